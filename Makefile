@@ -1,0 +1,60 @@
+# Zorvane: `make run` plays, `make test` checks. Both install what is
+# missing first, so a fresh Debian machine needs nothing else.
+
+PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
+  libsdl2-dev libsdl2-image-dev libopenal-dev liblua5.1-0-dev libvorbis-dev \
+  libglu1-mesa-dev libgl-dev libegl-dev libfreetype-dev libpng-dev libcairo2-dev fonts-dejavu-core \
+  xvfb xauth xdotool evilwm imagemagick sox
+
+BUILD    ?= build
+JOBS     ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps release debug asan fuzz run test bench clean
+
+all: release
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:" $$missing; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+release: deps
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=ON
+	cmake --build $(BUILD)/release -j $(JOBS)
+
+debug: deps
+	cmake -S . -B $(BUILD)/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_BUILD_BENCH=OFF
+	cmake --build $(BUILD)/debug -j $(JOBS)
+
+asan: deps
+	cmake -S . -B $(BUILD)/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF
+	cmake --build $(BUILD)/asan -j $(JOBS)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_FUZZ=ON \
+	  -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_CONTENT=OFF
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+
+run: release
+	@cd $(BUILD)/release/bin && \
+	if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display found: running the game under a virtual display (Xvfb)."; \
+	  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ./zorvane; \
+	else \
+	  ./zorvane; \
+	fi
+
+test: debug asan fuzz
+	cd $(BUILD)/debug && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L unit
+	@bash tests/run-fuzzers.sh $(BUILD)/fuzz/bin $(FUZZ_SECONDS)
+
+bench: release
+	@for b in $(BUILD)/release/bin/zv_bench_*; do $$b; done
+
+clean:
+	rm -rf $(BUILD)

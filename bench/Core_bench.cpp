@@ -1,0 +1,41 @@
+// Pooled allocation against malloc/free for the sizes the engine uses
+// (small scene nodes, records, string buffers), with the Core mutex
+// installed as it is while the game runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/Core_Initializer.h"
+#include "core/Core_Memory.h"
+
+namespace {
+
+void BM_PoolAllocFree(benchmark::State& state) {
+  Core::Initializer core;
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  std::vector<void*> live(256);
+  for (auto _ : state) {
+    for (auto& p : live) p = Core::PoolAllocate(size);
+    for (auto it = live.rbegin(); it != live.rend(); ++it) Core::PoolFree(*it, size);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(live.size()));
+}
+
+void BM_MallocFree(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  std::vector<void*> live(256);
+  for (auto _ : state) {
+    for (auto& p : live) {
+      p = std::malloc(size);
+      benchmark::DoNotOptimize(p);
+    }
+    for (auto it = live.rbegin(); it != live.rend(); ++it) std::free(*it);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(live.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_PoolAllocFree)->Arg(16)->Arg(48)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192);
+BENCHMARK(BM_MallocFree)->Arg(16)->Arg(48)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192);

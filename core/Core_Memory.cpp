@@ -1,0 +1,226 @@
+// Pooled memory, the Core mutex and the program-wide allocation operators.
+#include "core/Core_Memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Core_Base.h"
+#include "platform/PAL_ThreadManager.h"
+
+namespace Core {
+
+[[noreturn]] void ThrowBadAlloc();
+
+namespace {
+// The Core mutex handle. Written only by Core::Initializer on the main
+// thread before any other thread exists, and after they are gone.
+void* g_coreMutex = nullptr;
+
+// The standard bad-allocation exception, with the engine's own text.
+struct BadAllocation : std::bad_alloc {
+  const char* what() const noexcept override { return "bad allocation"; }
+};
+void ReleasePoolAtExit() { MemoryPool::Instance().ReleaseAll(); }
+}  // namespace
+
+[[noreturn]] void ThrowBadAlloc() { throw BadAllocation(); }
+
+void* GetCoreMutex() { return g_coreMutex; }
+void SetCoreMutex(void* handle) { g_coreMutex = handle; }
+
+void LockCoreMutex() {
+  if (void* m = g_coreMutex) PAL::GetGlobalThreadManager().Lock(m);
+}
+void UnlockCoreMutex() {
+  if (void* m = g_coreMutex) PAL::GetGlobalThreadManager().Unlock(m);
+}
+
+void TrackAllocation(void*, bool, std::size_t, const char*, int) {}
+void TrackRelease(void*, bool) {}
+
+// ---------------------------------------------------------------------------
+// MemoryPool
+
+MemoryPool::MemoryPool() {
+  table_ = static_cast<SizeClass**>(std::calloc(kSizeClasses, sizeof(SizeClass*)));
+  if (!table_) ThrowBadAlloc();
+}
+
+MemoryPool& MemoryPool::Instance() {
+  // Built on the first request (possibly during static initialisation) and
+  // never destroyed as an object: its blocks are freed by an exit handler,
+  // after every static object has released what it held.
+  static MemoryPool* pool = [] {
+    alignas(MemoryPool) static unsigned char storage[sizeof(MemoryPool)];
+    MemoryPool* p = new (storage) MemoryPool();
+    std::atexit(ReleasePoolAtExit);
+    return p;
+  }();
+  return *pool;
+}
+
+bool MemoryPool::Grow(SizeClass* sc) {
+  auto* node = static_cast<BlockNode*>(std::malloc(sizeof(BlockNode)));
+  if (!node) return false;
+  auto* storage = static_cast<unsigned char*>(std::malloc(sc->elementSize * sc->elementsPerBlock));
+  if (!storage) {
+    std::free(node);
+    return false;
+  }
+  node->storage = storage;
+  node->next = sc->blocks;
+  sc->blocks = node;
+  // Thread the free list through the block in address order.
+  for (std::size_t i = 0; i + 1 < sc->elementsPerBlock; ++i) {
+    void* next = storage + (i + 1) * sc->elementSize;
+    std::memcpy(storage + i * sc->elementSize, &next, sizeof next);
+  }
+  void* last = nullptr;
+  std::memcpy(storage + (sc->elementsPerBlock - 1) * sc->elementSize, &last, sizeof last);
+  sc->freeList = storage;
+  return true;
+}
+
+void* MemoryPool::Allocate(std::size_t size) {
+  if (size >= kSizeClasses) return std::malloc(size);
+  if (!table_) return nullptr;  // released at exit; nothing more comes from here
+  SizeClass* sc = table_[size];
+  if (!sc) {
+    sc = static_cast<SizeClass*>(std::malloc(sizeof(SizeClass)));
+    if (!sc) return nullptr;
+    // Elements hold a free-list link while free, so they are at least one
+    // pointer wide (the 4-byte minimum of a 32-bit build, widened here).
+    sc->elementSize = size < sizeof(void*) ? sizeof(void*) : size;
+    sc->elementsPerBlock = kElementsPerBlock;
+    sc->blocks = nullptr;
+    sc->freeList = nullptr;
+    table_[size] = sc;
+  }
+  if (!sc->freeList && !Grow(sc)) return nullptr;
+  void* p = sc->freeList;
+  void* next;
+  std::memcpy(&next, p, sizeof next);
+  sc->freeList = next;
+  return p;
+}
+
+void MemoryPool::Free(void* p, std::size_t size) {
+  if (!p) return;
+  if (size >= kSizeClasses) {
+    std::free(p);
+    return;
+  }
+  if (!table_ || !table_[size]) return;  // not ours (or already released)
+  SizeClass* sc = table_[size];
+  std::memcpy(p, &sc->freeList, sizeof(void*));
+  sc->freeList = p;
+}
+
+void MemoryPool::ReleaseAll() {
+  if (!table_) return;
+  for (std::size_t i = 0; i < kSizeClasses; ++i) {
+    SizeClass* sc = table_[i];
+    if (!sc) continue;
+    for (BlockNode* n = sc->blocks; n;) {
+      BlockNode* next = n->next;
+      std::free(n->storage);
+      std::free(n);
+      n = next;
+    }
+    std::free(sc);
+  }
+  std::free(table_);
+  table_ = nullptr;
+}
+
+std::size_t MemoryPool::BlockCount(std::size_t size) const {
+  if (size >= kSizeClasses || !table_ || !table_[size]) return 0;
+  std::size_t n = 0;
+  for (BlockNode* b = table_[size]->blocks; b; b = b->next) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Locked pool routes
+
+void* PoolAllocate(std::size_t size, const char* file, int line) {
+  void* p;
+  {
+    CoreLock lock;
+    p = MemoryPool::Instance().Allocate(size);
+    if (p) TrackAllocation(p, false, size, file ? file : "unknown", line);
+  }
+  if (!p) ThrowBadAlloc();
+  return p;
+}
+
+void PoolFree(void* p, std::size_t size) {
+  if (!p) return;
+  CoreLock lock;
+  TrackRelease(p, false);
+  MemoryPool::Instance().Free(p, size);
+}
+
+// ---------------------------------------------------------------------------
+// Core::Base class-level operators
+
+void* Base::operator new(std::size_t size) { return PoolAllocate(size, "unknown", -1); }
+void* Base::operator new(std::size_t size, const char* file, int line) { return PoolAllocate(size, file, line); }
+void Base::operator delete(void* p, std::size_t size) { PoolFree(p, size); }
+void Base::operator delete(void*, const char*, int) {
+  // The throwing constructor's block stays allocated, as the design says.
+  CoreLock lock;
+}
+
+}  // namespace Core
+
+// ---------------------------------------------------------------------------
+// Program-wide operators. They replace the defaults for every C++ library in
+// the process (GoogleTest, Mesa's LLVM threads), so they must be thread-safe
+// and must never allocate while holding the Core mutex.
+
+namespace {
+void* HeapAllocate(std::size_t size, bool array, const char* file, int line) {
+  void* p;
+  {
+    Core::CoreLock lock;
+    p = std::malloc(size ? size : 1);
+    if (p) Core::TrackAllocation(p, array, size, file, line);
+  }
+  if (!p) Core::ThrowBadAlloc();
+  return p;
+}
+void HeapFree(void* p, bool array) noexcept {
+  if (!p) return;
+  Core::CoreLock lock;
+  Core::TrackRelease(p, array);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return HeapAllocate(size, false, "unknown", -1); }
+void* operator new[](std::size_t size) { return HeapAllocate(size, true, "unknown", -1); }
+void* operator new(std::size_t size, const char* file, int line) { return HeapAllocate(size, false, file, line); }
+void* operator new[](std::size_t size, const char* file, int line) { return HeapAllocate(size, true, file, line); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return HeapAllocate(size, false, "unknown", -1);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return HeapAllocate(size, true, "unknown", -1);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept { HeapFree(p, false); }
+void operator delete[](void* p) noexcept { HeapFree(p, true); }
+void operator delete(void* p, std::size_t) noexcept { HeapFree(p, false); }
+void operator delete[](void* p, std::size_t) noexcept { HeapFree(p, true); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { HeapFree(p, false); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { HeapFree(p, true); }
+void operator delete(void* p, const char*, int) noexcept { HeapFree(p, false); }
+void operator delete[](void* p, const char*, int) noexcept { HeapFree(p, true); }

@@ -1,0 +1,103 @@
+// The small-object pool, its container allocator, the Core mutex that
+// serialises every allocation route, and the memory-tracking hook.
+//
+// Design: a table of 4096 exact byte sizes; each size class keeps a free
+// list threaded through the first word of its free elements and grows by
+// 256 elements with one heap call. Blocks are never returned while the
+// program runs. Requests of 4096 bytes and more go to the heap.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+namespace Core {
+
+class MemoryPool {
+ public:
+  static constexpr std::size_t kSizeClasses = 4096;
+  static constexpr std::size_t kElementsPerBlock = 256;
+
+  // The one pool of the process, made on first use.
+  static MemoryPool& Instance();
+
+  // Not locked: callers hold the Core mutex (see CoreLock).
+  void* Allocate(std::size_t size);
+  void Free(void* p, std::size_t size);
+  // Frees every block; runs once at process exit.
+  void ReleaseAll();
+
+  // Inspection for tests and benchmarks.
+  std::size_t BlockCount(std::size_t size) const;
+
+ private:
+  struct BlockNode {
+    void* storage;
+    BlockNode* next;
+  };
+  struct SizeClass {
+    BlockNode* blocks;
+    void* freeList;
+    std::size_t elementSize;
+    std::size_t elementsPerBlock;
+  };
+  MemoryPool();
+  bool Grow(SizeClass* sc);
+
+  SizeClass** table_;
+};
+
+// The Core mutex. While no mutex is installed (static initialisation, and
+// after Core shut-down) locking does nothing. Never allocates.
+void LockCoreMutex();
+void UnlockCoreMutex();
+// Installed and removed by Core::Initializer.
+void* GetCoreMutex();
+void SetCoreMutex(void* handle);
+
+// Scoped Core mutex.
+class CoreLock {
+ public:
+  CoreLock() { LockCoreMutex(); }
+  ~CoreLock() { UnlockCoreMutex(); }
+  CoreLock(const CoreLock&) = delete;
+  CoreLock& operator=(const CoreLock&) = delete;
+};
+
+// The tracking hook: every route reports here. It does nothing; it is the
+// one place a leak tracker would attach, and it must never allocate.
+void TrackAllocation(void* p, bool array, std::size_t size, const char* file, int line);
+void TrackRelease(void* p, bool array);
+
+// Pool allocation under the Core mutex (throws std::bad_alloc).
+void* PoolAllocate(std::size_t size, const char* file = nullptr, int line = -1);
+void PoolFree(void* p, std::size_t size);
+
+// Standard-container allocator over the pool.
+template <class T>
+class PoolAllocator {
+ public:
+  using value_type = T;
+  PoolAllocator() noexcept = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(PoolAllocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { PoolFree(p, n * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
+  template <class U>
+  bool operator!=(const PoolAllocator<U>&) const noexcept { return false; }
+};
+
+}  // namespace Core
+
+// The program-wide allocation operators with source file and line.
+void* operator new(std::size_t size, const char* file, int line);
+void* operator new[](std::size_t size, const char* file, int line);
+void operator delete(void* p, const char* file, int line) noexcept;
+void operator delete[](void* p, const char* file, int line) noexcept;

@@ -1,0 +1,29 @@
+#include "core/Core_Object.h"
+
+#include <lua.hpp>
+
+namespace Core {
+
+int32_t g_liveObjectCount = 0;
+
+Object::Object() : refCount_(0) { ++g_liveObjectCount; }
+Object::Object(const Object&) : Base(), refCount_(0) { ++g_liveObjectCount; }
+Object::~Object() { --g_liveObjectCount; }
+
+LuaScript* Object::GetScript() { return nullptr; }
+void Object::PushToScript(lua_State* state) { PushObjectToScript(state, this, "Object"); }
+Object* Object::Clone() { return new ("Core_Object", 19) Object(); }
+void Object::Save(File&) {}
+void Object::Load(File&) {}
+const char* Object::GetClassName() const { return "Object"; }
+uint32_t Object::GetSize() const { return sizeof(Object); }
+
+void PushObjectToScript(lua_State* state, void* object, const char* className) {
+  if (!state) return;
+  void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
+  *slot = object;
+  luaL_getmetatable(state, className);
+  lua_setmetatable(state, -2);
+}
+
+}  // namespace Core

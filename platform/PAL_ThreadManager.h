@@ -1,0 +1,95 @@
+// The engine's only way to create threads and synchronisation objects.
+//
+// Port contract (POSIX threads here):
+// - Threads are cooperative: a body loops while Thread::KeepRunning() is
+//   true and waits with Sleep(ms, thread), which returns false within about
+//   1 ms of a stop request.
+// - Threads stay joinable. A stop is a request followed by a bounded wait
+//   (at most the wait limit, 500 steps of 1 ms) and a join of every thread
+//   that ended; a thread that outlives the wait is handed to the orphan
+//   manager, which joins it when it ends. No thread ever unlocks a mutex it
+//   does not hold, and no thread touches a manager that is gone.
+// - Every handle is opaque; every operation on a null handle returns false.
+// - Lock and Unlock never allocate: they guard the allocator itself.
+#pragma once
+#include <cstdint>
+
+namespace PAL {
+
+class ThreadManager;
+
+// pthread mutex kinds, as the mutex constructor takes them.
+enum MutexKind : int32_t { kMutexNormal = 0, kMutexRecursive = 1, kMutexErrorCheck = 2 };
+
+struct Thread;
+using ThreadRoutine = void (*)(Thread* thread);
+
+// Priority levels filled once from the scheduler's range.
+struct PriorityTable {
+  int32_t minimum, low, middle, high, maximum;
+};
+const PriorityTable& GetPriorityTable();
+
+struct Thread {
+  // Public for the routines: what the creator handed over.
+  void* userData = nullptr;
+  // 0, or -1 once the thread has noticed a stop request.
+  int32_t GetExitCode() const;
+  // True while no stop was requested and the thread still has a manager.
+  static bool KeepRunning(Thread* thread);
+
+  struct Impl;
+  Impl* impl = nullptr;
+};
+
+class ThreadManager {
+ public:
+  ThreadManager();
+  virtual ~ThreadManager();
+  ThreadManager(const ThreadManager&) = delete;
+  ThreadManager& operator=(const ThreadManager&) = delete;
+
+  Thread* CreateThread(ThreadRoutine run, ThreadRoutine exit, void* userData, int32_t priority,
+                       bool inheritScheduling);
+  void RequestStop(Thread* thread, bool lowerPriority);
+  void StopAll(bool lowerPriority);
+  // Threads this manager started that have not been reaped yet.
+  int32_t GetThreadCount();
+
+  // With a null thread or 0 ms: a plain sleep (0 ms yields), then true.
+  // With a thread: sleeps in 1 ms steps; false as soon as a stop is seen.
+  static bool Sleep(int32_t milliseconds, Thread* thread);
+
+  void* CreateMutex(int32_t kind);
+  bool DestroyMutex(void* mutex);
+  bool Lock(void* mutex);
+  bool Unlock(void* mutex);
+  bool TryLock(void* mutex);
+
+  void* CreateReadWriteLock();
+  bool DestroyReadWriteLock(void* lock);
+  bool ReadLock(void* lock);
+  bool WriteLock(void* lock);
+  bool TryWriteLock(void* lock);
+  bool ReadWriteUnlock(void* lock);
+
+  void* CreateCondition();
+  bool DestroyCondition(void* condition);
+  bool Signal(void* condition, bool broadcast);
+  bool Wait(void* condition, void* mutex);
+
+  static constexpr int32_t kWaitLimit = 500;
+
+  struct Impl;
+
+ private:
+  Impl* impl_;
+};
+
+// The process-wide managers. The global one owns the Core mutex; the orphan
+// manager adopts threads still running when their manager is destroyed and
+// outlives every other manager.
+ThreadManager& GetGlobalThreadManager();
+ThreadManager& GetOrphanThreadManager();
+
+}  // namespace PAL
