@@ -1,0 +1,112 @@
+#include "math/Math_Matrix3x3.h"
+
+#include <cmath>
+
+#include "core/Core_File.h"
+
+namespace Math {
+
+namespace {
+constexpr float kDegreesToRadians = 0.017453292f;
+}
+
+void Matrix3x3::SetIdentity() {
+  m00 = 1.0f; m01 = 0.0f; m02 = 0.0f;
+  m10 = 0.0f; m11 = 1.0f; m12 = 0.0f;
+  m20 = 0.0f; m21 = 0.0f; m22 = 1.0f;
+}
+
+void Matrix3x3::SetScale(float sx, float sy) {
+  SetIdentity();
+  m00 = sx;
+  m11 = sy;
+}
+
+void Matrix3x3::SetTranslation(float tx, float ty) {
+  SetIdentity();
+  m02 = tx;
+  m12 = ty;
+}
+
+void Matrix3x3::SetRotation(float degrees) {
+  const float r = degrees * kDegreesToRadians;
+  const float c = std::cos(r);
+  const float s = std::sin(r);
+  m00 = c;    m01 = -s;   m02 = 0.0f;
+  m10 = s;    m11 = c;    m12 = 0.0f;
+  m20 = 0.0f; m21 = 0.0f; m22 = 1.0f;
+}
+
+Matrix3x3 Matrix3x3::operator*(const Matrix3x3& o) const {
+  return Matrix3x3(m00 * o.m00 + m01 * o.m10 + m02 * o.m20,
+                   m00 * o.m01 + m01 * o.m11 + m02 * o.m21,
+                   m00 * o.m02 + m01 * o.m12 + m02 * o.m22,
+                   m10 * o.m00 + m11 * o.m10 + m12 * o.m20,
+                   m10 * o.m01 + m11 * o.m11 + m12 * o.m21,
+                   m10 * o.m02 + m11 * o.m12 + m12 * o.m22,
+                   m20 * o.m00 + m21 * o.m10 + m22 * o.m20,
+                   m20 * o.m01 + m21 * o.m11 + m22 * o.m21,
+                   m20 * o.m02 + m21 * o.m12 + m22 * o.m22);
+}
+
+Matrix3x3 Matrix3x3::operator*(float s) const {
+  return Matrix3x3(m00 * s, m01 * s, m02 * s, m10 * s, m11 * s, m12 * s, m20 * s, m21 * s,
+                   m22 * s);
+}
+
+void Matrix3x3::Save(Core::File& file) const {
+  const float f[9] = {m00, m01, m02, m10, m11, m12, m20, m21, m22};
+  file.WriteFloats(f, 9);
+}
+
+void Matrix3x3::Load(Core::File& file) {
+  float f[9];
+  if (!file.ReadFloats(f, 9)) return;
+  *this = Matrix3x3(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]);
+}
+
+Matrix3x3 TranslationMatrix3x3(float tx, float ty) {
+  Matrix3x3 m;
+  m.SetTranslation(tx, ty);
+  return m;
+}
+
+Matrix3x3 TranslationMatrix3x3(const Vector2D& t) { return TranslationMatrix3x3(t.x, t.y); }
+
+Matrix3x3 RotationMatrix3x3(float degrees) {
+  Matrix3x3 m;
+  m.SetRotation(degrees);
+  return m;
+}
+
+bool InvertMatrix3x3(const Matrix3x3& s, Matrix3x3& target) {
+  // Cofactors of the first row give the determinant.
+  const float c00 = s.m11 * s.m22 - s.m12 * s.m21;
+  const float c01 = s.m12 * s.m20 - s.m10 * s.m22;
+  const float c02 = s.m10 * s.m21 - s.m11 * s.m20;
+  const float det = s.m00 * c00 + s.m01 * c01 + s.m02 * c02;
+  if (det >= -0.0005f && det <= 0.0005f) return false;
+
+  const float inv = 1.0f / det;
+  // Adjugate: the transpose of the cofactor matrix.
+  target = Matrix3x3(c00 * inv,
+                     (s.m02 * s.m21 - s.m01 * s.m22) * inv,
+                     (s.m01 * s.m12 - s.m02 * s.m11) * inv,
+                     c01 * inv,
+                     (s.m00 * s.m22 - s.m02 * s.m20) * inv,
+                     (s.m02 * s.m10 - s.m00 * s.m12) * inv,
+                     c02 * inv,
+                     (s.m01 * s.m20 - s.m00 * s.m21) * inv,
+                     (s.m00 * s.m11 - s.m01 * s.m10) * inv);
+  return true;
+}
+
+Vector2D TransformPoint2D(const Matrix3x3& m, const Vector2D& p) {
+  return Vector2D(m.m00 * p.x + m.m01 * p.y + m.m02, m.m10 * p.x + m.m11 * p.y + m.m12);
+}
+
+Vector2D TransformVector2D(const Matrix3x3& m, const Vector2D& v) {
+  return Vector2D(m.m00 * v.x + m.m01 * v.y + m.m20, m.m10 * v.x + m.m11 * v.y + m.m21);
+}
+
+}  // namespace Math

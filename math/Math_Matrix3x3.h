@@ -1,0 +1,55 @@
+// Row-major 3 x 3 matrix: the 2D affine transform of physics and collision.
+// Translation sits in m02 and m12; the last row stays 0, 0, 1 in every
+// matrix the engine builds. Angles in degrees.
+#pragma once
+
+#include "math/Math_Vector2D.h"
+
+namespace Core {
+class File;
+}
+
+namespace Math {
+
+class Matrix3x3 {
+ public:
+  Matrix3x3() { SetIdentity(); }
+  Matrix3x3(float a00, float a01, float a02, float a10, float a11, float a12, float a20,
+            float a21, float a22)
+      : m00(a00), m01(a01), m02(a02), m10(a10), m11(a11), m12(a12), m20(a20), m21(a21), m22(a22) {}
+
+  void SetIdentity();
+  void SetScale(float sx, float sy);
+  void SetTranslation(float tx, float ty);
+  void SetRotation(float degrees);
+
+  // this x other.
+  Matrix3x3 operator*(const Matrix3x3& other) const;
+  Matrix3x3 operator*(float s) const;
+
+  // The nine floats in element order.
+  void Save(Core::File& file) const;
+  void Load(Core::File& file);
+
+  float m00, m01, m02;
+  float m10, m11, m12;
+  float m20, m21, m22;
+};
+
+inline Matrix3x3 operator*(float s, const Matrix3x3& m) { return m * s; }
+
+Matrix3x3 TranslationMatrix3x3(float tx, float ty);
+Matrix3x3 TranslationMatrix3x3(const Vector2D& t);
+Matrix3x3 RotationMatrix3x3(float degrees);
+
+// target = inverse of source, unless |determinant| <= 0.0005: then target is
+// left untouched and false is returned.
+bool InvertMatrix3x3(const Matrix3x3& source, Matrix3x3& target);
+
+// (m00 x + m01 y + m02, m10 x + m11 y + m12).
+Vector2D TransformPoint2D(const Matrix3x3& m, const Vector2D& p);
+// (m00 x + m01 y + m20, m10 x + m11 y + m21): m20 and m21 are 0 in every
+// engine matrix, so this turns a direction without moving it.
+Vector2D TransformVector2D(const Matrix3x3& m, const Vector2D& v);
+
+}  // namespace Math

@@ -1,0 +1,60 @@
+// 4 x 4 matrix of the renderer and the scene graph, column-major as OpenGL
+// takes it: e[c * 4 + r] is row r, column c; translation in e12, e13, e14.
+// Angles in degrees.
+#pragma once
+
+#include "math/Math_Vector3D.h"
+#include "math/Math_Vector4D.h"
+
+namespace Core {
+class File;
+}
+
+namespace Math {
+
+class Matrix4x4 {
+ public:
+  Matrix4x4() { SetIdentity(); }
+
+  void SetIdentity();
+  float& At(int row, int column) { return e[column * 4 + row]; }
+  float At(int row, int column) const { return e[column * 4 + row]; }
+
+  // this x other.
+  Matrix4x4 operator*(const Matrix4x4& other) const;
+  Matrix4x4 operator*(float s) const;
+  bool operator==(const Matrix4x4& o) const;
+  bool operator!=(const Matrix4x4& o) const { return !(*this == o); }
+
+  void Transpose();
+  // Cofactor expansion along the first row (e0, e4, e8, e12).
+  float Determinant() const;
+  // In place; a matrix whose determinant is exactly 0 is left unchanged.
+  // Returns whether it inverted.
+  bool Invert();
+
+  float e[16];
+};
+
+Matrix4x4 IdentityMatrix4x4();
+Matrix4x4 TranslationMatrix4x4(float x, float y, float z);
+Matrix4x4 ScalingMatrix4x4(float sx, float sy, float sz);
+Matrix4x4 RotationZMatrix4x4(float degrees);
+void RotationZMatrix4x4(Matrix4x4& out, float degrees);
+Matrix4x4 PerspectiveMatrix4x4(float fovYDegrees, float aspect, float zNear, float zFar);
+// No near and far: z is only negated.
+Matrix4x4 OrthographicMatrix4x4(float left, float right, float bottom, float top);
+
+// The inverse; a copy of the source when |determinant| <= 0.0005. Note that
+// this guard differs from Matrix4x4::Invert's.
+Matrix4x4 InverseMatrix4x4(const Matrix4x4& source);
+
+// Applies the matrix to a point; the w row is ignored.
+Vector3D TransformPoint3D(const Matrix4x4& m, const Vector3D& p);
+Vector4D operator*(const Matrix4x4& m, const Vector4D& v);
+
+// The 16 floats as one 64-byte block.
+void WriteMatrix4x4(Core::File& file, const Matrix4x4& m);
+void ReadMatrix4x4(Core::File& file, Matrix4x4& m);
+
+}  // namespace Math
