@@ -2,7 +2,14 @@
 
 #include <lua.hpp>
 
+#include "core/Core_ClassRegistry.h"
+
 namespace Core {
+
+namespace {
+Object* CreateObject() { return new ("Core_Object", 13) Object(); }
+ClassRegistration s_objectRegistration("Object", &CreateObject);
+}  // namespace
 
 int32_t g_liveObjectCount = 0;
 
