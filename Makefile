@@ -43,7 +43,7 @@ run: release
 	@cd $(BUILD)/release/bin && \
 	if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display found: running the game under a virtual display (Xvfb)."; \
-	  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ./zorvane; \
+	  ZORVANE_HEADLESS=1 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ./zorvane; \
 	else \
 	  ./zorvane; \
 	fi

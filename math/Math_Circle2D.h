@@ -31,6 +31,7 @@ class Circle2D {
 
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
+  virtual ~Circle2D() = default;
 
   const Vector2D& GetCenter() const { return centre; }
   void SetCenter(const Vector2D& c) { centre = c; }

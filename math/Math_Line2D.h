@@ -22,6 +22,7 @@ class Line2D {
 
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
+  virtual ~Line2D() = default;
 
   const Vector2D& GetPoint() const { return point; }
   void SetPoint(const Vector2D& p) { point = p; }

@@ -27,6 +27,7 @@ class LineSegment2D {
 
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
+  virtual ~LineSegment2D() = default;
 
   const Vector2D& GetPointA() const { return A; }
   void SetPointA(const Vector2D& p) { A = p; }

@@ -22,6 +22,7 @@ class Ray2D {
 
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
+  virtual ~Ray2D() = default;
 
   const Vector2D& GetOrigin() const { return origin; }
   void SetOrigin(const Vector2D& p) { origin = p; }

@@ -4,15 +4,21 @@
 
 namespace PAL {
 
+namespace {
+double ToMilliseconds(const timespec& t) {
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+}  // namespace
+
 double MonotonicMilliseconds() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return ToMilliseconds(t);
 }
 
 bool HighResolutionClockAvailable() {
-  timespec ts;
-  return clock_gettime(CLOCK_MONOTONIC, &ts) == 0;
+  timespec t{};
+  return clock_gettime(CLOCK_MONOTONIC, &t) == 0;
 }
 
 }  // namespace PAL

@@ -1,12 +1,19 @@
-// Clock contract: a monotonic millisecond source, not adjusted by NTP or
-// by setting the wall clock, readable from any thread without locking.
+// The platform clock under Core::GetTime.
+//
+// Port contract:
+// - MonotonicMilliseconds never goes backwards and is not moved by changes
+//   of the wall-clock time (NTP, the user); it is safe to call from any
+//   thread and keeps no state.
+// - HighResolutionClockAvailable tells whether that clock can be read at
+//   all (a port without one supplies a coarser clock behind the same call).
 #pragma once
 
 namespace PAL {
 
-// Milliseconds since an arbitrary fixed origin, sub-millisecond precision.
+// Milliseconds since an arbitrary fixed point, with sub-millisecond detail.
 double MonotonicMilliseconds();
-// True when the monotonic high-resolution source can be read.
+
+// True when the fine monotonic clock answers (checked once by Core start-up).
 bool HighResolutionClockAvailable();
 
 }  // namespace PAL

@@ -4,13 +4,23 @@
 // - Threads are cooperative: a body loops while Thread::KeepRunning() is
 //   true and waits with Sleep(ms, thread), which returns false within about
 //   1 ms of a stop request.
-// - Threads stay joinable. A stop is a request followed by a bounded wait
-//   (at most the wait limit, 500 steps of 1 ms) and a join of every thread
-//   that ended; a thread that outlives the wait is handed to the orphan
+// - Threads stay joinable. A stop is a request; a manager being destroyed
+//   then waits at most the wait limit (500 steps of 1 ms) and joins every
+//   thread that ended; a thread still running is handed to the orphan
 //   manager, which joins it when it ends. No thread ever unlocks a mutex it
 //   does not hold, and no thread touches a manager that is gone.
 // - Every handle is opaque; every operation on a null handle returns false.
 // - Lock and Unlock never allocate: they guard the allocator itself.
+// - A mutex (and a read-write lock held for writing) remembers the thread
+//   that holds it: Unlock from any other thread, and destroying it while
+//   another thread holds it, return false and leave it alone.
+// - A mutex or read-write lock still held by another thread (or a condition
+//   that cannot be destroyed) when its manager goes is kept, never freed
+//   under that thread; so is the Core mutex while it is installed.
+// - A Thread record stays valid until its manager reaps it, which happens
+//   only after the thread ended, in CreateThread, StopAll, GetThreadCount
+//   and the destructor. Worker threads block SIGINT and SIGTERM, which are
+//   meant for the main thread.
 #pragma once
 #include <cstdint>
 
@@ -53,30 +63,33 @@ class ThreadManager {
                        bool inheritScheduling);
   void RequestStop(Thread* thread, bool lowerPriority);
   void StopAll(bool lowerPriority);
-  // Threads this manager started that have not been reaped yet.
+  // Reaps threads that ended, then counts those this manager still holds.
   int32_t GetThreadCount();
 
   // With a null thread or 0 ms: a plain sleep (0 ms yields), then true.
   // With a thread: sleeps in 1 ms steps; false as soon as a stop is seen.
   static bool Sleep(int32_t milliseconds, Thread* thread);
 
+  // Creation and destruction go through the manager that owns the object.
+  // Locking and waiting act on the handle alone (static): the Core mutex is
+  // still locked by allocations that run after the global manager is gone.
   void* CreateMutex(int32_t kind);
   bool DestroyMutex(void* mutex);
-  bool Lock(void* mutex);
-  bool Unlock(void* mutex);
-  bool TryLock(void* mutex);
+  static bool Lock(void* mutex);
+  static bool Unlock(void* mutex);
+  static bool TryLock(void* mutex);
 
   void* CreateReadWriteLock();
   bool DestroyReadWriteLock(void* lock);
-  bool ReadLock(void* lock);
-  bool WriteLock(void* lock);
-  bool TryWriteLock(void* lock);
-  bool ReadWriteUnlock(void* lock);
+  static bool ReadLock(void* lock);
+  static bool WriteLock(void* lock);
+  static bool TryWriteLock(void* lock);
+  static bool ReadWriteUnlock(void* lock);
 
   void* CreateCondition();
   bool DestroyCondition(void* condition);
-  bool Signal(void* condition, bool broadcast);
-  bool Wait(void* condition, void* mutex);
+  static bool Signal(void* condition, bool broadcast);
+  static bool Wait(void* condition, void* mutex);
 
   static constexpr int32_t kWaitLimit = 500;
 

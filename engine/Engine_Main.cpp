@@ -1,0 +1,44 @@
+#include "engine/Engine_Main.h"
+
+#include "core/Core_Initializer.h"
+#include "math/Math_BoundingBox.h"
+#include "platform/PAL_MessagePump.h"
+
+namespace Engine {
+
+namespace {
+
+// The math library's scratch list (two bounding boxes used when merging
+// boxes) lives exactly as long as Main; the guard releases it also when an
+// exception leaves Main.
+class MathScratchGuard {
+ public:
+  MathScratchGuard() { Math::CreateScratchList(); }
+  ~MathScratchGuard() { Math::ReleaseScratchList(); }
+  MathScratchGuard(const MathScratchGuard&) = delete;
+  MathScratchGuard& operator=(const MathScratchGuard&) = delete;
+};
+
+}  // namespace
+
+void RunFrameLoop(Application& application) {
+  while (PAL::PumpMessages()) {
+    application.BeginFrame();
+    application.Update();
+    application.EndFrame();
+  }
+  application.Shutdown();
+}
+
+int Main(const char* commandLine) {
+  // Declaration order is teardown order reversed: the application goes
+  // first, then the scratch list, then the Core.
+  Core::Initializer core;
+  MathScratchGuard scratch;
+  Core::SmartPointer<Application> application = CreateApplication(commandLine);
+  RunFrameLoop(*application);
+  application.Reset();
+  return 0;
+}
+
+}  // namespace Engine

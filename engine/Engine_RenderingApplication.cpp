@@ -1,0 +1,96 @@
+#include "engine/Engine_RenderingApplication.h"
+
+#include "platform/PAL_ThreadManager.h"
+
+namespace Engine {
+
+namespace {
+RenderingApplication* g_renderingApplication = nullptr;
+}
+
+RenderingApplication::RenderingApplication(const ApplicationSettings& s)
+    : window_(s.width, s.height) {
+  frameTimer_.Reset();
+  g_renderingApplication = this;
+
+  if (s.fullscreen) {
+    window_.SetBorder(false);
+    window_.MoveTo(0, 0);
+    window_.SetClientSize(s.width, s.height);
+    window_.SetTopmost(true);
+  }
+  window_.SetResizable(false);
+  window_.SetMaximizeBox(false);
+  window_.SetVisible(true);
+  window_.SetOnClose(&RenderingApplication::OnWindowClose);
+
+  mouse_ = Input::CreateMouse();
+  mouse_->SetWindow(window_.GetHandle());
+  keyboard_ = Input::CreateKeyboard();
+
+  Renderer::RendererSettings rs(s.width, s.height);
+  rs.refreshRate = s.refreshRate;
+  rs.samples = s.multisampleCount;
+  rs.window = &window_;
+  rs.fullscreen = s.fullscreen;
+  rs.vsync = s.vsync;
+  renderer_ = Renderer::CreateRenderer(rs);
+}
+
+RenderingApplication::~RenderingApplication() {
+  if (g_renderingApplication == this) g_renderingApplication = nullptr;
+  // Members go in reverse order from here: renderer, keyboard, mouse,
+  // window, adapter handle.
+}
+
+RenderingApplication* RenderingApplication::GetInstance() { return g_renderingApplication; }
+
+void RenderingApplication::BeginFrame() { frameTimer_.Start(); }
+
+void RenderingApplication::EndFrame() {
+  if (renderer_) renderer_->Present();
+
+  // Busy wait of yields: the period is met to the clock's resolution. A
+  // timer that was never started cannot reach the period, so it does not
+  // hold the frame.
+  if (frameLock_) {
+    while (frameTimer_.IsRunning() && frameTimer_.GetElapsed() < framePeriod_) Idle();
+  }
+
+  // A frame shorter than the clock can measure (0 ms) keeps the previous
+  // rate rather than dividing by zero.
+  double elapsed = frameTimer_.GetElapsed();
+  if (elapsed > 0.0) actualFrameRate_ = 1000.0 / elapsed;
+  frameTimer_.Reset();
+}
+
+void RenderingApplication::Idle() { PAL::ThreadManager::Sleep(0, nullptr); }
+
+void RenderingApplication::SetFrameRate(double framesPerSecond) {
+  frameRate_ = framesPerSecond;
+  framePeriod_ = 1000.0 / framesPerSecond;
+}
+
+void RenderingApplication::SetVSync(bool on) {
+  if (renderer_) renderer_->SetVSync(on);
+}
+
+bool RenderingApplication::GetVSync() const { return renderer_ && renderer_->GetVSync(); }
+
+bool RenderingApplication::IsFullscreen() const {
+  return renderer_ && renderer_->GetSettings().fullscreen;
+}
+
+void RenderingApplication::SetFullscreen(bool on) {
+  if (on != IsFullscreen()) ToggleFullscreen();
+}
+
+void RenderingApplication::ToggleFullscreen() {
+  if (renderer_) renderer_->ToggleFullscreen();
+}
+
+void RenderingApplication::OnWindowClose(PAL::Window*, bool*) {
+  if (Application* app = Application::GetInstance()) app->Quit();
+}
+
+}  // namespace Engine

@@ -1,0 +1,70 @@
+#include "platform/PAL_Files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PAL {
+
+namespace {
+
+std::string ReadExecutablePath() {
+  std::string buf(256, '\0');
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", &buf[0], buf.size());
+    if (n < 0) return ".";
+    if (static_cast<size_t>(n) < buf.size()) {
+      buf.resize(static_cast<size_t>(n));
+      return buf;
+    }
+    buf.resize(buf.size() * 2);  // may have been cut: try a larger buffer
+  }
+}
+
+std::string g_executableName;
+std::string g_executableDirectory;
+
+}  // namespace
+
+void SplitExecutablePath(const std::string& path, std::string* directory, std::string* name) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    if (directory) *directory = path;
+    if (name) *name = path;
+    return;
+  }
+  if (directory) *directory = path.substr(0, slash);
+  if (name) *name = path.substr(slash + 1);
+}
+
+const char* GetExecutableName() {
+  SplitExecutablePath(ReadExecutablePath(), nullptr, &g_executableName);
+  return g_executableName.c_str();
+}
+
+const char* GetExecutableDirectory() {
+  SplitExecutablePath(ReadExecutablePath(), &g_executableDirectory, nullptr);
+  return g_executableDirectory.c_str();
+}
+
+bool IsDirectory(const char* path) {
+  struct stat st;
+  if (!path || stat(path, &st) != 0) return true;
+  return S_ISDIR(st.st_mode);
+}
+
+bool IsSystemFile(const char* path) {
+  struct stat st;
+  if (!path || stat(path, &st) != 0) return true;
+  return !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+}
+
+void ListDirectory(const char* folder, std::vector<std::string>& list) {
+  if (!folder) return;
+  DIR* dir = opendir(folder);
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) list.emplace_back(entry->d_name);
+  closedir(dir);
+}
+
+}  // namespace PAL

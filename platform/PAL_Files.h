@@ -1,0 +1,35 @@
+// The executable's name and folder (the base of every resource path) and
+// the folder listing and attribute tests used for saved games.
+//
+// Port contract:
+// - Paths use '/' and keep their case. No length limit applies.
+// - GetExecutableName / GetExecutableDirectory return a process-wide buffer
+//   that the next call of the same function overwrites: copy the text
+//   before calling again. Main thread only.
+// - IsDirectory / IsSystemFile report true for a path whose attributes
+//   cannot be read (a missing path, for instance). A "system file" is an
+//   entry that is neither a regular file nor a folder (device, pipe,
+//   socket): the kind of entry a listing of user files skips.
+// - ListDirectory appends every entry, "." and ".." included, in the order
+//   the system gives them; a folder that cannot be opened adds nothing.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace PAL {
+
+// File name of the running program without its folder.
+const char* GetExecutableName();
+// Folder of the running program, without a trailing '/'.
+const char* GetExecutableDirectory();
+
+bool IsDirectory(const char* path);
+bool IsSystemFile(const char* path);
+
+void ListDirectory(const char* folder, std::vector<std::string>& list);
+
+// Splits a full path at its last '/': the folder before it and the name
+// after it; a path without '/' is both. Shared by the two helpers above.
+void SplitExecutablePath(const std::string& path, std::string* directory, std::string* name);
+
+}  // namespace PAL

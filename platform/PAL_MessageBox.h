@@ -1,0 +1,48 @@
+// Modal message boxes in the engine's own button codes.
+//
+// Port contract:
+// - ShowMessageBox never blocks a run that no person watches: with no
+//   display, with ZORVANE_HEADLESS=1, or when stdin or stderr is not a
+//   terminal, it prints "caption: text" to stderr and returns the default
+//   answer of the button set (DefaultMessageBoxAnswer).
+// - Otherwise it shows a box without an owner window and returns the code
+//   of the button chosen; a box the system cannot show falls back to the
+//   headless path.
+#pragma once
+#include <cstdint>
+
+namespace PAL {
+
+// Button and answer codes; a set of buttons is the sum of its codes.
+enum MessageBoxResult : int32_t {
+  kMessageBoxAbort = 0,
+  kMessageBoxCancel = 2,
+  kMessageBoxContinue = 4,
+  kMessageBoxIgnore = 8,
+  kMessageBoxNo = 16,
+  kMessageBoxOK = 32,
+  kMessageBoxRetry = 64,
+  kMessageBoxTryAgain = 128,
+  kMessageBoxYes = 256,
+};
+
+// Icon kinds; any other value shows no icon.
+enum MessageBoxIcon : int32_t {
+  kMessageBoxIconInformation = 1,
+  kMessageBoxIconWarning = 2,
+  kMessageBoxIconError = 3,
+  kMessageBoxIconQuestion = 4,
+};
+
+MessageBoxResult ShowMessageBox(const char* caption, const char* text, int32_t icon,
+                                int32_t buttons);
+
+// False when boxes take the headless path (see above).
+bool CanShowMessageBoxes();
+
+// The answer a headless box gives: the set's first button (what Enter
+// chooses), except that Retry/Cancel answers Cancel so that a caller that
+// loops on Retry cannot spin forever. Unknown sets answer OK.
+MessageBoxResult DefaultMessageBoxAnswer(int32_t buttons);
+
+}  // namespace PAL

@@ -1,0 +1,60 @@
+#include "platform/PAL_MessagePump.h"
+
+#include <SDL.h>
+
+#include <atomic>
+
+#include "platform/PAL_Window.h"
+
+namespace PAL {
+
+namespace {
+
+std::atomic<bool> g_quitPosted{false};
+
+// SDL may follow the last window's close event with a quit event of its
+// own. That quit is part of the same close: it must neither bypass a veto
+// nor count twice. It is recognised as the event right after the close,
+// in this pump or the next one.
+bool g_afterClose = false;
+
+void Dispatch(const SDL_Event& e) {
+  const bool afterClose = g_afterClose;
+  g_afterClose = false;
+
+  switch (e.type) {
+    case SDL_QUIT:
+      if (!afterClose) PostQuit();
+      break;
+
+    case SDL_WINDOWEVENT: {
+      Window* window = Window::FromHandle(SDL_GetWindowFromID(e.window.windowID));
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) g_afterClose = true;
+      if (window) window->HandleEvent(e.window);
+      break;
+    }
+
+    default:
+      // Keys, buttons and motion: SDL has already recorded them in its
+      // keyboard and mouse state; nothing acts on them here, so no key
+      // combination (Alt+F4, F10) closes the window or opens a menu.
+      break;
+  }
+}
+
+}  // namespace
+
+void PostQuit() { g_quitPosted.store(true); }
+
+bool IsQuitPosted() { return g_quitPosted.load(); }
+
+bool PumpMessages() {
+  if (!g_quitPosted.load() && SDL_WasInit(SDL_INIT_EVENTS)) {
+    SDL_Event e;
+    while (!g_quitPosted.load() && SDL_PollEvent(&e)) Dispatch(e);
+  }
+  if (g_quitPosted.exchange(false)) return false;
+  return true;
+}
+
+}  // namespace PAL

@@ -1,0 +1,29 @@
+// The per-frame message pump and the quit message.
+//
+// Port contract (SDL2 here):
+// - PumpMessages drains the native event queue and returns false as soon
+//   as the quit message is found (leaving later events queued), true once
+//   the queue is empty. It runs on the main thread, before every frame.
+// - Window events go to their PAL::Window: close (with its veto; without a
+//   veto the quit message is posted), minimize/maximize/restore requests
+//   and notifications, show/hide, activation, paint on expose, user
+//   resizing. A window manager's close request is a close; the program's
+//   own "last window closed" quit never bypasses the close veto.
+// - Keys reach nothing here: Alt+F4, F10 and every other key only update
+//   the native keyboard and mouse state, which the polled keyboard and
+//   mouse read later in the frame.
+// - The quit message is a flag, as the system's is: posting it twice before
+//   a pump reports it once. A terminal's interrupt (Ctrl+C) also posts it.
+#pragma once
+
+namespace PAL {
+
+bool PumpMessages();
+
+// Posts the quit message (exit code 0); the next PumpMessages reports it.
+void PostQuit();
+
+// True while a posted quit waits for the pump.
+bool IsQuitPosted();
+
+}  // namespace PAL

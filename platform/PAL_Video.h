@@ -1,0 +1,23 @@
+// The window system connection (SDL's video subsystem), counted.
+//
+// Port contract:
+// - The first InitVideo names the X11 window class "KEL3DRenderingWindow"
+//   (it must be set before the video subsystem starts) and keeps SDL from
+//   turning the last window's close request into a quit of its own: closing
+//   goes through the window's close callback and its veto.
+// - Every successful InitVideo is matched by one QuitVideo; the subsystem
+//   stops when the count returns to 0.
+#pragma once
+
+namespace PAL {
+
+// The window class every engine window belongs to.
+extern const char* const kWindowClassName;
+
+// True when the video subsystem runs (started now or before). On failure
+// it prints SDL's reason to stderr and the count is unchanged.
+bool InitVideo();
+void QuitVideo();
+int VideoUserCount();
+
+}  // namespace PAL

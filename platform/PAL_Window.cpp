@@ -1,0 +1,280 @@
+#include "platform/PAL_Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+
+#include "platform/PAL_ErrorCheck.h"
+#include "platform/PAL_MessagePump.h"
+#include "platform/PAL_Video.h"
+
+namespace PAL {
+
+namespace {
+// The window object rides on the native window, as user data would.
+const char* const kWindowDataKey = "PAL::Window";
+}  // namespace
+
+void CentreClientArea(int32_t w, int32_t h, int32_t areaW, int32_t areaH, int32_t* left,
+                      int32_t* top) {
+  // Strict: a window exactly as wide as the area goes to (0, 0) too.
+  if (w < areaW && h < areaH) {
+    *left = (areaW - w) / 2;
+    *top = (areaH - h) / 2;
+  } else {
+    *left = 0;
+    *top = 0;
+  }
+}
+
+Window::Window(int32_t clientWidth, int32_t clientHeight) {
+  videoStarted_ = InitVideo();
+  if (!videoStarted_) return;
+
+  SDL_Rect area{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0) area = SDL_Rect{0, 0, 0, 0};
+  int32_t left = 0, top = 0;
+  CentreClientArea(clientWidth, clientHeight, area.w, area.h, &left, &top);
+
+  // The native visual is fixed when the window is made, so the window asks
+  // for the renderer's standard format: 8-bit colour channels, 24-bit
+  // depth, 8-bit stencil, double buffered.
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+  handle_ = SDL_CreateWindow("", area.x + left, area.y + top, clientWidth, clientHeight, flags);
+  if (!handle_) {
+    std::fprintf(stderr, "Window creation failed: %s\n", SDL_GetError());
+    return;
+  }
+  SDL_SetWindowData(handle_, kWindowDataKey, this);
+  if (onCreate_) onCreate_(this);
+  if (visible_) SDL_ShowWindow(handle_);
+}
+
+Window::~Window() {
+  Destory();
+  if (videoStarted_) QuitVideo();
+}
+
+void Window::Destory() {
+  pixelFormat_ = 0;
+  if (!handle_) return;
+
+  // The line numbers below are those the error reports have always shown.
+  if (SDL_GL_GetCurrentWindow() == handle_) {
+    SetErrorContext("wglMakeCurrent", "PAL::Window::Destory", 669, "PAL_Window");
+    bool ok = SDL_GL_MakeCurrent(handle_, nullptr) == 0;
+    if (!ok) SetLastErrorFromSDL();
+    ReportWin32Failure(!ok);
+  }
+
+  if (onDestroy_) onDestroy_(this);
+  SDL_SetWindowData(handle_, kWindowDataKey, nullptr);
+  SetErrorContext("DestroyWindow", "PAL::Window::Destory", 676, "PAL_Window");
+  SDL_DestroyWindow(handle_);  // reports no failure
+  ReportWin32Failure(false);
+  handle_ = nullptr;
+}
+
+Window* Window::FromHandle(WindowHandle handle) {
+  if (!handle) return nullptr;
+  return static_cast<Window*>(SDL_GetWindowData(handle, kWindowDataKey));
+}
+
+void Window::SetTitle(const char* text) {
+  title_ = text ? text : "";
+  if (handle_) SDL_SetWindowTitle(handle_, title_.c_str());
+}
+
+void Window::SetIcon(const char* fileName) {
+  iconFile_ = fileName ? fileName : "";
+  if (!handle_ || iconFile_.empty()) return;
+  SDL_Surface* icon = IMG_Load(iconFile_.c_str());
+  if (!icon) return;
+  SDL_SetWindowIcon(handle_, icon);
+  SDL_FreeSurface(icon);
+}
+
+void Window::SetMinimizeBox(bool on) {
+  minimizeBox_ = on;
+  UpdateStyle();
+}
+
+void Window::SetMaximizeBox(bool on) {
+  maximizeBox_ = on;
+  UpdateStyle();
+}
+
+void Window::SetCaption(bool on) {
+  caption_ = on;
+  UpdateStyle();
+}
+
+void Window::SetBorder(bool on) {
+  border_ = on;
+  UpdateStyle();
+}
+
+void Window::SetResizable(bool on) {
+  resizable_ = on;
+  UpdateStyle();
+}
+
+void Window::UpdateStyle() {
+  if (!handle_) return;
+  int32_t oldW = 0, oldH = 0;
+  GetClientSize(&oldW, &oldH);
+
+  // A frame without caption does not exist here: the caption goes with
+  // the border. A sizing frame needs a border.
+  SDL_SetWindowBordered(handle_, (border_ && caption_) ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowResizable(handle_, (border_ && resizable_) ? SDL_TRUE : SDL_FALSE);
+
+  int32_t newW = 0, newH = 0;
+  GetClientSize(&newW, &newH);
+  if (newW != oldW || newH != oldH) SDL_SetWindowSize(handle_, oldW, oldH);
+}
+
+void Window::SetTopmost(bool on) {
+  if (handle_) SDL_SetWindowAlwaysOnTop(handle_, on ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window::SetVisible(bool on) {
+  visible_ = on;
+  if (!handle_) return;
+  if (on)
+    SDL_ShowWindow(handle_);
+  else
+    SDL_HideWindow(handle_);
+}
+
+void Window::SetClientSize(int32_t width, int32_t height) {
+  if (handle_) SDL_SetWindowSize(handle_, width, height);
+}
+
+void Window::GetClientSize(int32_t* width, int32_t* height) const {
+  int w = 0, h = 0;
+  if (handle_) SDL_GetWindowSize(handle_, &w, &h);
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+namespace {
+// Frame thickness; 0 where the window system does not tell.
+void FrameSize(SDL_Window* handle, int* left, int* top) {
+  int t = 0, l = 0, b = 0, r = 0;
+  if (SDL_GetWindowBordersSize(handle, &t, &l, &b, &r) != 0) t = l = 0;
+  *left = l;
+  *top = t;
+}
+}  // namespace
+
+void Window::MoveTo(int32_t x, int32_t y) {
+  if (!handle_) return;
+  int l = 0, t = 0;
+  FrameSize(handle_, &l, &t);
+  SDL_SetWindowPosition(handle_, x + l, y + t);
+}
+
+void Window::GetPosition(int32_t* x, int32_t* y) const {
+  int cx = 0, cy = 0, l = 0, t = 0;
+  if (handle_) {
+    SDL_GetWindowPosition(handle_, &cx, &cy);
+    FrameSize(handle_, &l, &t);
+  }
+  if (x) *x = cx - l;
+  if (y) *y = cy - t;
+}
+
+void Window::GetClientPosition(int32_t* x, int32_t* y) const {
+  int cx = 0, cy = 0;
+  if (handle_) SDL_GetWindowPosition(handle_, &cx, &cy);
+  if (x) *x = cx;
+  if (y) *y = cy;
+}
+
+bool Window::AskVeto(VetoCallback f) {
+  bool veto = false;
+  if (f) f(this, &veto);
+  return veto;
+}
+
+void Window::HandleEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      // The window stays; it goes when its owner destroys it.
+      if (!AskVeto(onClose_)) PostQuit();
+      break;
+
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (shape_ == Shape::kMinimized) break;
+      if (!minimizeBox_ || AskVeto(onMinimizeRequest_)) {
+        if (handle_) SDL_RestoreWindow(handle_);
+        break;
+      }
+      shape_ = Shape::kMinimized;
+      if (onMinimized_) onMinimized_(this);
+      break;
+
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      if (shape_ == Shape::kMaximized) break;
+      if (!maximizeBox_ || AskVeto(onMaximizeRequest_)) {
+        if (handle_) SDL_RestoreWindow(handle_);
+        break;
+      }
+      shape_ = Shape::kMaximized;
+      if (onMaximized_) onMaximized_(this);
+      break;
+
+    case SDL_WINDOWEVENT_RESTORED:
+      if (shape_ == Shape::kNormal) break;
+      if (AskVeto(onRestoreRequest_)) {
+        if (handle_) {
+          if (shape_ == Shape::kMinimized)
+            SDL_MinimizeWindow(handle_);
+          else
+            SDL_MaximizeWindow(handle_);
+        }
+        break;
+      }
+      shape_ = Shape::kNormal;
+      if (onRestored_) onRestored_(this);
+      break;
+
+    case SDL_WINDOWEVENT_RESIZED:
+      if (onSizing_) onSizing_(this, event.data1, event.data2);
+      break;
+
+    case SDL_WINDOWEVENT_SHOWN:
+      if (onShow_) onShow_(this, true);
+      break;
+
+    case SDL_WINDOWEVENT_HIDDEN:
+      if (onShow_) onShow_(this, false);
+      break;
+
+    case SDL_WINDOWEVENT_EXPOSED:
+      if (onPaint_) onPaint_(this);
+      break;
+
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (onActivate_) onActivate_(this, true);
+      break;
+
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (onActivate_) onActivate_(this, false);
+      break;
+
+    default:
+      break;
+  }
+}
+
+}  // namespace PAL

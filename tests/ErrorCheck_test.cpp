@@ -1,0 +1,107 @@
+// Checked calls (the fatal report and its exit code) and message boxes on
+// a headless run.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/PAL_ErrorCheck.h"
+#include "platform/PAL_MessageBox.h"
+
+namespace {
+
+void FailWith(int32_t code, const char* text) {
+  PAL::SetErrorContext("DestroyWindow", "PAL::Window::Destory", 669, "PAL_Window");
+  PAL::SetLastError(code, text);
+  PAL::ReportWin32Failure(true);
+  std::exit(100);  // never reached when the report ends the process
+}
+
+TEST(ErrorCheckDeathTest, FailedCallPrintsTheFixedTextAndExitsWithTheCode) {
+  EXPECT_EXIT(FailWith(5, "Access is denied."), ::testing::ExitedWithCode(5),
+              "The \"DestroyWindow\" function failed with error 5: Access is denied\\.\n"
+              "Enclosing Function: PAL::Window::Destory\n"
+              "File: PAL_Window\n"
+              "Line: 670");
+}
+
+TEST(ErrorCheckDeathTest, CodesBeyondEightBitsNeverExitAsSuccess) {
+  // 256 kept to eight bits would read as 0, a normal end.
+  EXPECT_EXIT(FailWith(256, "x"), ::testing::ExitedWithCode(1), "failed with error 256: x");
+  EXPECT_EXIT(FailWith(1400, "Invalid window handle."), ::testing::ExitedWithCode(PAL::FoldExitCode(1400)),
+              "error 1400");
+}
+
+TEST(ErrorCheckDeathTest, SystemTextLineBreaksAreFlattened) {
+  EXPECT_EXIT(FailWith(2, "No such file\r\n"), ::testing::ExitedWithCode(2),
+              "error 2: No such file  \nEnclosing Function");
+}
+
+TEST(ErrorCheck, FoldKeepsEightBitCodesAndNeverGivesZero) {
+  struct Case {
+    int32_t code, exit;
+  } cases[] = {{1, 1}, {5, 5}, {255, 255}, {256, 1}, {263, 8}, {510, 255}, {511, 1}, {-1, 255}};
+  for (const Case& c : cases) EXPECT_EQ(PAL::FoldExitCode(c.code), c.exit) << c.code;
+  for (int32_t code = -3000; code <= 3000; ++code) {
+    if (code == 0) continue;
+    int32_t e = PAL::FoldExitCode(code);
+    ASSERT_TRUE(e >= 1 && e <= 255) << code;
+  }
+}
+
+TEST(ErrorCheck, FailureWithoutAnErrorCodeOrWithoutFailureIsLetThrough) {
+  PAL::SetLastError(5, "stale");
+  PAL::SetErrorContext("SwapBuffers", "Test", 10, "Test");
+  EXPECT_EQ(PAL::GetLastError(), 0);  // recording clears the code
+  PAL::ReportWin32Failure(true);      // code 0: returns
+
+  PAL::SetLastError(5, "set");
+  PAL::ReportWin32Failure(false);  // no failure: returns
+  SUCCEED();
+}
+
+TEST(ErrorCheck, ErrnoBecomesTheLastError) {
+  errno = ENOENT;
+  PAL::SetLastErrorFromErrno();
+  EXPECT_EQ(PAL::GetLastError(), ENOENT);
+  EXPECT_STREQ(PAL::GetLastErrorText(), std::strerror(ENOENT));
+}
+
+TEST(ErrorCheck, MessageIsCutAt511Characters) {
+  std::string longName(700, 'n');
+  PAL::SetErrorContext(longName.c_str(), "F", 1, "File");
+  char text[1024];
+  PAL::FormatFailureMessage(text, sizeof text, 7, "text");
+  EXPECT_EQ(std::strlen(text), 511u);
+  EXPECT_EQ(std::string(text).rfind("The \"nnn", 0), 0u);
+}
+
+TEST(MessageBox, HeadlessRunsAnswerWithoutBlocking) {
+  ASSERT_FALSE(PAL::CanShowMessageBoxes());
+  // Abort alone is no known set: an OK box, answered OK.
+  EXPECT_EQ(PAL::ShowMessageBox("Caption", "Text", PAL::kMessageBoxIconError, 0), PAL::kMessageBoxOK);
+  EXPECT_EQ(PAL::ShowMessageBox("Caption", "Text", 99, 272), PAL::kMessageBoxYes);
+}
+
+TEST(MessageBox, DefaultAnswers) {
+  struct Case {
+    int32_t buttons, answer;
+  } cases[] = {
+      {0, PAL::kMessageBoxOK},      {32, PAL::kMessageBoxOK},      {34, PAL::kMessageBoxOK},
+      {66, PAL::kMessageBoxCancel}, {72, PAL::kMessageBoxAbort},   {272, PAL::kMessageBoxYes},
+      {274, PAL::kMessageBoxYes},   {134, PAL::kMessageBoxCancel}, {999, PAL::kMessageBoxOK},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PAL::DefaultMessageBoxAnswer(c.buttons), c.answer) << c.buttons;
+}
+
+TEST(MessageBox, AnOffscreenDriverMeansNoDisplayEvenWithoutTheHeadlessSwitch) {
+  std::string headless = std::getenv("ZORVANE_HEADLESS") ? std::getenv("ZORVANE_HEADLESS") : "";
+  unsetenv("ZORVANE_HEADLESS");
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  EXPECT_FALSE(PAL::CanShowMessageBoxes());
+  if (!headless.empty()) setenv("ZORVANE_HEADLESS", headless.c_str(), 1);
+}
+
+}  // namespace

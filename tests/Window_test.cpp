@@ -1,0 +1,134 @@
+// The window's placement rule, the executable's name and folder, and the
+// folder listing and attribute tests. (Tests that open a window are in
+// WindowGL_test.cpp.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/PAL_Files.h"
+#include "platform/PAL_Window.h"
+#include "tests/TestSupport.h"
+
+namespace {
+
+TEST(WindowPlacement, CentresOnlyWhenStrictlySmallerThanTheArea) {
+  struct Case {
+    int32_t w, h, areaW, areaH, left, top;
+  } cases[] = {
+      {800, 600, 1024, 768, 112, 84},
+      {801, 601, 1024, 768, 111, 83},  // integer halves
+      {1024, 600, 1024, 768, 0, 0},    // exactly as wide: not centred
+      {800, 768, 1024, 768, 0, 0},     // exactly as high: not centred
+      {1280, 600, 1024, 768, 0, 0},
+      {800, 600, 0, 0, 0, 0},          // no display size known
+  };
+  for (const Case& c : cases) {
+    int32_t left = -1, top = -1;
+    PAL::CentreClientArea(c.w, c.h, c.areaW, c.areaH, &left, &top);
+    EXPECT_EQ(left, c.left) << c.w << "x" << c.h << " in " << c.areaW << "x" << c.areaH;
+    EXPECT_EQ(top, c.top) << c.w << "x" << c.h << " in " << c.areaW << "x" << c.areaH;
+  }
+}
+
+TEST(ExecutablePath, NameAndFolderOfThisProgram) {
+  std::string dir = PAL::GetExecutableDirectory();
+  std::string name = PAL::GetExecutableName();
+  EXPECT_EQ(name, "zv_test_Window");
+  EXPECT_EQ(dir, ZvTest::ExecutableDir());
+  EXPECT_NE(dir.back(), '/');
+
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+  } cases[] = {{"/games/Run", "/games", "Run"}, {"Run", "Run", "Run"}, {"/Run", "", "Run"}};
+  for (const Case& c : cases) {
+    std::string d, n;
+    PAL::SplitExecutablePath(c.path, &d, &n);
+    EXPECT_EQ(d, c.dir) << c.path;
+    EXPECT_EQ(n, c.name) << c.path;
+  }
+}
+
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zv_window_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) remove(it->c_str());
+    rmdir(root_.c_str());
+  }
+  std::string MakeDir(const std::string& path) {
+    EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+    made_.push_back(path);
+    return path;
+  }
+  std::string MakeFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    if (f) std::fclose(f);
+    made_.push_back(path);
+    return path;
+  }
+  std::string root_;
+  std::vector<std::string> made_;
+};
+
+TEST_F(FolderTest, AttributeTests) {
+  std::string file = MakeFile(root_ + "/save.txt");
+  std::string missing = root_ + "/missing";
+  struct Case {
+    std::string path;
+    bool directory, system;
+  } cases[] = {
+      {root_, true, false},
+      {file, false, false},
+      {"/dev/null", false, true},
+      {missing, true, true},  // unreadable attributes report every bit set
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PAL::IsDirectory(c.path.c_str()), c.directory) << c.path;
+    EXPECT_EQ(PAL::IsSystemFile(c.path.c_str()), c.system) << c.path;
+  }
+}
+
+TEST_F(FolderTest, ListingAppendsEveryEntryWithDotAndDotDot) {
+  std::vector<std::string> list;
+  PAL::ListDirectory(root_.c_str(), list);
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list, (std::vector<std::string>{".", ".."}));
+
+  MakeFile(root_ + "/a");
+  list.assign(1, "kept");
+  PAL::ListDirectory(root_.c_str(), list);
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list, (std::vector<std::string>{".", "..", "a", "kept"}));
+
+  list.clear();
+  PAL::ListDirectory((root_ + "/missing").c_str(), list);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(FolderTest, PathsLongerThanTheOldLimitWork) {
+  // Well past 260 characters: no fixed buffer may cut the path.
+  std::string path = root_;
+  for (int i = 0; i < 5; ++i) path = MakeDir(path + "/" + std::string(60, 'a' + i));
+  ASSERT_GT(path.size(), 300u);
+  MakeFile(path + "/deep");
+  std::vector<std::string> list;
+  PAL::ListDirectory(path.c_str(), list);
+  EXPECT_NE(std::find(list.begin(), list.end(), "deep"), list.end());
+  EXPECT_TRUE(PAL::IsDirectory(path.c_str()));
+  EXPECT_FALSE(PAL::IsDirectory((path + "/deep").c_str()));
+}
+
+}  // namespace
