@@ -1,0 +1,808 @@
+// The screens around the play level: main menu, level select, loading,
+// results, options, credits, splash logos and the tutorial pages.
+//
+// Highlight sprites are placed by the level content over their backgrounds;
+// each caption below is given once in screen coordinates (origin at the
+// window centre, y up) and drawn from that one place on both the background
+// (dim) and the highlight (lit), so the two always line up.
+#include "tools/content/Content_Registry.h"
+#include "tools/content/Content_Ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Content {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Converts a screen caption to the coordinates of an 800 x 600 background.
+Caption OnBackground(Caption c) {
+  c.x = ScreenX(c.x);
+  c.y = ScreenY(c.y);
+  return c;
+}
+
+struct Entry {
+  Caption caption;  // screen coordinates
+  double sx, sy;    // highlight sprite centre
+  const char* file;
+};
+
+void Backdrop(cairo_t* cr, double w, double h, uint32_t seed) { DrawSpaceBackdrop(cr, w, h, seed); }
+
+// A small tunnel seen from its mouth, used as decoration.
+void DrawTunnel(cairo_t* cr, double cx, double cy, double radius, bool square, double alpha) {
+  for (int i = 0; i < 14; ++i) {
+    const double z = std::pow(1.22, i);
+    const double r = radius / z;
+    SetColour(cr, Mix(Palette::Violet, Palette::Cyan, 1.0 / z), alpha * std::clamp(0.8 / std::sqrt(z), 0.08, 0.7));
+    cairo_set_line_width(cr, std::max(0.8, 2.5 / z));
+    if (square)
+      cairo_rectangle(cr, cx - r, cy - r, 2 * r, 2 * r);
+    else
+      cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+    cairo_stroke(cr);
+  }
+  cairo_pattern_t* end = cairo_pattern_create_radial(cx, cy, 0, cx, cy, radius * 0.25);
+  cairo_pattern_add_color_stop_rgba(end, 0, 0.9, 0.95, 1, 0.5 * alpha);
+  cairo_pattern_add_color_stop_rgba(end, 1, 0, 0, 0, 0);
+  cairo_set_source(cr, end);
+  cairo_arc(cr, cx, cy, radius * 0.25, 0, 2 * kPi);
+  cairo_fill(cr);
+  cairo_pattern_destroy(end);
+}
+
+// A platform seen obliquely (flattened), with its neon rim.
+void DrawPlatformIcon(cairo_t* cr, double cx, double cy, double size, bool square, Rgb rim) {
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, 1.0, 0.45);
+  if (square)
+    RoundedRect(cr, -size, -size, 2 * size, 2 * size, size * 0.1);
+  else
+    cairo_arc(cr, 0, 0, size, 0, 2 * kPi);
+  cairo_restore(cr);
+  SetColour(cr, {0.14, 0.14, 0.3}, 0.95);
+  cairo_fill_preserve(cr);
+  SetColour(cr, rim);
+  cairo_set_line_width(cr, 3);
+  cairo_stroke(cr);
+}
+
+void Footer(cairo_t* cr, double w, double y, const std::string& text) {
+  TextStyle s;
+  s.face = Face::Sans;
+  s.size = 17;
+  s.colour = Mix(Palette::Dim, Palette::White, 0.3);
+  s.size = FitSize(cr, text, s, w - 60);
+  DrawText(cr, text, w / 2, y, s);
+}
+
+void Title(cairo_t* cr, const std::string& text, double x, double y, double size, Align align, Rgb glow) {
+  TextStyle s;
+  s.size = size;
+  s.align = align;
+  s.glow = size * 0.14;
+  s.glowColour = glow;
+  s.glowStrength = 1.8;
+  DrawText(cr, text, x, y, s);
+}
+
+// ------------------------------------------------------------- main menu
+
+// Entries are left-aligned at x -350, as the highlight sprites are.
+const Entry kMenu[] = {
+    {{"Play", 36, Align::Left, -322, 77}, -226, 77, "Animations/Play_Button.png"},
+    {{"How to Play", 36, Align::Left, -322, 16}, -118, 16, "Animations/HowToPlay_Button.png"},
+    {{"Options", 36, Align::Left, -322, -44}, -187, -44, "Animations/Options_Button.png"},
+    {{"Credits", 36, Align::Left, -322, -104}, -197, -104, "Animations/Credits_Button.png"},
+    {{"Exit", 36, Align::Left, -322, -164}, -241, -164, "Animations/Exit_Button.png"},
+};
+
+void PaintMainMenu(cairo_t* cr, int, int, double w, double h) {
+  Backdrop(cr, w, h, 21);
+  // The figure falling towards a platform down a tunnel, on the right.
+  const double tx = ScreenX(190), ty = ScreenY(-10);
+  DrawTunnel(cr, tx, ty, 330, false, 1.0);
+  Neon(cr, static_cast<int>(w), static_cast<int>(h), 8, 1.4, [&](cairo_t* c) {
+    DrawPlatformIcon(c, tx, ty + 70, 120, false, Palette::Cyan);
+    DrawPlatformIcon(c, tx + 20, ty + 8, 48, false, Palette::Magenta);
+    DrawFigure(c, tx - 10, ty - 60, 90, 0.35);
+  });
+  Title(cr, "ZORVANE", ScreenX(-350), ScreenY(190), 84, Align::Left, Palette::Magenta);
+  TextStyle sub;
+  sub.face = Face::Sans;
+  sub.size = 20;
+  sub.align = Align::Left;
+  sub.colour = Mix(Palette::Cyan, Palette::White, 0.4);
+  DrawText(cr, "fall through the neon tunnel", ScreenX(-346), ScreenY(136), sub);
+  // Menu rail.
+  SetColour(cr, Palette::Cyan, 0.5);
+  cairo_rectangle(cr, ScreenX(-362), ScreenY(100), 2, 290);
+  cairo_fill(cr);
+  for (const Entry& e : kMenu) DrawDimCaption(cr, OnBackground(e.caption));
+  Footer(cr, w, ScreenY(-262), "Up / Down or W / S to choose       Space or Return to select");
+}
+
+void PaintMenuHighlight(cairo_t* cr, int frame, int frames, double w, double h, const Entry& e) {
+  DrawHighlight(cr, w, h, InSprite(e.caption, e.sx, e.sy, w, h), frame, frames, Palette::Magenta);
+}
+
+// ------------------------------------------------------------ level select
+
+// Mode names and colours, by mode index (style = mode % 2, endless = mode > 1).
+const char* const kModeNames[4] = {"Rotating", "Sliding", "Rotating", "Sliding"};
+const Rgb kModeColours[4] = {Palette::Cyan, Palette::Magenta, Palette::Green, Palette::Amber};
+
+void DrawModeThumb(cairo_t* cr, double cx, double cy, double size, int mode, bool selected) {
+  const bool square = mode % 2 == 1, endless = mode > 1;
+  const Rgb colour = kModeColours[mode];
+  const double half = size / 2;
+  RoundedRect(cr, cx - half, cy - half, size, size, size * 0.08);
+  SetColour(cr, Palette::Night, 0.95);
+  cairo_fill_preserve(cr);
+  cairo_save(cr);
+  cairo_clip(cr);
+  DrawTunnel(cr, cx, cy - size * 0.06, half * 1.1, square, 0.9);
+  cairo_restore(cr);
+  // Platforms coming out of the tunnel, largest nearest.
+  for (int i = 2; i >= 0; --i) {
+    const double s = half * 0.5 / (1 + i * 0.9);
+    DrawPlatformIcon(cr, cx + (square ? (i - 1) * size * 0.12 : 0), cy + size * 0.18 - i * size * 0.08, s, square,
+                     colour);
+  }
+  DrawFigure(cr, cx, cy - size * 0.1, size * 0.28, 0.3);
+  if (endless) {
+    // An infinity sign in the top corner.
+    cairo_save(cr);
+    cairo_translate(cr, cx + half * 0.62, cy - half * 0.72);
+    cairo_scale(cr, size / 180.0, size / 180.0);
+    cairo_move_to(cr, 0, 0);
+    cairo_curve_to(cr, 10, -14, 26, -14, 26, 0);
+    cairo_curve_to(cr, 26, 14, 10, 14, 0, 0);
+    cairo_curve_to(cr, -10, -14, -26, -14, -26, 0);
+    cairo_curve_to(cr, -26, 14, -10, 14, 0, 0);
+    cairo_restore(cr);
+    SetColour(cr, colour);
+    cairo_set_line_width(cr, 3.5);
+    cairo_stroke(cr);
+  }
+  TextStyle s;
+  s.size = size * 0.11;
+  s.colour = Palette::White;
+  s.outline = 2;
+  const std::string label = endless ? std::string("Endless ") + kModeNames[mode] : kModeNames[mode];
+  s.size = FitSize(cr, label, s, size * 0.9);
+  DrawText(cr, label, cx, cy + half * 0.80, s);
+  RoundedRect(cr, cx - half + 2, cy - half + 2, size - 4, size - 4, size * 0.08);
+  SetColour(cr, selected ? Palette::White : colour, selected ? 1.0 : 0.8);
+  cairo_set_line_width(cr, selected ? 4 : 3);
+  cairo_stroke(cr);
+}
+
+// Strip of the four mode pictures; each lands under the selection frame at
+// the window centre when the strip is slid to its mode's place.
+void PaintLevelStrip(cairo_t* cr, int, int, double, double h) {
+  const double centres[4] = {92, 291, 491, 691};
+  for (int m = 0; m < 4; ++m) DrawModeThumb(cr, centres[m], h / 2, 168, m, false);
+}
+
+// The background leaves a window open for the strip (which lies behind it).
+void PaintLevelSelectBG(cairo_t* cr, int, int, double w, double h) {
+  Backdrop(cr, w, h, 31);
+  const double top = ScreenY(86), bottom = ScreenY(-98);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_rectangle(cr, 0, top, w, bottom - top);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  Neon(cr, static_cast<int>(w), static_cast<int>(h), 6, 1.4, [&](cairo_t* c) {
+    SetColour(c, Palette::Cyan);
+    cairo_rectangle(c, 0, top - 3, w, 2.5);
+    cairo_rectangle(c, 0, bottom + 0.5, w, 2.5);
+    cairo_fill(c);
+    // Brackets around the selected picture.
+    const double cx = ScreenX(0), cy = ScreenY(-5), half = 112, L = 30;
+    SetColour(c, Palette::White);
+    cairo_set_line_width(c, 4);
+    for (int sx = -1; sx <= 1; sx += 2)
+      for (int sy = -1; sy <= 1; sy += 2) {
+        cairo_move_to(c, cx + sx * half, cy + sy * (half - L));
+        cairo_line_to(c, cx + sx * half, cy + sy * half);
+        cairo_line_to(c, cx + sx * (half - L), cy + sy * half);
+      }
+    cairo_stroke(c);
+  });
+  Title(cr, "LEVEL SELECT", w / 2, ScreenY(262), 30, Align::Centre, Palette::Violet);
+  TextStyle label;
+  label.size = 22;
+  label.align = Align::Right;
+  label.colour = Mix(Palette::Cyan, Palette::White, 0.5);
+  DrawText(cr, "BEST", ScreenX(178), ScreenY(-163), label);
+  DrawText(cr, "STARS", ScreenX(198), ScreenY(-213), label);
+  Footer(cr, w, ScreenY(-272),
+         "Left / Right or A / D: mode     Up / Down or W / S: level     Space or Return: play     Escape: back");
+}
+
+void PaintUpDownArrows(cairo_t* cr, int frame, int frames, double w, double h) {
+  const double bob = 3.5 * std::sin(2 * kPi * frame / frames);
+  Neon(cr, static_cast<int>(w), static_cast<int>(h), 3, 1.3, [&](cairo_t* c) {
+    SetColour(c, Palette::Cyan);
+    const double cx = w / 2;
+    cairo_move_to(c, cx, 4 - bob + 3);
+    cairo_line_to(c, cx + 16, 24 - bob + 3);
+    cairo_line_to(c, cx - 16, 24 - bob + 3);
+    cairo_close_path(c);
+    cairo_move_to(c, cx, h - 4 + bob - 3);
+    cairo_line_to(c, cx + 16, h - 24 + bob - 3);
+    cairo_line_to(c, cx - 16, h - 24 + bob - 3);
+    cairo_close_path(c);
+    cairo_fill(c);
+  });
+}
+
+// Labels that breathe over six frames.
+void PaintPulsingLabel(cairo_t* cr, int frame, int frames, double w, double h, const std::string& text, Rgb glow) {
+  const double pulse = 0.5 - 0.5 * std::cos(2 * kPi * frame / frames);
+  TextStyle s;
+  s.size = 30;
+  s.size = FitSize(cr, text, s, w - 14);
+  s.glow = 4 + 4 * pulse;
+  s.glowColour = glow;
+  s.glowStrength = 1.0 + 1.2 * pulse;
+  s.colour = Mix(Palette::White, glow, 0.2 * (1 - pulse));
+  DrawText(cr, text, w / 2, h / 2, s);
+}
+
+void PaintModeIndicator(cairo_t* cr, int frame, int, double w, double h) {
+  const Rgb colour = kModeColours[frame];
+  RoundedRect(cr, 3, 3, w - 6, h - 6, 14);
+  SetColour(cr, Palette::Night, 0.75);
+  cairo_fill_preserve(cr);
+  SetColour(cr, colour, 0.9);
+  cairo_set_line_width(cr, 2.5);
+  cairo_stroke(cr);
+  TextStyle s;
+  s.size = 30;
+  s.glow = 5;
+  s.glowColour = colour;
+  s.glowStrength = 1.4;
+  if (frame > 1) {
+    TextStyle tag;
+    tag.size = 14;
+    tag.colour = colour;
+    DrawText(cr, "ENDLESS", w / 2, 17, tag);
+    s.size = 27;
+    DrawText(cr, kModeNames[frame], w / 2, h / 2 + 9, s);
+  } else {
+    DrawText(cr, kModeNames[frame], w / 2, h / 2, s);
+  }
+}
+
+void PaintLevelIndicator(cairo_t* cr, int frame, int, double w, double h) {
+  const std::string text = frame == 0 ? "Endless" : "Level " + std::to_string(frame);
+  TextStyle s;
+  s.size = 30;
+  s.size = FitSize(cr, text, s, w - 16);
+  s.glow = 5;
+  s.glowColour = frame == 0 ? Palette::Green : Palette::Cyan;
+  s.glowStrength = 1.5;
+  DrawText(cr, text, w / 2, h / 2, s);
+}
+
+void PaintSelectedThumbnail(cairo_t* cr, int frame, int, double w, double h) {
+  DrawModeThumb(cr, w / 2, h / 2, w - 6, frame, true);
+}
+
+// ------------------------------------------------------------- loading
+
+void PaintLoading(cairo_t* cr, int, int, double w, double h) {
+  RoundedRect(cr, 2, 2, w - 4, h - 4, (h - 4) / 2);
+  SetColour(cr, Palette::Night, 0.92);
+  cairo_fill_preserve(cr);
+  SetColour(cr, Palette::Cyan);
+  cairo_set_line_width(cr, 2.5);
+  cairo_stroke(cr);
+  TextStyle s;
+  s.size = 32;
+  s.align = Align::Left;
+  s.glow = 5;
+  s.glowColour = Palette::Cyan;
+  s.glowStrength = 1.4;
+  DrawText(cr, "Loading", 92, h / 2, s);
+  for (int i = 0; i < 3; ++i) {
+    cairo_arc(cr, 250 + i * 22, h / 2 + 8, 5, 0, 2 * kPi);
+    SetColour(cr, Palette::Magenta, 0.5 + 0.25 * i);
+    cairo_fill(cr);
+  }
+  // A small spinning-platform mark.
+  cairo_arc(cr, 50, h / 2, 20, 0, 2 * kPi);
+  SetColour(cr, Palette::Violet, 0.4);
+  cairo_fill(cr);
+  cairo_arc(cr, 50, h / 2, 20, -kPi / 2, kPi * 0.8);
+  SetColour(cr, Palette::Cyan);
+  cairo_set_line_width(cr, 4);
+  cairo_stroke(cr);
+}
+
+// ------------------------------------------------------------- results
+
+const Caption kNextLevel{"Next Level", 34, Align::Centre, 2, -178};
+const Caption kMainMenu{"Main Menu", 34, Align::Centre, 0, -227};
+
+void PaintWinBG(cairo_t* cr, int, int, double w, double h) {
+  Backdrop(cr, w, h, 41);
+  DrawTunnel(cr, w / 2, h / 2, 520, false, 0.5);
+  DrawPanel(cr, ScreenX(-330), ScreenY(128), 660, 270, Palette::Amber, 0.85);
+  Title(cr, "LEVEL COMPLETE", w / 2, ScreenY(205), 54, Align::Centre, Palette::Amber);
+  TextStyle label;
+  label.size = 28;
+  label.align = Align::Right;
+  label.colour = Mix(Palette::Amber, Palette::White, 0.5);
+  DrawText(cr, "Score", ScreenX(10), ScreenY(6), label);
+  DrawText(cr, "Stars", ScreenX(10), ScreenY(-53), label);
+  label.colour = Palette::Amber;
+  DrawText(cr, "Total", ScreenX(10), ScreenY(-108), label);
+  TextStyle note;
+  note.face = Face::Sans;
+  note.size = 15;
+  note.align = Align::Left;
+  note.colour = Palette::Dim;
+  DrawText(cr, "each star adds 1000", ScreenX(-300), ScreenY(-53), note);
+  SetColour(cr, Palette::Amber, 0.5);
+  cairo_rectangle(cr, ScreenX(-280), ScreenY(-80), 560, 1.5);
+  cairo_fill(cr);
+  Footer(cr, w, ScreenY(-272), "Up / Down or W / S to choose       Space or Return to confirm");
+}
+
+void PaintChoiceOff(cairo_t* cr, double w, double h, const Caption& screen, double sx, double sy) {
+  RoundedRect(cr, 4, 3, w - 8, h - 6, (h - 6) / 2);
+  SetColour(cr, Palette::Night, 0.7);
+  cairo_fill_preserve(cr);
+  SetColour(cr, Palette::Dim, 0.7);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+  DrawDimCaption(cr, InSprite(screen, sx, sy, w, h));
+}
+
+void PaintChoiceOn(cairo_t* cr, int frame, int frames, double w, double h, const Caption& screen, double sx,
+                   double sy) {
+  RoundedRect(cr, 4, 3, w - 8, h - 6, (h - 6) / 2);
+  SetColour(cr, Palette::Night, 0.85);
+  cairo_fill(cr);
+  DrawHighlight(cr, w, h, InSprite(screen, sx, sy, w, h), frame, frames, Palette::Amber);
+}
+
+// ------------------------------------------------------------- options
+
+const Entry kOptions[] = {
+    {{"Sound Effects", 34, Align::Left, -318, 104}, -157.5, 104, "Animations/SFX_Selected.png"},
+    {{"Music", 34, Align::Left, -318, -43}, -121, -43, "Animations/BGM_Selected.png"},
+    {{"Full Screen", 34, Align::Left, -318, -188}, -114.1, -188, "Animations/Fullscreen_Selected.png"},
+};
+
+void DrawSpeaker(cairo_t* cr, double x, double y, double s, bool loud) {
+  cairo_move_to(cr, x - s * 0.5, y - s * 0.2);
+  cairo_line_to(cr, x - s * 0.2, y - s * 0.2);
+  cairo_line_to(cr, x + s * 0.15, y - s * 0.5);
+  cairo_line_to(cr, x + s * 0.15, y + s * 0.5);
+  cairo_line_to(cr, x - s * 0.2, y + s * 0.2);
+  cairo_line_to(cr, x - s * 0.5, y + s * 0.2);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  if (loud) {
+    cairo_set_line_width(cr, 2);
+    for (int i = 1; i <= 2; ++i) {
+      cairo_arc(cr, x + s * 0.15, y, s * 0.3 * i, -0.8, 0.8);
+      cairo_stroke(cr);
+    }
+  }
+}
+
+// Slider tracks run from x -175 (silent) to 235 (full) at the knobs' rows.
+void PaintOptionBG(cairo_t* cr, int, int, double w, double h) {
+  Backdrop(cr, w, h, 51);
+  DrawTunnel(cr, ScreenX(260), ScreenY(180), 260, true, 0.5);
+  Title(cr, "OPTIONS", ScreenX(-346), ScreenY(220), 56, Align::Left, Palette::Cyan);
+  for (const Entry& e : kOptions) DrawDimCaption(cr, OnBackground(e.caption));
+  for (double y : {30.0, -114.0}) {
+    const double x0 = ScreenX(-175), x1 = ScreenX(235), yy = ScreenY(y);
+    RoundedRect(cr, x0 - 8, yy - 5, x1 - x0 + 16, 10, 5);
+    cairo_pattern_t* g = cairo_pattern_create_linear(x0, 0, x1, 0);
+    cairo_pattern_add_color_stop_rgba(g, 0, Palette::Violet.r, Palette::Violet.g, Palette::Violet.b, 0.5);
+    cairo_pattern_add_color_stop_rgba(g, 1, Palette::Cyan.r, Palette::Cyan.g, Palette::Cyan.b, 0.9);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    for (int i = 0; i <= 10; ++i) {
+      SetColour(cr, Palette::White, i % 5 == 0 ? 0.7 : 0.3);
+      cairo_rectangle(cr, x0 + (x1 - x0) * i / 10 - 1, yy + 10, 2, i % 5 == 0 ? 12 : 7);
+      cairo_fill(cr);
+    }
+    SetColour(cr, Palette::Dim);
+    DrawSpeaker(cr, x0 - 36, yy, 22, false);
+    SetColour(cr, Palette::Cyan);
+    DrawSpeaker(cr, x1 + 30, yy, 22, true);
+  }
+  Footer(cr, w, ScreenY(-262),
+         "Up / Down or W / S: choose     Left / Right or A / D: adjust     Space or Return: switch     Escape: back");
+}
+
+void PaintSlider(cairo_t* cr, int frame, int frames, double w, double h) {
+  const double pulse = 0.5 - 0.5 * std::cos(2 * kPi * frame / frames);
+  Neon(cr, static_cast<int>(w), static_cast<int>(h), 5, 1.0 + pulse, [&](cairo_t* c) {
+    RoundedRect(c, w / 2 - 13, h / 2 - 24, 26, 48, 12);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, h / 2 - 24, 0, h / 2 + 24);
+    cairo_pattern_add_color_stop_rgb(g, 0, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgb(g, 1, Palette::Cyan.r, Palette::Cyan.g, Palette::Cyan.b);
+    cairo_set_source(c, g);
+    cairo_fill_preserve(c);
+    cairo_pattern_destroy(g);
+    SetColour(c, Palette::Magenta);
+    cairo_set_line_width(c, 2.5);
+    cairo_stroke(c);
+    for (int i = -1; i <= 1; ++i) {
+      SetColour(c, Palette::Night, 0.6);
+      cairo_rectangle(c, w / 2 - 6, h / 2 + i * 7 - 1, 12, 2);
+      cairo_fill(c);
+    }
+  });
+}
+
+void PaintFullscreenIndicator(cairo_t* cr, int frame, int, double w, double h) {
+  const bool on = frame == 1;
+  Neon(cr, static_cast<int>(w), static_cast<int>(h), 4, on ? 1.5 : 0.6, [&](cairo_t* c) {
+    RoundedRect(c, 6, 6, w - 12, h - 12, 7);
+    SetColour(c, Palette::Night, 0.8);
+    cairo_fill_preserve(c);
+    SetColour(c, on ? Palette::Green : Palette::Dim);
+    cairo_set_line_width(c, 3);
+    cairo_stroke(c);
+    if (on) {
+      cairo_move_to(c, 14, h / 2);
+      cairo_line_to(c, w / 2 - 3, h - 15);
+      cairo_line_to(c, w - 12, 13);
+      cairo_set_line_width(c, 5);
+      cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
+      cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
+      SetColour(c, Palette::Green);
+      cairo_stroke(c);
+    }
+  });
+}
+
+// ------------------------------------------------------------- credits
+
+void PaintCredits(cairo_t* cr, int, int, double w, double h) {
+  Backdrop(cr, w, h, 61);
+  DrawTunnel(cr, w / 2, h / 2, 560, false, 0.35);
+  DrawPanel(cr, 60, 30, w - 120, h - 60, Palette::Violet, 0.85);
+  Title(cr, "CREDITS", w / 2, 78, 48, Align::Centre, Palette::Violet);
+  TextStyle head;
+  head.size = 21;
+  head.colour = Palette::Cyan;
+  TextStyle line;
+  line.face = Face::Sans;
+  line.size = 17;
+  line.colour = Palette::White;
+  double y = 130;
+  DrawText(cr, "Zorvane: a game and the engine under it, written in C++", w / 2, y, line);
+  y += 42;
+  DrawText(cr, "Built on these libraries", w / 2, y, head);
+  y += 30;
+  const char* const libs[] = {
+      "SDL2 and SDL2_image: window, input and image decoding",
+      "OpenGL and GLU (Mesa): drawing",
+      "OpenAL Soft: sound",
+      "libogg and libvorbis: Ogg Vorbis sound",
+      "Lua 5.1: scripting",
+  };
+  for (const char* l : libs) {
+    DrawText(cr, l, w / 2, y, line);
+    y += 26;
+  }
+  y += 16;
+  DrawText(cr, "Pictures, sounds and music made with", w / 2, y, head);
+  y += 30;
+  const char* const tools[] = {
+      "Cairo: drawing",
+      "FreeType: font rasterising",
+      "libpng and zlib: picture files",
+      "DejaVu Sans: the typeface",
+  };
+  for (const char* l : tools) {
+    DrawText(cr, l, w / 2, y, line);
+    y += 26;
+  }
+  y += 12;
+  line.colour = Mix(Palette::Dim, Palette::White, 0.35);
+  DrawText(cr, "Thanks to everyone who builds and shares these libraries.", w / 2, y, line);
+  Footer(cr, w, h - 52, "Escape: back to the menu");
+}
+
+// ------------------------------------------------------------- splash
+
+// The logos fade in over the splash screen's white backdrop.
+void PaintCorvathSplash(cairo_t* cr, int, int, double w, double h) {
+  const Rgb ink{0.09, 0.08, 0.22};
+  // Emblem: a hexagon with a beak-like C.
+  const double ex = 78, ey = h / 2, er = 52;
+  cairo_new_path(cr);
+  for (int i = 0; i < 6; ++i) {
+    const double a = kPi / 6 + i * kPi / 3;
+    if (i == 0)
+      cairo_move_to(cr, ex + er * std::cos(a), ey + er * std::sin(a));
+    else
+      cairo_line_to(cr, ex + er * std::cos(a), ey + er * std::sin(a));
+  }
+  cairo_close_path(cr);
+  SetColour(cr, ink);
+  cairo_fill(cr);
+  cairo_arc(cr, ex, ey, er * 0.55, kPi * 0.25, kPi * 1.75);
+  SetColour(cr, Palette::Magenta);
+  cairo_set_line_width(cr, 11);
+  cairo_stroke(cr);
+  cairo_arc(cr, ex + er * 0.18, ey - er * 0.12, 5, 0, 2 * kPi);
+  SetColour(cr, Palette::Cyan);
+  cairo_fill(cr);
+  TextStyle s;
+  s.size = 76;
+  s.align = Align::Left;
+  s.colour = ink;
+  DrawText(cr, "CORVATH", 150, h / 2 - 10, s);
+  TextStyle tag;
+  tag.face = Face::Sans;
+  tag.size = 20;
+  tag.align = Align::Left;
+  tag.colour = Mix(ink, Palette::Magenta, 0.6);
+  DrawText(cr, "G A M E S", 154, h / 2 + 46, tag);
+  SetColour(cr, Palette::Magenta);
+  cairo_rectangle(cr, 290, h / 2 + 44, w - 310, 3);
+  cairo_fill(cr);
+}
+
+void PaintTandrelSplash(cairo_t* cr, int, int, double, double h) {
+  const Rgb ink{0.05, 0.12, 0.20};
+  // Emblem: three stacked bars forming a T.
+  const double ex = 70, ey = h / 2;
+  RoundedRect(cr, ex - 44, ey - 40, 88, 20, 6);
+  SetColour(cr, Palette::Cyan);
+  cairo_fill(cr);
+  RoundedRect(cr, ex - 12, ey - 14, 24, 58, 6);
+  SetColour(cr, ink);
+  cairo_fill(cr);
+  RoundedRect(cr, ex - 30, ey + 4, 60, 8, 3);
+  SetColour(cr, Palette::Violet);
+  cairo_fill(cr);
+  TextStyle s;
+  s.size = 72;
+  s.align = Align::Left;
+  s.colour = ink;
+  DrawText(cr, "TANDREL", 140, h / 2 - 8, s);
+  TextStyle tag;
+  tag.face = Face::Sans;
+  tag.size = 19;
+  tag.align = Align::Left;
+  tag.colour = Mix(ink, Palette::Cyan, 0.5);
+  DrawText(cr, "game framework", 144, h / 2 + 44, tag);
+}
+
+void PaintTeamSplash(cairo_t* cr, int, int, double w, double h) {
+  Backdrop(cr, w, h, 71);
+  DrawTunnel(cr, w / 2, h / 2 + 40, 520, false, 0.9);
+  Neon(cr, static_cast<int>(w), static_cast<int>(h), 10, 1.5, [&](cairo_t* c) {
+    DrawPlatformIcon(c, w / 2, h / 2 + 150, 150, false, Palette::Cyan);
+    DrawFigure(c, w / 2, h / 2 + 60, 110, -0.25);
+  });
+  Title(cr, "ZORVANE", w / 2, h / 2 - 140, 110, Align::Centre, Palette::Magenta);
+  TextStyle s;
+  s.face = Face::Sans;
+  s.size = 24;
+  s.colour = Mix(Palette::Cyan, Palette::White, 0.5);
+  DrawText(cr, "made by the Zorvane team", w / 2, h / 2 - 62, s);
+}
+
+// ------------------------------------------------------------- tutorial
+
+// The pages are drawn at (70, -3) above the field, so their left 730
+// pixels are on screen; everything sits on a panel in that part.
+struct Page {
+  const char* title;
+  const char* counter;
+  const char* footer;
+};
+
+void PagePanel(cairo_t* cr, const Page& p) {
+  DrawPanel(cr, 20, 24, 680, 552, Palette::Cyan, 0.93);
+  Title(cr, p.title, 50, 70, 34, Align::Left, Palette::Cyan);
+  TextStyle c;
+  c.face = Face::Sans;
+  c.size = 18;
+  c.align = Align::Right;
+  c.colour = Palette::Dim;
+  DrawText(cr, p.counter, 670, 70, c);
+  SetColour(cr, Palette::Cyan, 0.4);
+  cairo_rectangle(cr, 50, 98, 620, 1.5);
+  cairo_fill(cr);
+  TextStyle f;
+  f.size = 20;
+  f.colour = Palette::White;
+  f.glow = 4;
+  f.glowColour = Palette::Magenta;
+  f.glowStrength = 1.0;
+  DrawText(cr, p.footer, 360, 544, f);
+}
+
+void BodyText(cairo_t* cr, const std::vector<std::string>& lines, double x, double y, double step = 28) {
+  TextStyle s;
+  s.face = Face::Sans;
+  s.size = 19;
+  s.align = Align::Left;
+  s.colour = Palette::White;
+  for (const std::string& l : lines) {
+    DrawText(cr, l, x, y, s);
+    y += step;
+  }
+}
+
+void ArrowKeys(cairo_t* cr, double x, double y, double k) {
+  DrawKeyCap(cr, x + k + 4, y, k, k, "\xE2\x86\x91");
+  DrawKeyCap(cr, x, y + k + 4, k, k, "\xE2\x86\x90");
+  DrawKeyCap(cr, x + k + 4, y + k + 4, k, k, "\xE2\x86\x93");
+  DrawKeyCap(cr, x + 2 * k + 8, y + k + 4, k, k, "\xE2\x86\x92");
+}
+
+void WasdKeys(cairo_t* cr, double x, double y, double k) {
+  DrawKeyCap(cr, x + k + 4, y, k, k, "W");
+  DrawKeyCap(cr, x, y + k + 4, k, k, "A");
+  DrawKeyCap(cr, x + k + 4, y + k + 4, k, k, "S");
+  DrawKeyCap(cr, x + 2 * k + 8, y + k + 4, k, k, "D");
+}
+
+void PaintTutorial1(cairo_t* cr, int frame, int, double, double) {
+  if (frame == 0) {
+    PagePanel(cr, {"HOW TO PLAY", "page 1 of 2", "Press Space for the next page"});
+    // Illustration: the figure above a platform in the tunnel.
+    DrawTunnel(cr, 530, 250, 150, false, 0.9);
+    Neon(cr, 720, 600, 6, 1.3, [&](cairo_t* c) {
+      DrawPlatformIcon(c, 530, 300, 95, false, Palette::Cyan);
+      DrawFigure(c, 530, 210, 70, 0.2);
+    });
+    BodyText(cr, {"You are falling down a neon tunnel.", "Platforms fly up towards you:", "land on each one as it arrives."},
+             50, 140);
+    TextStyle h;
+    h.size = 22;
+    h.align = Align::Left;
+    h.colour = Palette::Cyan;
+    DrawText(cr, "Steer", 50, 262, h);
+    ArrowKeys(cr, 50, 290, 48);
+    TextStyle o;
+    o.face = Face::Sans;
+    o.size = 20;
+    o.colour = Palette::Dim;
+    DrawText(cr, "or", 235, 338, o);
+    WasdKeys(cr, 262, 290, 48);
+    BodyText(cr, {"Keep your figure over the platform: its shadow", "shows where you will land. A missed platform",
+                  "costs health when you land on the next one."},
+             50, 430);
+  } else {
+    PagePanel(cr, {"HOW TO PLAY", "page 2 of 2", "Press Space to start"});
+    Neon(cr, 720, 600, 5, 1.3, [&](cairo_t* c) {
+      DrawHourglass(c, 80, 160, 40, 64, 0.7, Palette::Cyan, Palette::Cyan);
+      StarPath(c, 80, 262, 30, 13, 5, 0);
+      SetColour(c, Palette::Amber);
+      cairo_fill(c);
+      HeartPath(c, 80, 360, 58);
+      SetColour(c, Palette::Magenta);
+      cairo_fill(c);
+    });
+    BodyText(cr, {"Hourglasses fill your time power.", "Hold Space to slow time while it lasts."}, 130, 148);
+    DrawKeyCap(cr, 520, 140, 150, 44, "Space");
+    BodyText(cr, {"Stars light up on the side bar.", "Each star adds 1000 to your total."}, 130, 250);
+    BodyText(cr, {"Five points of health: every missed platform", "takes one. Reach the glowing gold platform",
+                  "at the end of the tunnel to win the level."},
+             130, 345);
+    DrawKeyCap(cr, 50, 450, 70, 40, "Esc");
+    BodyText(cr, {"pauses: Resume, Restart or Quit."}, 135, 470);
+  }
+}
+
+void PaintTutorial2(cairo_t* cr, int frame, int, double, double) {
+  if (frame == 0) {
+    PagePanel(cr, {"MOVING PLATFORMS", "page 1 of 2", "Press Space for the next page"});
+    Neon(cr, 720, 600, 6, 1.3, [&](cairo_t* c) {
+      // A round platform with a turning arrow, a square one with a sliding arrow.
+      DrawPlatformIcon(c, 180, 230, 95, false, Palette::Cyan);
+      cairo_arc(c, 180, 230, 125, kPi * 1.1, kPi * 1.8);
+      SetColour(c, Palette::White);
+      cairo_set_line_width(c, 4);
+      cairo_stroke(c);
+      DrawPlatformIcon(c, 500, 230, 85, true, Palette::Magenta);
+      cairo_move_to(c, 420, 155);
+      cairo_line_to(c, 580, 155);
+      cairo_stroke(c);
+      cairo_move_to(c, 580, 155);
+      cairo_line_to(c, 566, 146);
+      cairo_line_to(c, 566, 164);
+      cairo_close_path(c);
+      cairo_fill(c);
+    });
+    BodyText(cr, {"Round platforms turn, square platforms slide", "across the tunnel. Stay on them as they move:",
+                  "you score for every moment you stand on one."},
+             50, 360);
+    TextStyle h;
+    h.size = 20;
+    h.align = Align::Left;
+    h.colour = Palette::Cyan;
+    DrawText(cr, "Arrows or W A S D steer, as before.", 50, 470, h);
+  } else {
+    PagePanel(cr, {"THE FINAL PLATFORM", "page 2 of 2", "Press Space to start"});
+    Neon(cr, 720, 600, 9, 1.6, [&](cairo_t* c) {
+      DrawPlatformIcon(c, 360, 220, 130, false, Palette::Amber);
+      StarPath(c, 360, 220, 34, 15, 5, 0);
+      SetColour(c, Palette::Amber);
+      cairo_fill(c);
+    });
+    BodyText(cr, {"The last platform of a level glows gold.", "Land on it to win: your score, your stars",
+                  "and the total are shown, and the best result", "of each level is kept."},
+             50, 330);
+    DrawKeyCap(cr, 50, 455, 90, 40, "Space");
+    DrawKeyCap(cr, 150, 455, 100, 40, "Return");
+    BodyText(cr, {"confirm in the menus."}, 265, 475);
+  }
+}
+
+}  // namespace
+
+void AddScreenMakers(Registry& r) {
+  r.painters["Animations/MainMenu.png"] = PaintMainMenu;
+  for (const Entry& e : kMenu) {
+    r.painters[e.file] = [e](cairo_t* cr, int f, int n, double w, double h) { PaintMenuHighlight(cr, f, n, w, h, e); };
+  }
+  r.painters["Animations/Level_Strip.png"] = PaintLevelStrip;
+  r.painters["Animations/Level_Select_BG.png"] = PaintLevelSelectBG;
+  r.painters["Animations/UpDown_Arrows.png"] = PaintUpDownArrows;
+  r.painters["Animations/Select_Mode.png"] = [](cairo_t* cr, int f, int n, double w, double h) {
+    PaintPulsingLabel(cr, f, n, w, h, "Select Mode", Palette::Violet);
+  };
+  r.painters["Animations/Select_Level.png"] = [](cairo_t* cr, int f, int n, double w, double h) {
+    PaintPulsingLabel(cr, f, n, w, h, "Select Level", Palette::Violet);
+  };
+  r.painters["Animations/Mode_Indicator.png"] = PaintModeIndicator;
+  r.painters["Animations/Level_Indicator.png"] = PaintLevelIndicator;
+  r.painters["Animations/Selected_Thumbnail.png"] = PaintSelectedThumbnail;
+  r.painters["Animations/LoadingScreen.png"] = PaintLoading;
+  r.painters["Animations/Win_BG.png"] = PaintWinBG;
+  r.painters["Animations/NextLevel_Off.png"] = [](cairo_t* cr, int, int, double w, double h) {
+    PaintChoiceOff(cr, w, h, kNextLevel, 2, -178);
+  };
+  r.painters["Animations/MainMenu_Off.png"] = [](cairo_t* cr, int, int, double w, double h) {
+    PaintChoiceOff(cr, w, h, kMainMenu, 0, -227);
+  };
+  r.painters["Animations/Nextlevel_On.png"] = [](cairo_t* cr, int f, int n, double w, double h) {
+    PaintChoiceOn(cr, f, n, w, h, kNextLevel, 2, -178);
+  };
+  r.painters["Animations/MainMenu_On.png"] = [](cairo_t* cr, int f, int n, double w, double h) {
+    PaintChoiceOn(cr, f, n, w, h, kMainMenu, 0, -227);
+  };
+  r.painters["Animations/OptionBG.png"] = PaintOptionBG;
+  for (const Entry& e : kOptions) {
+    r.painters[e.file] = [e](cairo_t* cr, int f, int n, double w, double h) {
+      DrawHighlight(cr, w, h, InSprite(e.caption, e.sx, e.sy, w, h), f, n, Palette::Cyan);
+    };
+  }
+  r.painters["Animations/Slider.png"] = PaintSlider;
+  r.painters["Animations/Fullscreen_Indicator.png"] = PaintFullscreenIndicator;
+  r.painters["Animations/Credits.png"] = PaintCredits;
+  r.painters["Animations/Corvath_Splash.png"] = PaintCorvathSplash;
+  r.painters["Animations/Tandrel_Splash.png"] = PaintTandrelSplash;
+  r.painters["Animations/Team_Splash.png"] = PaintTeamSplash;
+  r.painters["Animations/Tutorial1.png"] = PaintTutorial1;
+  r.painters["Animations/Tutorial2.png"] = PaintTutorial2;
+}
+
+}  // namespace Content
