@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "platform/PAL_Keys.h"
 #include "platform/PAL_Window.h"
 
 namespace PAL {
@@ -19,6 +20,9 @@ std::atomic<bool> g_quitPosted{false};
 bool g_afterClose = false;
 
 void Dispatch(const SDL_Event& e) {
+  // Events pushed by the program never reach SDL's own key and mouse
+  // state; the input tracker sees every event the pump removes.
+  TrackInputEvent(e);
   const bool afterClose = g_afterClose;
   g_afterClose = false;
 

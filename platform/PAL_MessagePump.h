@@ -10,8 +10,9 @@
 //   resizing. A window manager's close request is a close; the program's
 //   own "last window closed" quit never bypasses the close veto.
 // - Keys reach nothing here: Alt+F4, F10 and every other key only update
-//   the native keyboard and mouse state, which the polled keyboard and
-//   mouse read later in the frame.
+//   the keyboard and mouse state (SDL's, and PAL_Keys's tracker, which
+//   also sees injected events), which the polled keyboard and mouse read
+//   later in the frame.
 // - The quit message is a flag, as the system's is: posting it twice before
 //   a pump reports it once. A terminal's interrupt (Ctrl+C) also posts it.
 #pragma once
