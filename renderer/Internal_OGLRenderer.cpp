@@ -1,143 +1,718 @@
+// The OpenGL renderer: construction and teardown, states, textures,
+// lights, matrices, viewport, clearing, presenting, full screen and
+// vertical sync. The drawing half (arrays, draw calls, raster commands) is
+// in Internal_OGLRendererDrawing.cpp.
 #include "renderer/Internal_OGLRenderer.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <SDL.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/PAL_ErrorCheck.h"
+#include "platform/PAL_Files.h"
 #include "platform/PAL_Window.h"
+#include "renderer/Renderer_AdapterInformation.h"
+#include "renderer/Renderer_EntryPoints.h"
+#include "renderer/Renderer_GLMapping.h"
 
 namespace Renderer {
 
 namespace {
-// The current renderer; the application's reference keeps it alive.
-IRenderer* g_current = nullptr;
 
-SDL_Window* NativeWindow(const RendererSettings& s) {
-  return s.window ? s.window->GetHandle() : nullptr;
-}
-}  // namespace
+const char kSourceFile[] = "Internal_OGLRenderer";
 
-RendererSettings::RendererSettings(int32_t w, int32_t h) : width(w), height(h) {
-  SDL_DisplayMode mode{};
-  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetCurrentDisplayMode(0, &mode) == 0) {
-    refreshRate = mode.refresh_rate;
-    colorBits = static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format));
+// The renderer made by CreateRenderer; it does not keep it alive.
+OGLRenderer* g_current = nullptr;
+
+void Enable(GLenum capability, bool on) {
+  if (on) {
+    glEnable(capability);
+  } else {
+    glDisable(capability);
   }
 }
 
-IRenderer::~IRenderer() = default;
+void ToFloats(const Math::Color& c, GLfloat out[4]) {
+  out[0] = c.R;
+  out[1] = c.G;
+  out[2] = c.B;
+  out[3] = c.A;
+}
+
+void ToDoubles(const Math::Matrix4x4& m, GLdouble out[16]) {
+  for (int i = 0; i < 16; ++i) out[i] = m.e[i];
+}
+
+std::string BesideExecutable(const char* name) {
+  return std::string(PAL::GetExecutableDirectory()) + "/" + name;
+}
+
+}  // namespace
+
+// ---- Creation and access ----
 
 Core::SmartPointer<IRenderer> CreateRenderer(const RendererSettings& settings) {
-  Core::SmartPointer<IRenderer> r(new ("Internal_OGLRenderer", 77) OGLRenderer(settings));
-  g_current = r.Get();
-  return r;
+  OGLRenderer* renderer = new ("Internal_OGLRenderer", __LINE__) OGLRenderer(settings);
+  g_current = renderer;
+  return Core::SmartPointer<IRenderer>(renderer);
 }
 
 Core::SmartPointer<IRenderer> GetRenderer() { return Core::SmartPointer<IRenderer>(g_current); }
 
+bool IsGLExtensionSupported(const char* name) {
+  return g_current != nullptr && name != nullptr && g_current->HasGLExtension(name);
+}
+
+// ---- Construction and destruction ----
+
 OGLRenderer::OGLRenderer(const RendererSettings& settings) : settings_(settings) {
-  if (settings_.fullscreen && !EnterFullscreenMode()) settings_.fullscreen = false;
+  viewport_.x = 0;
+  viewport_.y = 0;
+  viewport_.width = settings_.width;
+  viewport_.height = settings_.height;
+  viewport_.minimumDepth = 0.0f;
+  viewport_.maximumDepth = 1.0f;
+  // Nothing is ever written to the error log; it exists only for the
+  // diagnostics switch.
+  if (g_diagnostics) errorLog_ = std::fopen(BesideExecutable("OpenGLErrors.txt").c_str(), "w");
+
+  // The current objects of every state kind start at their defaults (the
+  // members' constructors) and are not sent: each reaches OpenGL the first
+  // time its setter runs.
+
+  if (settings_.fullscreen) {
+    Core::SmartPointer<Adapter> adapter = GetAdapter();
+    bool switched = false;
+    if (adapter && settings_.window) {
+      adapter->SetRequestedMode(DisplayModeRecord{settings_.width, settings_.height,
+                                                  settings_.colorBits, settings_.refreshRate});
+      switched = adapter->TestRequestedMode() && adapter->SetFullscreenMode(true, settings_.window);
+    }
+    if (!switched) settings_.fullscreen = false;
+  }
+
   ChoosePixelFormat();
   CreateContext();
-  SetVSync(settings_.vsync);
-  glViewport(0, 0, settings_.width, settings_.height);
-  glDepthRange(0.0, 1.0);
+  FillGLExtensions();
+  FillGLUExtensions();
+  FillWGLExtensions();
+  WriteInformationFile();
+  DetectExtensions();
+  ApplyVSync();
+
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+  glHint(GL_FOG_HINT, GL_NICEST);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_POINT_SMOOTH);
+
+  SetWorldMatrix(Math::Matrix4x4());
+  SetViewMatrix(Math::Matrix4x4());
+  SetProjectionMatrix(Math::Matrix4x4());
+  SetTextureMatrix(0, Math::Matrix4x4());
+  SelectTextureUnit(0);
+
+  ViewportRecord full;
+  full.width = settings_.width;
+  full.height = settings_.height;
+  SetViewport(full);
+
+  CreateTextureCache();
 }
 
 OGLRenderer::~OGLRenderer() {
   if (g_current == this) g_current = nullptr;
-  if (context_) {
-    SDL_GL_MakeCurrent(NativeWindow(settings_), nullptr);
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-    context_ = nullptr;
+  // Textures, buffers and queued surfaces let go of their OpenGL objects
+  // while the context is still current; the cache is empty after that.
+  for (auto& texture : textures_) texture.Reset();
+  for (auto& buffer : vertexBuffers_) buffer.Reset();
+  indexBuffer_.Reset();
+  rasterCommands_.clear();
+  DestroyTextureCache();
+  context_.Reset();
+  if (settings_.fullscreen) {
+    Core::SmartPointer<Adapter> adapter = GetAdapter();
+    if (adapter) adapter->SetFullscreenMode(false, settings_.window);
   }
-  if (settings_.fullscreen && NativeWindow(settings_))
-    SDL_SetWindowFullscreen(NativeWindow(settings_), 0);
+  if (errorLog_) std::fclose(errorLog_);
 }
 
 void OGLRenderer::ChoosePixelFormat() {
-  // The window was made with the standard format (8-bit channels, 24-bit
-  // depth, 8-bit stencil); the context must match it, so only the
-  // settings' depth, stencil and samples are asked again here.
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, settings_.depthBits);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, settings_.stencilBits);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, settings_.samples != 0 ? 1 : 0);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, settings_.samples);
-  if (settings_.window) settings_.window->SetPixelFormat(1);
+  PixelFormatRecord request;
+  request.colorBits = settings_.colorBits;
+  request.depthBits = settings_.depthBits;
+  request.stencilBits = settings_.stencilBits;
+  request.samples = settings_.samples;
+  request.multisample = settings_.samples != 0;
+  request.swapMethod = 1;
+  Core::SmartPointer<Adapter> adapter = GetAdapter();
+  int32_t number = adapter ? adapter->ChoosePixelFormat(request) : 0;
+  if (settings_.window) settings_.window->SetPixelFormat(number);
 }
 
 void OGLRenderer::CreateContext() {
-  SDL_Window* window = NativeWindow(settings_);
-
-  PAL::SetErrorContext("SDL_GL_CreateContext", "Renderer::OGLRenderer::CreateContext", __LINE__,
-                       "Internal_OGLRenderer");
-  context_ = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!context_) PAL::SetLastErrorFromSDL();
-  PAL::ReportWin32Failure(context_ == nullptr);
-
-  PAL::SetErrorContext("SDL_GL_MakeCurrent", "Renderer::OGLRenderer::CreateContext", __LINE__,
-                       "Internal_OGLRenderer");
-  bool ok = SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context_)) == 0;
-  if (!ok) PAL::SetLastErrorFromSDL();
-  PAL::ReportWin32Failure(!ok);
+  context_ = new ("Internal_OGLRenderer", __LINE__) RenderingContext(settings_.window);
+  context_->MakeCurrent(settings_.window);
 }
 
-void OGLRenderer::Present() {
-  if (SDL_Window* window = NativeWindow(settings_)) SDL_GL_SwapWindow(window);
+void OGLRenderer::FillGLExtensions() {
+  SplitExtensionString(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), glExtensions_);
 }
+
+void OGLRenderer::FillGLUExtensions() {
+  SplitExtensionString(reinterpret_cast<const char*>(gluGetString(GLU_EXTENSIONS)), gluExtensions_);
+}
+
+void OGLRenderer::FillWGLExtensions() {
+  const char* text = nullptr;
+  if (g_entryPoints.wglGetExtensionsStringARB) {
+    PAL::SetErrorContext("wglGetExtensionsStringARB", "Renderer::OGLRenderer::FillWGLExtensions",
+                         __LINE__, kSourceFile);
+    text = g_entryPoints.wglGetExtensionsStringARB(nullptr);
+    PAL::ReportWin32Failure(text == nullptr);
+  } else if (g_entryPoints.wglGetExtensionsStringEXT) {
+    PAL::SetErrorContext("wglGetExtensionsStringEXT", "Renderer::OGLRenderer::FillWGLExtensions",
+                         __LINE__, kSourceFile);
+    text = g_entryPoints.wglGetExtensionsStringEXT();
+    PAL::ReportWin32Failure(text == nullptr);
+  }
+  SplitExtensionString(text, wglExtensions_);
+}
+
+void OGLRenderer::WriteInformationFile() {
+  if (!g_diagnostics) return;
+  std::FILE* f = std::fopen(BesideExecutable("OpenGL Information.txt").c_str(), "w");
+  if (!f) return;
+  auto text = [](const GLubyte* s) { return s ? reinterpret_cast<const char*>(s) : ""; };
+  std::fprintf(f, "Vendor\n");
+  std::fprintf(f, "------\n");
+  std::fprintf(f, "%s\n\n", text(glGetString(GL_VENDOR)));
+  std::fprintf(f, "Renderer\n");
+  std::fprintf(f, "--------\n");
+  std::fprintf(f, "%s\n\n", text(glGetString(GL_RENDERER)));
+  std::fprintf(f, "OpenGL Version\n");
+  std::fprintf(f, "--------------\n");
+  std::fprintf(f, "%s\n\n", text(glGetString(GL_VERSION)));
+  std::fprintf(f, "GL Extensions\n");
+  std::fprintf(f, "-------------\n");
+  for (const std::string& name : glExtensions_) std::fprintf(f, "%s\n", name.c_str());
+  std::fprintf(f, "\n");
+  std::fprintf(f, "GLU Version\n");
+  std::fprintf(f, "-----------\n");
+  std::fprintf(f, "%s\n\n", text(gluGetString(GLU_VERSION)));
+  std::fprintf(f, "GLU Extensions\n");
+  std::fprintf(f, "--------------\n");
+  for (const std::string& name : gluExtensions_) std::fprintf(f, "%s\n", name.c_str());
+  std::fprintf(f, "\n");
+  std::fprintf(f, "WGL Extensions\n");
+  std::fprintf(f, "--------------\n");
+  for (const std::string& name : wglExtensions_) std::fprintf(f, "%s\n", name.c_str());
+  std::fprintf(f, "\n");
+  std::fclose(f);
+}
+
+void OGLRenderer::DetectExtensions() {
+  multitexture_ = HasGLExtension("GL_ARB_multitexture") && g_entryPoints.glActiveTextureARB &&
+                  g_entryPoints.glClientActiveTextureARB;
+  textureUnits_ = 1;
+  if (multitexture_) {
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+    textureUnits_ = std::clamp<GLint>(units, 1, kTextureSlots);
+  }
+  swapControl_ = g_entryPoints.wglSwapIntervalEXT != nullptr &&
+                 std::find(wglExtensions_.begin(), wglExtensions_.end(), "WGL_EXT_swap_control") !=
+                     wglExtensions_.end();
+}
+
+bool OGLRenderer::HasGLExtension(const char* name) const {
+  return std::find(glExtensions_.begin(), glExtensions_.end(), name) != glExtensions_.end();
+}
+
+// ---- Vertical sync and full screen ----
 
 void OGLRenderer::SetVSync(bool on) {
   settings_.vsync = on;
-  // Many displays (virtual ones among them) cannot synchronise: that is
-  // not an error, the frame-rate lock paces the game anyway.
-  if (context_) SDL_GL_SetSwapInterval(on ? 1 : 0);
+  ApplyVSync();
 }
 
-bool OGLRenderer::EnterFullscreenMode() {
-  SDL_Window* window = NativeWindow(settings_);
-  if (!window) return false;
-  int display = SDL_GetWindowDisplayIndex(window);
-  if (display < 0) display = 0;
-  SDL_DisplayMode want{};
-  want.w = settings_.width;
-  want.h = settings_.height;
-  want.refresh_rate = settings_.refreshRate;
-  SDL_DisplayMode closest{};
-  if (!SDL_GetClosestDisplayMode(display, &want, &closest)) return false;
-  if (SDL_SetWindowDisplayMode(window, &closest) != 0) return false;
-  return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+void OGLRenderer::ApplyVSync() {
+  if (!swapControl_) return;
+  PAL::SetErrorContext("wglSwapIntervalEXT", "Renderer::OGLRenderer::SetVSync", __LINE__,
+                       kSourceFile);
+  // A display that cannot synchronise (a virtual one, for instance) refuses
+  // the interval without an error code: the flag stays stored and the
+  // frame-rate lock paces the frames.
+  bool ok = g_entryPoints.wglSwapIntervalEXT(settings_.vsync ? 1 : 0);
+  PAL::ReportWin32Failure(!ok);
 }
 
 void OGLRenderer::ToggleFullscreen() {
   PAL::Window* window = settings_.window;
-  if (!window || !window->GetHandle()) {
-    SetVSync(settings_.vsync);
+  Core::SmartPointer<Adapter> adapter = GetAdapter();
+  if (!window || !adapter) {
+    ApplyVSync();
     return;
   }
   if (!settings_.fullscreen) {
-    int32_t x = 0, y = 0;
-    window->GetPosition(&x, &y);
-    if (context_) glFinish();
-    if (!EnterFullscreenMode()) {
-      SetVSync(settings_.vsync);
+    adapter->SetRequestedMode(DisplayModeRecord{settings_.width, settings_.height,
+                                                settings_.colorBits, settings_.refreshRate});
+    if (!adapter->TestRequestedMode()) {
+      ApplyVSync();
       return;
     }
-    savedX_ = x;
-    savedY_ = y;
+    glFinish();
+    window->GetPosition(&savedWindowX_, &savedWindowY_);
+    window->SetVisible(false);
+    if (!adapter->SetFullscreenMode(true, window)) {
+      // The display refused after all: stay windowed, as before.
+      window->SetVisible(true);
+      ApplyVSync();
+      return;
+    }
+    window->SetBorder(false);
+    window->MoveTo(0, 0);
+    window->SetClientSize(settings_.width, settings_.height);
     window->SetVisible(true);
     window->SetTopmost(true);
     settings_.fullscreen = true;
   } else {
-    if (context_) glFinish();
-    SDL_SetWindowFullscreen(window->GetHandle(), 0);
+    glFinish();
+    adapter->SetFullscreenMode(false, window);
+    window->SetBorder(true);
     window->SetClientSize(settings_.width, settings_.height);
-    window->MoveTo(savedX_, savedY_);
+    window->MoveTo(savedWindowX_, savedWindowY_);
     window->SetVisible(true);
     window->SetTopmost(false);
     settings_.fullscreen = false;
   }
-  SetVSync(settings_.vsync);
+  // The window system repaints what the switch uncovered on its own.
+  ApplyVSync();
+}
+
+// ---- Presenting ----
+
+void OGLRenderer::Present() {
+  FlushRasterCommands();
+  if (settings_.window && settings_.window->GetHandle()) {
+    SDL_GL_SwapWindow(settings_.window->GetHandle());
+  }
+}
+
+// ---- States ----
+
+void OGLRenderer::SetMaterial(const Material& state) {
+  material_ = state;
+  GLfloat c[4];
+  ToFloats(state.ambient, c);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c);
+  ToFloats(state.diffuse, c);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c);
+  ToFloats(state.specular, c);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
+  ToFloats(state.emission, c);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, c);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, state.shininess);
+}
+
+void OGLRenderer::SetNormalizeNormals(const NormalizeNormalsState& state) {
+  normalizeNormals_ = state;
+  Enable(GL_NORMALIZE, state.enabled);
+}
+
+void OGLRenderer::SetLighting(const LightingState& state) {
+  lighting_ = state;
+  Enable(GL_LIGHTING, state.enabled);
+  glLightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, state.localViewer ? 1.0f : 0.0f);
+  GLfloat c[4];
+  ToFloats(state.globalAmbient, c);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
+}
+
+void OGLRenderer::SetLine(const LineState& state) {
+  line_ = state;
+  glLineWidth(state.width);
+}
+
+void OGLRenderer::SetPoint(const PointState& state) {
+  point_ = state;
+  glPointSize(state.size);
+}
+
+void OGLRenderer::SetDithering(const DitheringState& state) {
+  dithering_ = state;
+  Enable(GL_DITHER, state.enabled);
+}
+
+void OGLRenderer::SetTriangleOffset(const TriangleOffsetState& state) {
+  triangleOffset_ = state;
+  Enable(GL_POLYGON_OFFSET_FILL, state.enabled);
+  glPolygonOffset(state.factor, state.units);
+}
+
+void OGLRenderer::SetStencilBuffer(const StencilBufferState& state) {
+  stencilBuffer_ = state;
+  Enable(GL_STENCIL_TEST, state.enabled);
+  glStencilMask(state.writeMask);
+  glStencilFunc(CompareFunctionToGL(state.compare), state.reference, state.compareMask);
+  glStencilOp(StencilOperationToGL(state.failOperation),
+              StencilOperationToGL(state.depthFailOperation),
+              StencilOperationToGL(state.passOperation));
+}
+
+void OGLRenderer::SetDepthBuffer(const DepthBufferState& state) {
+  depthBuffer_ = state;
+  Enable(GL_DEPTH_TEST, state.testEnabled);
+  glDepthMask(state.writeEnabled ? GL_TRUE : GL_FALSE);
+  glDepthFunc(CompareFunctionToGL(state.compare));
+}
+
+void OGLRenderer::SetShading(const ShadingState& state) {
+  shading_ = state;
+  glShadeModel(ShadingModelToGL(state.model));
+}
+
+void OGLRenderer::SetFilling(const FillingState& state) {
+  filling_ = state;
+  glPolygonMode(GL_FRONT_AND_BACK, FillModeToGL(state.mode));
+}
+
+void OGLRenderer::SetFog(const FogState& state) {
+  fog_ = state;
+  Enable(GL_FOG, state.enabled);
+  glFogi(GL_FOG_MODE, static_cast<GLint>(FogModeToGL(state.mode)));
+  GLfloat c[4];
+  ToFloats(state.color, c);
+  glFogfv(GL_FOG_COLOR, c);
+  glFogf(GL_FOG_DENSITY, state.density);
+  glFogf(GL_FOG_START, state.start);
+  glFogf(GL_FOG_END, state.end);
+}
+
+void OGLRenderer::SetCulling(const CullingState& state) {
+  culling_ = state;
+  Enable(GL_CULL_FACE, state.enabled);
+  glCullFace(CullFaceToGL(state.face));
+}
+
+void OGLRenderer::SetAlphaTesting(const AlphaTestingState& state) {
+  alphaTesting_ = state;
+  Enable(GL_ALPHA_TEST, state.enabled);
+  glAlphaFunc(CompareFunctionToGL(state.compare), state.reference);
+}
+
+void OGLRenderer::SetAlphaBlending(const AlphaBlendingState& state) {
+  alphaBlending_ = state;
+  Enable(GL_BLEND, state.enabled);
+  glBlendFunc(BlendFactorToGL(state.source), BlendFactorToGL(state.destination));
+}
+
+void OGLRenderer::SetScissor(const ScissorState& state) {
+  scissor_ = state;
+  Enable(GL_SCISSOR_TEST, state.enabled);
+  glScissor(state.x, state.y, state.width, state.height);
+}
+
+void OGLRenderer::SetColorMask(const ColorMaskState& state) {
+  colorMask_ = state;
+  glColorMask(state.red, state.green, state.blue, state.alpha);
+}
+
+void OGLRenderer::GetMaterial(Material& state) const { state = material_; }
+void OGLRenderer::GetNormalizeNormals(NormalizeNormalsState& state) const {
+  state = normalizeNormals_;
+}
+void OGLRenderer::GetLighting(LightingState& state) const { state = lighting_; }
+void OGLRenderer::GetLine(LineState& state) const { state = line_; }
+void OGLRenderer::GetPoint(PointState& state) const { state = point_; }
+void OGLRenderer::GetDithering(DitheringState& state) const { state = dithering_; }
+void OGLRenderer::GetTriangleOffset(TriangleOffsetState& state) const { state = triangleOffset_; }
+void OGLRenderer::GetStencilBuffer(StencilBufferState& state) const { state = stencilBuffer_; }
+void OGLRenderer::GetDepthBuffer(DepthBufferState& state) const { state = depthBuffer_; }
+void OGLRenderer::GetShading(ShadingState& state) const { state = shading_; }
+void OGLRenderer::GetFilling(FillingState& state) const { state = filling_; }
+void OGLRenderer::GetFog(FogState& state) const { state = fog_; }
+void OGLRenderer::GetCulling(CullingState& state) const { state = culling_; }
+void OGLRenderer::GetAlphaTesting(AlphaTestingState& state) const { state = alphaTesting_; }
+void OGLRenderer::GetAlphaBlending(AlphaBlendingState& state) const { state = alphaBlending_; }
+void OGLRenderer::GetScissor(ScissorState& state) const { state = scissor_; }
+void OGLRenderer::GetColorMask(ColorMaskState& state) const { state = colorMask_; }
+
+// ---- Texture units and textures ----
+
+TexturingState& OGLRenderer::UnitState(int32_t unit) {
+  switch (unit) {
+    case 1: return textureUnit1_;
+    case 2: return textureUnit2_;
+    case 3: return textureUnit3_;
+    case 4: return textureUnit4_;
+    case 5: return textureUnit5_;
+    case 6: return textureUnit6_;
+    case 7: return textureUnit7_;
+    default: return textureUnit0_;
+  }
+}
+
+const TexturingState& OGLRenderer::UnitState(int32_t unit) const {
+  return const_cast<OGLRenderer*>(this)->UnitState(unit);
+}
+
+void OGLRenderer::SelectTextureUnit(int32_t unit) {
+  if (multitexture_ && unit >= 0 && unit < textureUnits_ && unit < kTextureSlots) {
+    currentUnit_ = unit;
+    g_entryPoints.glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+  } else {
+    currentUnit_ = 0;
+  }
+}
+
+void OGLRenderer::SetTextureUnit(int32_t unit, const TexturingState& state) {
+  UnitState(unit) = state;
+  SelectTextureUnit(unit);
+  SendTextureUnit(state);
+}
+
+void OGLRenderer::GetTextureUnit(int32_t unit, TexturingState& state) const {
+  state = UnitState(unit);
+}
+
+void OGLRenderer::SendTextureUnit(const TexturingState& state) {
+  // Texture parameters belong to the bound texture: with none there is
+  // nothing to set (the copy above is still updated).
+  ITexture* texture = textures_[currentUnit_].Get();
+  if (!texture) return;
+  bool oneDimensional = state.oneDimensional;
+  GLenum target = oneDimensional ? GL_TEXTURE_1D : GL_TEXTURE_2D;
+  bool mipmaps = texture->HasMipmaps();
+
+  Enable(target, state.enabled);
+  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, MagnificationFilterToGL(state.filter));
+  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, MinificationFilterToGL(state.filter, mipmaps));
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, TextureEnvironmentToGL(state.mode));
+  glTexParameteri(target, GL_TEXTURE_WRAP_S, TextureWrapToGL(state.wrapS));
+  if (!oneDimensional) glTexParameteri(target, GL_TEXTURE_WRAP_T, TextureWrapToGL(state.wrapT));
+
+  static const GLenum kCoordinates[4] = {GL_S, GL_T, GL_R, GL_Q};
+  static const GLenum kGeneration[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                        GL_TEXTURE_GEN_Q};
+  if (!state.textureGeneration) {
+    int count = oneDimensional ? 1 : 4;
+    for (int i = 0; i < count; ++i) glDisable(kGeneration[i]);
+  } else if (!oneDimensional) {
+    // Texture coordinates equal the eye-space position; the texture matrix
+    // shapes them.
+    static const GLfloat kPlanes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+      glEnable(kGeneration[i]);
+      glTexGeni(kCoordinates[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+      glTexGenfv(kCoordinates[i], GL_EYE_PLANE, kPlanes[i]);
+    }
+  } else {
+    GLfloat plane[4] = {texGenPlane_.x, texGenPlane_.y, texGenPlane_.z, texGenPlane_.w};
+    glEnable(GL_TEXTURE_GEN_S);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGenfv(GL_S, GL_OBJECT_PLANE, plane);
+  }
+}
+
+void OGLRenderer::SetTexture(int32_t unit, ITexture* texture) {
+  // There are 32 slots; a unit outside them is ignored rather than
+  // written past the end.
+  if (unit < 0 || unit >= kTextureSlots) return;
+  SelectTextureUnit(unit);
+  textures_[unit] = texture;
+  if (texture) {
+    glBindTexture(texture->GetKind() == 1 ? GL_TEXTURE_2D : GL_TEXTURE_1D, texture->GetName());
+  } else {
+    glBindTexture(GL_TEXTURE_1D, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+}
+
+Core::SmartPointer<ITexture> OGLRenderer::GetTexture(int32_t unit) const {
+  if (unit < 0 || unit >= kTextureSlots) return Core::SmartPointer<ITexture>();
+  return textures_[unit];
+}
+
+// ---- Lights and the current colour ----
+
+void OGLRenderer::SetLight(int32_t index, Light* light) {
+  if (index < 0 || index >= kLights) return;
+  lights_[index] = light;
+  LightRecord record;
+  if (MakeLightRecord(light, record)) UploadLight(index, record);
+}
+
+Core::SmartPointer<Light> OGLRenderer::GetLight(int32_t index) const {
+  if (index < 0 || index >= kLights) return Core::SmartPointer<Light>();
+  return lights_[index];
+}
+
+void OGLRenderer::UploadLight(int32_t index, const LightRecord& record) {
+  GLenum id = GL_LIGHT0 + static_cast<GLenum>(index);
+  Enable(id, record.enabled);
+  GLfloat c[4];
+  ToFloats(record.ambient, c);
+  glLightfv(id, GL_AMBIENT, c);
+  ToFloats(record.diffuse, c);
+  glLightfv(id, GL_DIFFUSE, c);
+  ToFloats(record.specular, c);
+  glLightfv(id, GL_SPECULAR, c);
+  // Positions and directions are taken in the current modelview space.
+  if (record.kind == kLightDirectional) {
+    GLfloat towards[4] = {-record.direction.x, -record.direction.y, -record.direction.z, 0.0f};
+    glLightfv(id, GL_POSITION, towards);
+    return;
+  }
+  GLfloat position[4] = {record.position.x, record.position.y, record.position.z, 1.0f};
+  glLightfv(id, GL_POSITION, position);
+  if (record.kind == kLightSpot) {
+    GLfloat direction[3] = {record.direction.x, record.direction.y, record.direction.z};
+    glLightf(id, GL_SPOT_CUTOFF, record.cutoff);
+    glLightfv(id, GL_SPOT_DIRECTION, direction);
+    glLightf(id, GL_SPOT_EXPONENT, record.exponent);
+  } else {
+    glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+  }
+  glLightf(id, GL_CONSTANT_ATTENUATION, record.constantAttenuation);
+  glLightf(id, GL_LINEAR_ATTENUATION, record.linearAttenuation);
+  glLightf(id, GL_QUADRATIC_ATTENUATION, record.quadraticAttenuation);
+}
+
+void OGLRenderer::SetCurrentColor(const Math::Color& color) {
+  currentColor_ = color;
+  glColor4f(color.R, color.G, color.B, color.A);
+}
+
+// ---- Viewport and matrices ----
+
+void OGLRenderer::SetViewport(const ViewportRecord& viewport) {
+  viewport_ = viewport;
+  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  glDepthRange(viewport.minimumDepth, viewport.maximumDepth);
+}
+
+ViewportRecord OGLRenderer::GetViewport() const {
+  GLint box[4] = {0, 0, 0, 0};
+  GLfloat range[2] = {0.0f, 1.0f};
+  glGetIntegerv(GL_VIEWPORT, box);
+  glGetFloatv(GL_DEPTH_RANGE, range);
+  ViewportRecord v;
+  v.x = box[0];
+  v.y = box[1];
+  v.width = box[2];
+  v.height = box[3];
+  v.minimumDepth = range[0];
+  v.maximumDepth = range[1];
+  return v;
+}
+
+void OGLRenderer::LoadModelview() {
+  modelview_ = view_ * world_;
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(modelview_.e);
+}
+
+void OGLRenderer::SetWorldMatrix(const Math::Matrix4x4& matrix) {
+  world_ = matrix;
+  LoadModelview();
+}
+
+void OGLRenderer::SetViewMatrix(const Math::Matrix4x4& matrix) {
+  view_ = matrix;
+  LoadModelview();
+}
+
+void OGLRenderer::SetProjectionMatrix(const Math::Matrix4x4& matrix) {
+  projection_ = matrix;
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(projection_.e);
+}
+
+void OGLRenderer::SetTextureMatrix(int32_t unit, const Math::Matrix4x4& matrix) {
+  // Eight texture matrices are kept; other units are ignored.
+  if (unit < 0 || unit >= kTextureMatrices) return;
+  SelectTextureUnit(unit);
+  textureMatrices_[unit] = matrix;
+  glMatrixMode(GL_TEXTURE);
+  glLoadMatrixf(matrix.e);
+}
+
+Math::Matrix4x4 OGLRenderer::GetTextureMatrix(int32_t unit) const {
+  if (unit < 0 || unit >= kTextureMatrices) return Math::Matrix4x4();
+  return textureMatrices_[unit];
+}
+
+bool OGLRenderer::Project(Math::Vector3D& out, const Math::Vector3D& objectPoint) const {
+  GLdouble modelview[16], projection[16];
+  ToDoubles(modelview_, modelview);
+  ToDoubles(projection_, projection);
+  GLint viewport[4] = {viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+  GLdouble x, y, z;
+  if (gluProject(objectPoint.x, objectPoint.y, objectPoint.z, modelview, projection, viewport, &x,
+                 &y, &z) != GL_TRUE) {
+    return false;
+  }
+  out = Math::Vector3D(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+  return true;
+}
+
+bool OGLRenderer::UnProject(Math::Vector3D& out, const Math::Vector3D& windowPoint) const {
+  GLdouble modelview[16], projection[16];
+  ToDoubles(modelview_, modelview);
+  ToDoubles(projection_, projection);
+  GLint viewport[4] = {viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+  GLdouble x, y, z;
+  if (gluUnProject(windowPoint.x, windowPoint.y, windowPoint.z, modelview, projection, viewport, &x,
+                   &y, &z) != GL_TRUE) {
+    return false;
+  }
+  out = Math::Vector3D(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+  return true;
+}
+
+// ---- Clearing and reading back ----
+
+void OGLRenderer::ClearColor(const Math::Color& color) {
+  glClearColor(color.R, color.G, color.B, color.A);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void OGLRenderer::ClearDepth(float depth) {
+  glClearDepth(depth);
+  glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+void OGLRenderer::ClearStencil(int32_t stencil) {
+  glClearStencil(stencil);
+  glClear(GL_STENCIL_BUFFER_BIT);
+}
+
+void OGLRenderer::Clear(const Math::Color& color, float depth, int32_t stencil) {
+  glClearColor(color.R, color.G, color.B, color.A);
+  glClearDepth(depth);
+  glClearStencil(stencil);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void OGLRenderer::ReadBackBuffer(uint8_t* buffer, size_t size) {
+  if (!buffer || settings_.width <= 0 || settings_.height <= 0) return;
+  size_t needed = static_cast<size_t>(settings_.width) * static_cast<size_t>(settings_.height) * 3u;
+  if (size < needed) return;
+  // Rows of width x 3 bytes, unpadded: OpenGL's default 4-byte row
+  // alignment would write past a buffer of exactly that size.
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, buffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
 
 }  // namespace Renderer

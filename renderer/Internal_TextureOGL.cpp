@@ -1,0 +1,231 @@
+#include "renderer/Internal_TextureOGL.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "renderer/Renderer_IRenderer.h"
+
+namespace Renderer {
+
+namespace {
+
+TextureCache* g_cache = nullptr;
+
+int32_t HighestBit(uint32_t v) {
+  int32_t index = -1;
+  while (v) {
+    v >>= 1;
+    ++index;
+  }
+  return index;
+}
+
+// Saves the unpack alignment and sets 1 (rows of any width are packed).
+class UnpackAlignment {
+ public:
+  UnpackAlignment() {
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &saved_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  }
+  ~UnpackAlignment() { glPixelStorei(GL_UNPACK_ALIGNMENT, saved_); }
+  UnpackAlignment(const UnpackAlignment&) = delete;
+  UnpackAlignment& operator=(const UnpackAlignment&) = delete;
+
+ private:
+  GLint saved_ = 4;
+};
+
+}  // namespace
+
+// ---- Cache ----
+
+void CreateTextureCache() {
+  if (!g_cache) g_cache = new TextureCache();
+}
+
+void DestroyTextureCache() {
+  delete g_cache;
+  g_cache = nullptr;
+}
+
+TextureCache* GetTextureCache() { return g_cache; }
+
+Core::SmartPointer<ITexture> LoadTexture(const std::string& fileName, bool mipmaps) {
+  if (g_cache) {
+    auto found = g_cache->byName.find(fileName);
+    if (found != g_cache->byName.end()) return Core::SmartPointer<ITexture>(found->second);
+  }
+  TextureOGL* texture = new ("Internal_TextureOGL", __LINE__) TextureOGL(fileName, mipmaps);
+  if (g_cache) g_cache->byName[fileName] = texture;
+  return Core::SmartPointer<ITexture>(texture);
+}
+
+// ---- Powers of two ----
+
+bool IsPowerOfTwo(int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  return v != 0 && (v & (v - 1)) == 0;
+}
+
+int32_t NextPowerOfTwo(int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  if (v == 0) return 1;
+  const int32_t bit = HighestBit(v);
+  if (bit >= 31) return static_cast<int32_t>(1u << 31);
+  return static_cast<int32_t>(1u << (bit + 1));
+}
+
+int32_t PreviousPowerOfTwo(int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  if (v <= 1) return 1;
+  const uint32_t top = 1u << HighestBit(v);
+  return static_cast<int32_t>(v == top ? top >> 1 : top);
+}
+
+int32_t NearestPowerOfTwo(int32_t value) {
+  if (IsPowerOfTwo(value)) return value;
+  const int64_t v = static_cast<uint32_t>(value);
+  const int64_t next = static_cast<uint32_t>(NextPowerOfTwo(value));
+  const int64_t previous = static_cast<uint32_t>(PreviousPowerOfTwo(value));
+  return static_cast<int32_t>(next - v <= v - previous ? next : previous);
+}
+
+// ---- Texture ----
+
+TextureOGL::TextureOGL(const std::string& fileName, bool mipmaps)
+    : fileName_(fileName), mipmapsRequested_(mipmaps ? 1 : 0) {
+  Load();
+  if (g_cache) g_cache->textures.push_back(this);
+}
+
+TextureOGL::~TextureOGL() {
+  if (g_cache) {
+    g_cache->textures.remove(this);
+    auto found = g_cache->byName.find(fileName_);
+    if (found != g_cache->byName.end() && found->second == this) g_cache->byName.erase(found);
+  }
+  DeleteName();
+}
+
+void TextureOGL::Reload() {
+  DeleteName();
+  Load();
+}
+
+void TextureOGL::Release() { DeleteName(); }
+
+void TextureOGL::DeleteName() {
+  if (name_ != 0) {
+    const GLuint name = name_;
+    glDeleteTextures(1, &name);
+    name_ = 0;
+  }
+}
+
+uint32_t TextureOGL::CreateName() {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  return name;
+}
+
+void TextureOGL::Load() {
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  // Without a context nothing answers; the decoder's limit stands in.
+  maxSize_ = maxSize > 0 ? maxSize : PAL::kMaxImageSide;
+  nonPowerOfTwo_ = IsGLExtensionSupported("GL_ARB_texture_non_power_of_two");
+  hasMipmaps_ = mipmapsRequested_;
+
+  if (LoadImage(fileName_, mipmapsRequested_ != 0, nonPowerOfTwo_, maxSize_)) return;
+  Core::SmartPointer<Surface> surface(new ("Internal_TextureOGL", __LINE__) Surface(fileName_));
+  Upload(surface, mipmapsRequested_ != 0);
+}
+
+void TextureOGL::Upload(const Core::SmartPointer<Surface>& surface, bool mipmaps) {
+  format_ = 0;
+  width_ = surface->GetWidth();
+  height_ = surface->GetHeight();
+  DeleteName();
+
+  UnpackAlignment alignment;
+  name_ = CreateName();
+  if (mipmaps) {
+    hasMipmaps_ = 1;
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, surface->GetPixels());
+    return;
+  }
+  hasMipmaps_ = 0;
+  const bool tooLarge = width_ > maxSize_ || height_ > maxSize_;
+  const bool needsPowerOfTwo = !nonPowerOfTwo_ && (!IsPowerOfTwo(width_) || !IsPowerOfTwo(height_));
+  if (tooLarge || needsPowerOfTwo) {
+    const int32_t w = std::min(NearestPowerOfTwo(width_), maxSize_);
+    const int32_t h = std::min(NearestPowerOfTwo(height_), maxSize_);
+    std::vector<uint8_t> scaled(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+    gluScaleImage(GL_RGBA, width_, height_, GL_UNSIGNED_BYTE, surface->GetPixels(), w, h, GL_UNSIGNED_BYTE,
+                  scaled.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, scaled.data());
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, surface->GetPixels());
+  }
+}
+
+std::vector<std::pair<int32_t, int32_t>> TextureOGL::MipLevelSizes(int32_t width, int32_t height, bool mipmaps) {
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (int32_t i = 0;; ++i) {
+    const float scale = static_cast<float>(1u << std::min(i, 31));
+    int32_t lw = static_cast<int32_t>(std::floor(static_cast<float>(width) / scale));
+    int32_t lh = static_cast<int32_t>(std::floor(static_cast<float>(height) / scale));
+    lw = std::max(lw, 1);
+    lh = std::max(lh, 1);
+    sizes.emplace_back(lw, lh);
+    if (!mipmaps || (lw == 1 && lh == 1)) break;
+  }
+  return sizes;
+}
+
+bool TextureOGL::LoadImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize) {
+  width_ = 0;
+  height_ = 0;
+  format_ = 0;
+  if (!Surface::IsImageFileName(fileName)) return false;
+  PAL::DecodedImage source;
+  if (!PAL::DecodeImage(fileName.c_str(), source)) return false;
+  width_ = source.width;
+  height_ = source.height;
+
+  int32_t w = nonPowerOfTwo ? source.width : NearestPowerOfTwo(source.width);
+  int32_t h = nonPowerOfTwo ? source.height : NearestPowerOfTwo(source.height);
+  w = std::min(w, maxSize);
+  h = std::min(h, maxSize);
+
+  // Every level is drawn from the full source, never from the level above.
+  std::vector<Core::SmartPointer<Surface>> chain;
+  for (const auto& size : MipLevelSizes(w, h, mipmaps)) {
+    if (size.first == source.width && size.second == source.height) {
+      chain.push_back(BitmapToSurface(source));
+    } else {
+      PAL::DecodedImage level;
+      ResampleImage(source, size.first, size.second, level);
+      chain.push_back(BitmapToSurface(level));
+    }
+  }
+  UploadMipChain(chain);
+  return true;
+}
+
+void TextureOGL::UploadMipChain(const std::vector<Core::SmartPointer<Surface>>& chain) {
+  DeleteName();
+  UnpackAlignment alignment;
+  name_ = CreateName();
+  GLint level = 0;
+  for (const auto& surface : chain) {
+    glTexImage2D(GL_TEXTURE_2D, level++, GL_RGBA, surface->GetWidth(), surface->GetHeight(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, surface->GetPixels());
+  }
+}
+
+}  // namespace Renderer

@@ -1,0 +1,80 @@
+// The OpenGL texture and the global texture cache.
+//
+// Every image becomes a texture through Renderer::LoadTexture, which keeps
+// one texture per file name. The cache does not keep textures alive:
+// holders keep counted pointers, a texture enters itself when it is made
+// and leaves when its last reference goes. The renderer creates the cache
+// (CreateTextureCache) and destroys it; a texture that outlives the cache
+// simply skips leaving it.
+//
+// Loading: an image name (.png, .bmp, .jpg) is decoded and resampled into
+// the texture's own mip chain; anything else becomes a Surface (raw file
+// or placeholder) uploaded through GLU. Loading never fails outright.
+#pragma once
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "renderer/Renderer_Surface.h"
+#include "renderer/Renderer_Texture.h"
+
+namespace Renderer {
+
+class TextureOGL : public ITexture {
+ public:
+  TextureOGL(const std::string& fileName, bool mipmaps);
+  ~TextureOGL() override;
+
+  int32_t GetWidth() const override { return width_; }
+  int32_t GetHeight() const override { return height_; }
+  int32_t GetFormat() const override { return format_; }
+  int32_t GetKind() const override { return 1; }
+  uint32_t GetName() const override { return name_; }
+  // Loads again from the stored name; the previous OpenGL texture is
+  // deleted first.
+  void Reload() override;
+  // Deletes the OpenGL texture and forgets its name, so that nothing
+  // deletes that name again once OpenGL has handed it to another texture.
+  void Release() override;
+  bool HasMipmaps() const override { return hasMipmaps_ != 0; }
+  std::string GetFileName() const override { return fileName_; }
+
+  // Creates the OpenGL texture from a surface: the whole GLU mip chain, or
+  // level 0 alone, rescaled when the implementation cannot take its size.
+  void Upload(const Core::SmartPointer<Surface>& surface, bool mipmaps);
+  // The image path: decode, resample every level from the source, upload.
+  bool LoadImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize);
+  // Uploads surface i as level i of a new texture object.
+  void UploadMipChain(const std::vector<Core::SmartPointer<Surface>>& chain);
+
+  // The level sizes of the image path for a target size (W, H).
+  static std::vector<std::pair<int32_t, int32_t>> MipLevelSizes(int32_t width, int32_t height, bool mipmaps);
+
+ private:
+  void Load();
+  void DeleteName();
+  uint32_t CreateName();
+
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  uint32_t name_ = 0;
+  int32_t format_ = 0;
+  std::string fileName_;
+  uint8_t mipmapsRequested_ = 0;
+  uint8_t hasMipmaps_ = 0;
+  // What the current load found out about the implementation.
+  int32_t maxSize_ = 0;
+  bool nonPowerOfTwo_ = false;
+};
+
+struct TextureCache {
+  std::list<TextureOGL*> textures;            // every live texture, creation order
+  std::map<std::string, TextureOGL*> byName;  // exact, case-sensitive names
+};
+
+// The cache while a renderer lives, else null.
+TextureCache* GetTextureCache();
+
+}  // namespace Renderer
