@@ -1,0 +1,255 @@
+// Projected Gauss-Seidel over flat row arrays.
+//
+// Design note. Every constraint speaks in rows: a Jacobian row J over the
+// two bodies' (x, y, angle), a bias, a softness term (cfm) and bounds on
+// its multiplier λ. The solver finds one λ per row and leaves, per body,
+// the constraint acceleration M⁻¹Jᵀλ in an accumulator that the body reads
+// through its constraint slot.
+//
+// - Velocity pass (engine Update). The rows speak of the velocity after the
+//   step: v' = v + h (M⁻¹F + a), with a the accumulator. Asking J·v' = bias
+//   gives J·a = bias/h − J·(v/h + M⁻¹F), the right-hand side below. The
+//   bodies then add a to their acceleration while they integrate, so joints
+//   and contacts act through velocities (error reduction goes into the bias
+//   as a velocity that closes part of the error per step).
+// - Position pass (engine PostCollisionUpdate). No forces, no velocities:
+//   J·a = bias/h, and the engine moves each body by h²·a, so J·Δx = h·bias.
+//   A contact's bias penetration/h thus removes one penetration. Velocities
+//   are left alone: pushing bodies apart must not add energy.
+//
+// Each Solve runs as stages: right-hand sides, softness, B = M⁻¹Jᵀ per
+// row, start multipliers (0, or 0.9 × last with warm start), diagonal
+// scaling (relaxation / (J·B + cfm)), then the sweeps. A sweep visits the
+// rows in order and projects each λ onto its bounds; a friction row takes
+// its bounds from the current λ of its normal row, ± coefficient × λ.
+//
+// Begin keeps the arrays and only grows them (one allocation per array when
+// a pass needs more than any before), and keeps the multipliers row by row
+// while the capacity suffices: warm starting by row number.
+#include "physics/Physics_Solver.h"
+
+#include "core/Core_File.h"
+#include "physics/Physics_Joint.h"
+
+namespace Physics2D {
+
+void ConstraintSolver::SetPositionPass(bool on) {
+  positionPass_ = on;
+  Joint::PositionPass = on;
+}
+
+void ConstraintSolver::Begin(uint32_t rows, uint32_t bodies) {
+  rowsUsed_ = rows;
+  if (rowCapacity_ < rows) {
+    jacobian_.assign(rows, JacobianRow());
+    inverseMass_.assign(rows, JacobianRow());
+    info_.assign(rows, ConstraintRowInfo());
+    bias_.assign(rows, 0.0f);
+    cfm_.assign(rows, 0.0f);
+    diagonal_.assign(rows, 0.0f);
+    rhs_.assign(rows, 0.0f);
+    lower_.assign(rows, 0.0f);
+    upper_.assign(rows, 0.0f);
+    lambda_.assign(rows, 0.0f);
+    accumulator1_.assign(rows, nullptr);
+    accumulator2_.assign(rows, nullptr);
+    rowCapacity_ = rows;
+  }
+  bodiesUsed_ = bodies;
+  if (bodyCapacity_ < bodies) {
+    accumulators_.assign(3 * static_cast<std::size_t>(bodies), 0.0f);
+    bodyCapacity_ = bodies;
+  }
+  for (uint32_t i = 0; i < rows; ++i) {
+    jacobian_[i] = JacobianRow();
+    inverseMass_[i] = JacobianRow();
+    bias_[i] = 0.0f;
+    cfm_[i] = 0.0f;
+    lower_[i] = 0.0f;
+    upper_[i] = 0.0f;
+    info_[i].frictionRow = -1;
+    info_[i].frictionCoefficient = 0.0f;
+  }
+  if (bodies > 0)
+    for (float& a : accumulators_) a = 0.0f;
+}
+
+ConstraintRows ConstraintSolver::GetRows(uint32_t first, int32_t count) {
+  ConstraintRows r;
+  r.jacobian = &jacobian_[first];
+  r.bias = &bias_[first];
+  r.cfm = &cfm_[first];
+  r.lower = &lower_[first];
+  r.upper = &upper_[first];
+  r.info = &info_[first];
+  r.count = count;
+  return r;
+}
+
+void ConstraintSolver::Solve() {
+  if (rowsUsed_ == 0) return;
+  const float inv = SimulationInverseStep;
+  CacheAccumulators();
+  ComputeRightHandSides(inv);
+  ScaleMixing(inv);
+  ComputeInverseMassRows();
+  StartMultipliers();
+  ComputeDiagonals();
+  ScaleRows();
+  for (uint32_t sweep = 0; sweep < settings_.iterations; ++sweep) Sweep();
+}
+
+void ConstraintSolver::CacheAccumulators() {
+  // Every body of a row is an active body and has a slot; the spare keeps a
+  // row whose body somehow has none from writing through null.
+  for (uint32_t i = 0; i < rowsUsed_; ++i) {
+    float* a1 = info_[i].body1 ? info_[i].body1->GetConstraintSlot() : nullptr;
+    float* a2 = info_[i].body2 ? info_[i].body2->GetConstraintSlot() : nullptr;
+    accumulator1_[i] = a1 ? a1 : spareAccumulator_;
+    accumulator2_[i] = a2 ? a2 : spareAccumulator_;
+  }
+}
+
+void ConstraintSolver::ComputeRightHandSides(float inv) {
+  for (uint32_t i = 0; i < rowsUsed_; ++i) {
+    if (positionPass_) {
+      rhs_[i] = inv * bias_[i];
+      continue;
+    }
+    const RigidBody* b1 = info_[i].body1.Get();
+    const RigidBody* b2 = info_[i].body2.Get();
+    float a1[3] = {0.0f, 0.0f, 0.0f};
+    float a2[3] = {0.0f, 0.0f, 0.0f};
+    auto acceleration = [inv](const RigidBody* b, float a[3]) {
+      if (!b) return;
+      const MassProperties& m = b->GetMassProperties();
+      a[0] = inv * b->GetVelocity().x + m.GetInverseMass() * b->GetForceAccumulator().x;
+      a[1] = inv * b->GetVelocity().y + m.GetInverseMass() * b->GetForceAccumulator().y;
+      a[2] = inv * b->GetAngularVelocityRadians() + m.GetInverseInertia() * b->GetTorqueAccumulator();
+    };
+    acceleration(b1, a1);
+    acceleration(b2, a2);
+    const float* J = jacobian_[i].j;
+    const float s = J[0] * a1[0] + J[1] * a1[1] + J[2] * a1[2] + J[3] * a2[0] + J[4] * a2[1] + J[5] * a2[2];
+    rhs_[i] = inv * bias_[i] - s;
+  }
+}
+
+void ConstraintSolver::ScaleMixing(float inv) {
+  for (uint32_t i = 0; i < rowsUsed_; ++i) cfm_[i] = cfm_[i] * inv;
+}
+
+void ConstraintSolver::ComputeInverseMassRows() {
+  for (uint32_t i = 0; i < rowsUsed_; ++i) {
+    const float* J = jacobian_[i].j;
+    float* B = inverseMass_[i].j;
+    const RigidBody* b1 = info_[i].body1.Get();
+    const RigidBody* b2 = info_[i].body2.Get();
+    const float m1 = b1 ? b1->GetMassProperties().GetInverseMass() : 0.0f;
+    const float i1 = b1 ? b1->GetMassProperties().GetInverseInertia() : 0.0f;
+    const float m2 = b2 ? b2->GetMassProperties().GetInverseMass() : 0.0f;
+    const float i2 = b2 ? b2->GetMassProperties().GetInverseInertia() : 0.0f;
+    B[0] = m1 * J[0];
+    B[1] = m1 * J[1];
+    B[2] = i1 * J[2];
+    B[3] = m2 * J[3];
+    B[4] = m2 * J[4];
+    B[5] = i2 * J[5];
+  }
+}
+
+void ConstraintSolver::StartMultipliers() {
+  if (!settings_.warmStart) {
+    for (uint32_t i = 0; i < rowsUsed_; ++i) lambda_[i] = 0.0f;
+    return;
+  }
+  for (uint32_t i = 0; i < rowsUsed_; ++i) lambda_[i] = lambda_[i] * 0.9f;
+  for (uint32_t i = 0; i < rowsUsed_; ++i) {
+    const float* B = inverseMass_[i].j;
+    float* a1 = accumulator1_[i];
+    a1[0] += lambda_[i] * B[0];
+    a1[1] += lambda_[i] * B[1];
+    a1[2] += lambda_[i] * B[2];
+    float* a2 = accumulator2_[i];
+    a2[0] += lambda_[i] * B[3];
+    a2[1] += lambda_[i] * B[4];
+    a2[2] += lambda_[i] * B[5];
+  }
+}
+
+void ConstraintSolver::ComputeDiagonals() {
+  for (uint32_t i = 0; i < rowsUsed_; ++i) {
+    const float* J = jacobian_[i].j;
+    const float* B = inverseMass_[i].j;
+    const float k = J[0] * B[0] + J[1] * B[1] + J[2] * B[2] + J[3] * B[3] + J[4] * B[4] + J[5] * B[5] + cfm_[i];
+    diagonal_[i] = k == 0.0f ? 0.0f : settings_.relaxation / k;
+  }
+}
+
+void ConstraintSolver::ScaleRows() {
+  for (uint32_t i = 0; i < rowsUsed_; ++i) {
+    float* J = jacobian_[i].j;
+    const float d = diagonal_[i];
+    for (int k = 0; k < 6; ++k) J[k] = J[k] * d;
+    rhs_[i] = rhs_[i] * d;
+    diagonal_[i] = cfm_[i] * d;  // from here on: the scaled cfm
+  }
+}
+
+void ConstraintSolver::Sweep() {
+  for (uint32_t j = 0; j < rowsUsed_; ++j) {
+    const float* J = jacobian_[j].j;
+    const float* B = inverseMass_[j].j;
+    float* a1 = accumulator1_[j];
+    float* a2 = accumulator2_[j];
+    float delta = rhs_[j] - lambda_[j] * diagonal_[j];
+    delta = delta - (J[0] * a1[0] + J[1] * a1[1] + J[2] * a1[2]);
+    delta = delta - (J[3] * a2[0] + J[4] * a2[1] + J[5] * a2[2]);
+    const int32_t f = info_[j].frictionRow;
+    if (f >= 0) {
+      upper_[j] = lambda_[static_cast<uint32_t>(f)] * info_[j].frictionCoefficient;
+      lower_[j] = -upper_[j];
+    }
+    const float g = lambda_[j] + delta;
+    if (g < lower_[j]) {
+      delta = lower_[j] - lambda_[j];
+      lambda_[j] = lower_[j];
+    } else if (g > upper_[j]) {
+      delta = upper_[j] - lambda_[j];
+      lambda_[j] = upper_[j];
+    } else {
+      lambda_[j] = g;
+    }
+    a1[0] += delta * B[0];
+    a1[1] += delta * B[1];
+    a1[2] += delta * B[2];
+    a2[0] += delta * B[3];
+    a2[1] += delta * B[4];
+    a2[2] += delta * B[5];
+  }
+}
+
+void ConstraintSolver::Save(Core::File& file) const {
+  file.WriteUInt32(settings_.iterations);
+  file.WriteBool(settings_.warmStart);
+  file.WriteFloat(settings_.relaxation);
+}
+
+bool ConstraintSolver::ReadSettings(Core::File& file, Settings& settings) {
+  Settings read;
+  if (!file.ReadUInt32(read.iterations) || !file.ReadBool(read.warmStart) || !file.ReadFloat(read.relaxation))
+    return false;
+  if (read.iterations > kMaximumLoadedIterations) {
+    file.SetFailed();
+    return false;
+  }
+  settings = read;
+  return true;
+}
+
+void ConstraintSolver::Load(Core::File& file) {
+  Settings read;
+  if (ReadSettings(file, read)) settings_ = read;
+}
+
+}  // namespace Physics2D
