@@ -73,7 +73,7 @@ class SmartPointer {
     if (p_) {
       T* old = p_;
       p_ = nullptr;
-      old->Release();
+      old->Object::Release();
     }
   }
 
@@ -88,13 +88,15 @@ class SmartPointer {
 
  private:
   // The new object gains its reference before the old one is released, so
-  // handing an object its own last reference never destroys it.
+  // handing an object its own last reference never destroys it. Releases
+  // name Object::Release explicitly: some interfaces (textures) have an
+  // operation of their own called Release that would hide it.
   SmartPointer& Assign(T* p) {
     if (p == p_) return *this;
     if (p) p->AddRef();
     T* old = p_;
     p_ = p;
-    if (old) old->Release();
+    if (old) old->Object::Release();
     return *this;
   }
   T* p_ = nullptr;

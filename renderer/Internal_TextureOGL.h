@@ -26,6 +26,7 @@ class TextureOGL : public ITexture {
  public:
   TextureOGL(const std::string& fileName, bool mipmaps);
   ~TextureOGL() override;
+  using ITexture::Load;
 
   int32_t GetWidth() const override { return width_; }
   int32_t GetHeight() const override { return height_; }
@@ -41,18 +42,21 @@ class TextureOGL : public ITexture {
   bool HasMipmaps() const override { return hasMipmaps_ != 0; }
   std::string GetFileName() const override { return fileName_; }
 
-  // Creates the OpenGL texture from a surface: the whole GLU mip chain, or
-  // level 0 alone, rescaled when the implementation cannot take its size.
+  // Creates the OpenGL texture from a surface (deleting any it had): the
+  // whole GLU mip chain, or level 0 alone, rescaled when the
+  // implementation cannot take its size.
   void Upload(const Core::SmartPointer<Surface>& surface, bool mipmaps);
   // The image path: decode, resample every level from the source, upload.
   bool LoadImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize);
-  // Uploads surface i as level i of a new texture object.
+  // Uploads surface i as level i of a new texture object (deleting any it
+  // had).
   void UploadMipChain(const std::vector<Core::SmartPointer<Surface>>& chain);
 
   // The level sizes of the image path for a target size (W, H).
   static std::vector<std::pair<int32_t, int32_t>> MipLevelSizes(int32_t width, int32_t height, bool mipmaps);
 
  private:
+  // The texture's own load (the object-stream Load stays visible above).
   void Load();
   void DeleteName();
   uint32_t CreateName();

@@ -80,21 +80,26 @@ bool Surface::ReadRawFile(const std::string& fileName) {
 }
 
 void Surface::MakePlaceholder() {
+  // Built once; every placeholder is a copy.
+  static const std::vector<uint8_t> pattern = [] {
+    std::vector<uint8_t> p(static_cast<size_t>(kPlaceholderSize) * kPlaceholderSize * 4u);
+    uint8_t* out = p.data();
+    for (int32_t r = 0; r < kPlaceholderSize; ++r) {
+      for (int32_t c = 0; c < kPlaceholderSize; ++c) {
+        const uint8_t v = static_cast<uint8_t>(r ^ c);
+        *out++ = v;
+        *out++ = v;
+        *out++ = v;
+        *out++ = 255;
+      }
+    }
+    return p;
+  }();
   format_ = 0;
   width_ = kPlaceholderSize;
   height_ = kPlaceholderSize;
   pitch_ = 4 * kPlaceholderSize;
-  pixels_.resize(static_cast<size_t>(pitch_) * kPlaceholderSize);
-  uint8_t* p = pixels_.data();
-  for (int32_t r = 0; r < kPlaceholderSize; ++r) {
-    for (int32_t c = 0; c < kPlaceholderSize; ++c) {
-      const uint8_t v = static_cast<uint8_t>(r ^ c);
-      *p++ = v;
-      *p++ = v;
-      *p++ = v;
-      *p++ = 255;
-    }
-  }
+  pixels_ = pattern;
 }
 
 void Surface::ConvertFrom(const PAL::DecodedImage& bitmap) {

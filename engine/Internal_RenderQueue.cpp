@@ -1,0 +1,461 @@
+#include "engine/Internal_RenderQueue.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Engine_Camera.h"
+#include "engine/Engine_SceneGraph.h"
+#include "renderer/Renderer_ScissorState.h"
+
+namespace Engine {
+
+namespace {
+
+RenderQueue* g_current = nullptr;
+
+// The item's mesh group, or null when the order number does not name one.
+const PrimitiveGroup* GroupOf(const RenderItem& item) {
+  const Mesh* mesh = item.mesh.Get();
+  if (!mesh || item.orderNumber < 0 || item.orderNumber >= mesh->GetPrimitiveGroupCount()) return nullptr;
+  return &mesh->GetPrimitiveGroup(item.orderNumber);
+}
+
+float WorldDepth(const RenderItem& item) {
+  return Math::TransformPoint3D(item.worldMatrix, Math::Vector3D()).z;
+}
+
+// Technique 0 and its pass 0 of an effect (either may be missing).
+struct EffectPass {
+  Renderer::Technique* technique = nullptr;
+  Core::SmartPointer<Renderer::Pass> pass;
+};
+
+EffectPass PassOf(const Renderer::Effect* effect) {
+  EffectPass p;
+  p.technique = effect ? effect->PeekTechnique(0) : nullptr;
+  if (p.technique) p.pass = p.technique->GetPass(0);
+  return p;
+}
+
+}  // namespace
+
+RenderQueue::RenderQueue() {
+  lineEffect_ = Renderer::CreateLineEffect();
+  pointEffect_ = Renderer::CreatePointEffect();
+  spriteEffect_ = Renderer::CreateSpriteEffect();
+  backgroundEffect_ = Renderer::CreateBackgroundEffect();
+  particleEffect_ = Renderer::CreateParticleEffect();
+
+  // A unit square centred on the origin, texture v growing upwards.
+  unitQuad_ = new ("Internal_RenderQueue", __LINE__) Mesh();
+  PrimitiveGroup group;
+  group.first = 0;
+  group.last = 5;
+  group.third = -1;
+  group.transparent = 1;
+  unitQuad_->AddPrimitiveGroup(group);
+  const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}, {-0.5f, -0.5f}};
+  const float uvs[6][2] = {{0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}, {0, 0}};
+  for (int i = 0; i < 6; ++i) {
+    unitQuad_->AddVertex(Math::Vector3D(corners[i][0], corners[i][1], 0.0f));
+    unitQuad_->AddIndex(i);
+    unitQuad_->AddTexCoord(uvs[i][0], uvs[i][1]);
+  }
+  g_current = this;
+}
+
+RenderQueue::~RenderQueue() {
+  if (g_current == this) g_current = nullptr;
+}
+
+RenderQueue* RenderQueue::Instance() { return g_current; }
+
+void RenderQueue::SetCamera(Camera* camera) { camera_ = camera; }
+
+Core::SmartPointer<Camera> RenderQueue::GetCamera() const { return camera_; }
+
+bool RenderQueue::IsLastPass() {
+  const SceneGraph* scene = SceneGraph::GetCurrent();
+  return !scene || scene->GetViewportIndex() == scene->GetViewportCount() - 1;
+}
+
+// ---- Filing ----
+
+void RenderQueue::AddItem(RenderItem& item) {
+  if (item.unitQuad) {
+    item.effect = spriteEffect_;
+    item.mesh = unitQuad_;
+    if (item.screenSpace) {
+      if (IsLastPass()) screen_.push_back(item);
+    } else {
+      transparent_.push_back(item);
+    }
+    return;
+  }
+  if (item.screenSpace) {
+    if (!IsLastPass()) return;
+    if (item.particleBlend) item.effect = particleEffect_;
+    screen_.push_back(item);
+    return;
+  }
+  if (item.mesh) {
+    // The transparency test looks at the effect the item came with.
+    const bool effectTransparent = item.effect && item.effect->IsTransparent();
+    if (item.particleBlend) item.effect = particleEffect_;
+    const PrimitiveGroup* group = GroupOf(item);
+    const bool groupTransparent = group && group->transparent;
+    if (!groupTransparent && !effectTransparent) {
+      opaque_.push_back(item);
+    } else {
+      transparent_.push_back(item);
+    }
+    return;
+  }
+  if (item.primitiveType == Renderer::kPrimitivePoints || item.primitiveType == Renderer::kPrimitiveLines)
+    transparent_.push_back(item);
+}
+
+void RenderQueue::AddBackgroundQuad(TextRenderContext& quad) {
+  if (!quad.texture) return;
+  quad.effect = backgroundEffect_;
+  backgrounds_.push_back(quad);
+}
+
+void RenderQueue::AddOverlayObject(ScreenObject* object) {
+  if (object && object->HasEffect()) overlays_.emplace_back(object);
+}
+
+void RenderQueue::ClearOverlayObjects() { overlays_.clear(); }
+
+// ---- Sorting ----
+
+void RenderQueue::SortOpaqueItems() {
+  const size_t n = opaque_.size();
+  stateKeys_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const RenderItem& item = opaque_[i];
+    stateKeys_[i] = StateKey{reinterpret_cast<uintptr_t>(item.effect.Get()),
+                             reinterpret_cast<uintptr_t>(item.mesh.Get()), static_cast<uint32_t>(item.orderNumber),
+                             static_cast<uint32_t>(i)};
+  }
+  std::sort(stateKeys_.begin(), stateKeys_.end(), [](const StateKey& a, const StateKey& b) {
+    if (a.effect != b.effect) return a.effect < b.effect;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    return a.order < b.order;
+  });
+  opaqueOrder_.resize(n);
+  for (size_t i = 0; i < n; ++i) opaqueOrder_[i] = stateKeys_[i].index;
+}
+
+void RenderQueue::SortByDepth(std::vector<RenderItem>& items, std::vector<uint32_t>& order) {
+  const size_t n = items.size();
+  depthKeys_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    items[i].depth = WorldDepth(items[i]);
+    depthKeys_[i] = DepthKey{items[i].depth, static_cast<uint32_t>(i)};
+  }
+  std::sort(depthKeys_.begin(), depthKeys_.end(),
+            [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; });
+  order.resize(n);
+  for (size_t i = 0; i < n; ++i) order[i] = depthKeys_[i].index;
+}
+
+void RenderQueue::SortTransparentItems() { SortByDepth(transparent_, transparentOrder_); }
+
+// ---- Drawing ----
+
+void RenderQueue::Render() {
+  if (!renderer_) return;
+  Renderer::IRenderer* r = renderer_;
+
+  if (!backgrounds_.empty()) {
+    const Renderer::ViewportRecord v = r->GetViewport();
+    const float x = static_cast<float>(static_cast<uint32_t>(v.x));
+    const float y = static_cast<float>(static_cast<uint32_t>(v.y));
+    const float w = static_cast<float>(static_cast<uint32_t>(v.width));
+    const float h = static_cast<float>(static_cast<uint32_t>(v.height));
+    std::vector<const ScreenObject*> objects;
+    objects.reserve(backgrounds_.size());
+    for (const auto& quad : backgrounds_) objects.push_back(&quad);
+    DrawScreenObjects(objects, Math::OrthographicMatrix4x4(x, x + w, y, y + h), Renderer::kPrimitiveTriangles);
+  }
+
+  SortOpaqueItems();
+  DrawItems(opaque_, opaqueOrder_);
+  DrawPrimitiveList(lines_, lineEffect_.Get(), Renderer::kPrimitiveLines);
+  DrawPrimitiveList(points_, pointEffect_.Get(), Renderer::kPrimitivePoints);
+  SortTransparentItems();
+  DrawItems(transparent_, transparentOrder_);
+
+  if (!screenQuads_.empty() || !screenObjects_.empty()) {
+    const Renderer::ViewportRecord v = r->GetViewport();
+    const Math::Matrix4x4 projection =
+        Math::OrthographicMatrix4x4(0.0f, static_cast<float>(v.width), 0.0f, static_cast<float>(v.height));
+    if (!screenQuads_.empty()) {
+      std::sort(screenQuads_.begin(), screenQuads_.end(),
+                [](const TextRenderContext& a, const TextRenderContext& b) { return a.zOrder < b.zOrder; });
+      std::vector<const ScreenObject*> objects;
+      for (const auto& quad : screenQuads_) objects.push_back(&quad);
+      DrawScreenObjects(objects, projection, Renderer::kPrimitiveTriangles);
+    }
+    if (!screenObjects_.empty()) {
+      std::sort(screenObjects_.begin(), screenObjects_.end(),
+                [](const Core::SmartPointer<ScreenObject>& a, const Core::SmartPointer<ScreenObject>& b) {
+                  return a->GetZOrder() < b->GetZOrder();
+                });
+      std::vector<const ScreenObject*> objects;
+      for (const auto& object : screenObjects_) objects.push_back(object.Get());
+      DrawScreenObjects(objects, projection, -1);
+    }
+  }
+
+  if (IsLastPass()) RenderScreenPass();
+}
+
+void RenderQueue::DrawItems(std::vector<RenderItem>& items, const std::vector<uint32_t>& order) {
+  if (items.empty()) return;
+  Renderer::IRenderer* r = renderer_;
+  const Math::Matrix4x4 savedView = r->GetViewMatrix();
+  const Math::Matrix4x4 identity;
+
+  for (uint32_t index : order) {
+    RenderItem& item = items[index];
+    if (item.eyeSpace) r->SetViewMatrix(identity);
+    if ((item.unitQuad || item.particleBlend) && item.effect) item.effect->SetTexture(1, item.texture.Get());
+
+    Renderer::Effect* effect = item.primitiveType == Renderer::kPrimitiveLines    ? lineEffect_.Get()
+                               : item.primitiveType == Renderer::kPrimitivePoints ? pointEffect_.Get()
+                                                                                  : item.effect.Get();
+    const EffectPass ep = PassOf(effect);
+    // An item without an effect to draw it with is skipped.
+    if (!ep.technique || !ep.pass) {
+      if (item.eyeSpace) r->SetViewMatrix(savedView);
+      continue;
+    }
+
+    r->SetPrimitiveType(item.primitiveType);
+    r->SetTexture(0, effect->PeekTexture(1));
+    if (item.particleBlend) {
+      if (auto* particle = dynamic_cast<Renderer::ParticleEffect*>(effect)) {
+        particle->sourceFactor = item.blendSource;
+        particle->destinationFactor = item.blendDestination;
+        particle->Update();
+      }
+    }
+    ep.technique->SaveStates();
+    ep.pass->Apply();
+
+    if (const Mesh* mesh = item.mesh.Get()) {
+      const bool hasGroup = GroupOf(item) != nullptr;
+      if (mesh->HasVertexBuffer()) {
+        mesh->BindBuffers(r);
+        r->SetCurrentColor(item.color);
+        r->SetWorldMatrix(item.worldMatrix);
+        r->SetTextureMatrix(0, item.textureMatrix);
+        if (hasGroup) mesh->DrawPrimitiveGroupBuffered(r, item.orderNumber);
+        mesh->UnbindBuffers(r);
+      } else {
+        mesh->BindArrays(r);
+        r->SetCurrentColor(item.color);
+        r->SetWorldMatrix(item.worldMatrix);
+        r->SetTextureMatrix(0, item.textureMatrix);
+        if (hasGroup) mesh->DrawPrimitiveGroup(r, item.orderNumber);
+        mesh->UnbindArrays(r);
+      }
+    } else {
+      r->SetWorldMatrix(item.worldMatrix);
+      r->SetVertexArray(item.vertexArray);
+      r->SetCurrentColor(item.color);
+      r->Draw(item.vertexCount);
+      r->SetVertexArray(nullptr);
+      r->SetColorArray(nullptr);
+    }
+
+    ep.technique->RestoreStates();
+    r->SetTexture(0, nullptr);
+    if (item.eyeSpace) r->SetViewMatrix(savedView);
+  }
+}
+
+void RenderQueue::DrawPrimitiveList(std::vector<RenderItem>& items, Renderer::Effect* effect, int32_t type) {
+  if (items.empty()) return;
+  const EffectPass ep = PassOf(effect);
+  if (!ep.technique || !ep.pass) return;
+  Renderer::IRenderer* r = renderer_;
+  ep.technique->SaveStates();
+  ep.pass->Apply();
+  for (const RenderItem& item : items) {
+    r->SetWorldMatrix(item.worldMatrix);
+    r->SetPrimitiveType(type);
+    r->SetVertexArray(item.vertexArray);
+    if (type == Renderer::kPrimitiveLines) {
+      r->SetCurrentColor(item.color);
+    } else {
+      r->SetColorArray(item.colorArray);
+    }
+    r->Draw(item.vertexCount);
+    r->SetVertexArray(nullptr);
+    r->SetColorArray(nullptr);
+  }
+  ep.technique->RestoreStates();
+}
+
+void RenderQueue::DrawScreenObjects(const std::vector<const ScreenObject*>& objects,
+                                    const Math::Matrix4x4& projection, int32_t fixedType) {
+  if (objects.empty()) return;
+  Renderer::IRenderer* r = renderer_;
+  const Math::Matrix4x4 savedView = r->GetViewMatrix();
+  const Math::Matrix4x4 savedProjection = r->GetProjectionMatrix();
+  r->SetViewMatrix(Math::Matrix4x4());
+  r->SetProjectionMatrix(projection);
+
+  struct Binding {
+    Core::SmartPointer<Renderer::Effect> effect;
+    Renderer::Technique* technique = nullptr;
+    Renderer::Pass* pass = nullptr;
+    Core::SmartPointer<Renderer::ITexture> texture;
+    Core::SmartPointer<Renderer::Pass> passHold;
+  };
+  auto bindingOf = [](const ScreenObject* object) {
+    Binding b;
+    b.effect = object->GetEffect();
+    const EffectPass ep = PassOf(b.effect.Get());
+    b.technique = ep.technique;
+    b.passHold = ep.pass;
+    b.pass = ep.pass.Get();
+    b.texture = object->GetTexture();
+    return b;
+  };
+
+  Binding previous;
+  Binding current = bindingOf(objects[0]);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const ScreenObject* object = objects[i];
+    Binding next;
+    if (i + 1 < objects.size()) next = bindingOf(objects[i + 1]);
+
+    if (current.texture && current.texture != previous.texture) r->SetTexture(0, current.texture.Get());
+    if (current.technique && current.technique != previous.technique) current.technique->SaveStates();
+    if (current.pass && current.pass != previous.pass) current.pass->Apply();
+
+    r->SetWorldMatrix(object->GetWorldMatrix());
+    r->SetTextureMatrix(0, object->GetTextureMatrix());
+    r->SetColorArray(nullptr);
+    r->SetSecondaryColorArray(nullptr);
+    r->SetNormalArray(nullptr);
+    r->SetVertexArray(reinterpret_cast<const float*>(object->GetCorners()));
+    r->SetIndexArray16(object->GetIndices());
+    r->SetTexCoordArray(0, reinterpret_cast<const float*>(object->GetTexCoords()));
+    r->SetCurrentColor(object->GetColor());
+    r->SetPrimitiveType(fixedType >= 0 ? fixedType : object->GetPrimitiveType());
+    const int32_t n = object->GetIndexCount();
+    if (n > 0) r->DrawRange(0, n - 1);
+    r->SetColorArray(nullptr);
+    r->SetSecondaryColorArray(nullptr);
+    r->SetNormalArray(nullptr);
+    r->SetVertexArray(nullptr);
+    r->SetIndexArray16(nullptr);
+    r->SetTexCoordArray(0, nullptr);
+
+    if (current.technique && current.technique != next.technique) current.technique->RestoreStates();
+    if (current.texture && current.texture != next.texture) r->SetTexture(0, nullptr);
+
+    previous = current;
+    current = next;
+  }
+  r->SetTextureMatrix(0, Math::Matrix4x4());
+  r->SetProjectionMatrix(savedProjection);
+  r->SetViewMatrix(savedView);
+}
+
+void RenderQueue::RenderScreenPass() {
+  if (screen_.empty()) return;
+  Renderer::IRenderer* r = renderer_;
+  const Renderer::RendererSettings settings = r->GetSettings();
+  const int32_t w = settings.width, h = settings.height;
+
+  Renderer::ScissorState savedScissor;
+  r->GetScissor(savedScissor);
+  Renderer::ScissorState full;
+  full.x = 0;
+  full.y = 0;
+  full.width = w;
+  full.height = h;
+  full.enabled = false;
+  r->SetScissor(full);
+  const Renderer::ViewportRecord savedViewport = r->GetViewport();
+  Renderer::ViewportRecord viewport;
+  viewport.width = w;
+  viewport.height = h;
+  r->SetViewport(viewport);
+
+  SortByDepth(screen_, screenOrder_);
+
+  const Math::Matrix4x4 savedView = r->GetViewMatrix();
+  const Math::Matrix4x4 savedProjection = r->GetProjectionMatrix();
+  const float aspect = h != 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+  r->SetProjectionMatrix(Math::PerspectiveMatrix4x4(45.0f, aspect, 1.0f, 10000.0f));
+  // One unit is one pixel in the plane z = 0, origin at the window centre.
+  const float d = static_cast<float>(h) / (2.0f * std::tan(22.5f * 0.017453292f));
+  r->SetViewMatrix(Math::TranslationMatrix4x4(0.0f, 0.0f, -d));
+
+  DrawItems(screen_, screenOrder_);
+
+  r->SetViewMatrix(savedView);
+  r->SetProjectionMatrix(savedProjection);
+  r->SetViewport(savedViewport);
+  r->SetScissor(savedScissor);
+}
+
+void RenderQueue::RenderOverlayObjects() {
+  if (!renderer_ || overlays_.empty()) {
+    overlays_.clear();
+    return;
+  }
+  Renderer::IRenderer* r = renderer_;
+  std::sort(overlays_.begin(), overlays_.end(),
+            [](const Core::SmartPointer<ScreenObject>& a, const Core::SmartPointer<ScreenObject>& b) {
+              return a->GetZOrder() < b->GetZOrder();
+            });
+  const Renderer::RendererSettings settings = r->GetSettings();
+  const int32_t w = settings.width, h = settings.height;
+
+  Renderer::ScissorState savedScissor;
+  r->GetScissor(savedScissor);
+  Renderer::ScissorState full;
+  full.x = 0;
+  full.y = 0;
+  full.width = w;
+  full.height = h;
+  full.enabled = false;
+  r->SetScissor(full);
+  const Renderer::ViewportRecord savedViewport = r->GetViewport();
+  Renderer::ViewportRecord viewport;
+  viewport.width = w;
+  viewport.height = h;
+  r->SetViewport(viewport);
+
+  std::vector<const ScreenObject*> objects;
+  objects.reserve(overlays_.size());
+  for (const auto& object : overlays_) objects.push_back(object.Get());
+  // Window pixels, origin at the bottom-left corner.
+  DrawScreenObjects(objects, Math::OrthographicMatrix4x4(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)),
+                    -1);
+
+  r->SetViewport(savedViewport);
+  r->SetScissor(savedScissor);
+  overlays_.clear();
+}
+
+void RenderQueue::Clear() {
+  opaque_.clear();
+  transparent_.clear();
+  if (IsLastPass()) screen_.clear();
+  screenQuads_.clear();
+  backgrounds_.clear();
+  screenObjects_.clear();
+  lines_.clear();
+  points_.clear();
+}
+
+}  // namespace Engine

@@ -1,0 +1,156 @@
+// Image decoding over SDL2_image. The file's header is read first so that
+// a picture that declares an absurd size is refused before any decoder
+// allocates for it; only the three formats the engine names are decoded.
+#include "platform/PAL_Image.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace PAL {
+
+namespace {
+
+enum class Format { kUnknown, kPng, kBmp, kJpg };
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+uint32_t BigEndian16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | uint32_t(p[1]); }
+uint32_t LittleEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint32_t LittleEndian16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+
+class ScopedFile {
+ public:
+  explicit ScopedFile(const char* path) : f_(std::fopen(path, "rb")) {}
+  ~ScopedFile() {
+    if (f_) std::fclose(f_);
+  }
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+  std::FILE* Get() const { return f_; }
+
+ private:
+  std::FILE* f_;
+};
+
+bool ReadExactly(std::FILE* f, uint8_t* out, size_t n) { return std::fread(out, 1, n, f) == n; }
+
+// Walks the JPEG markers up to the first start-of-frame and reads its size.
+bool ReadJpegSize(std::FILE* f, int64_t* width, int64_t* height) {
+  if (std::fseek(f, 2, SEEK_SET) != 0) return false;
+  // A sane file reaches its frame header within a few hundred segments.
+  for (int segments = 0; segments < 4096; ++segments) {
+    int c = std::fgetc(f);
+    if (c != 0xFF) return false;
+    do {
+      c = std::fgetc(f);
+    } while (c == 0xFF);
+    if (c == EOF) return false;
+    if (c == 0x01 || (c >= 0xD0 && c <= 0xD7)) continue;  // markers without a length
+    if (c == 0xD9 || c == 0xDA) return false;             // end of image or scan before a frame
+    uint8_t len[2];
+    if (!ReadExactly(f, len, 2)) return false;
+    const uint32_t length = BigEndian16(len);
+    if (length < 2) return false;
+    const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
+    if (frame) {
+      uint8_t sof[5];
+      if (length < 7 || !ReadExactly(f, sof, 5)) return false;
+      *height = BigEndian16(sof + 1);
+      *width = BigEndian16(sof + 3);
+      return true;
+    }
+    if (std::fseek(f, static_cast<long>(length) - 2, SEEK_CUR) != 0) return false;
+  }
+  return false;
+}
+
+// The format by signature and the size its header declares.
+Format ReadHeader(std::FILE* f, int64_t* width, int64_t* height) {
+  uint8_t h[26] = {};
+  const size_t got = std::fread(h, 1, sizeof h, f);
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (got >= 24 && std::memcmp(h, kPng, 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
+    *width = BigEndian32(h + 16);
+    *height = BigEndian32(h + 20);
+    return Format::kPng;
+  }
+  if (got >= 26 && h[0] == 'B' && h[1] == 'M') {
+    const uint32_t infoSize = LittleEndian32(h + 14);
+    if (infoSize == 12) {
+      *width = LittleEndian16(h + 18);
+      *height = LittleEndian16(h + 20);
+    } else {
+      // Negative heights mark top-down pictures.
+      *width = static_cast<int32_t>(LittleEndian32(h + 18));
+      *height = std::llabs(static_cast<int64_t>(static_cast<int32_t>(LittleEndian32(h + 22))));
+    }
+    return Format::kBmp;
+  }
+  if (got >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) {
+    return ReadJpegSize(f, width, height) ? Format::kJpg : Format::kUnknown;
+  }
+  return Format::kUnknown;
+}
+
+const char* TypeName(Format format) {
+  switch (format) {
+    case Format::kPng: return "PNG";
+    case Format::kBmp: return "BMP";
+    case Format::kJpg: return "JPG";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool IsImageSizeAllowed(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+         width * height <= kMaxImagePixels;
+}
+
+bool DecodeImage(const char* path, DecodedImage& image) {
+  image = DecodedImage();
+  if (!path || !*path) return false;
+
+  Format format = Format::kUnknown;
+  {
+    ScopedFile file(path);
+    if (!file.Get()) return false;
+    int64_t w = 0, h = 0;
+    format = ReadHeader(file.Get(), &w, &h);
+    if (format == Format::kUnknown || !IsImageSizeAllowed(w, h)) return false;
+  }
+
+  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+  if (!rw) return false;
+  SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, TypeName(format));
+  if (!decoded) return false;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(decoded);
+  if (!rgba) return false;
+
+  bool ok = IsImageSizeAllowed(rgba->w, rgba->h);
+  if (ok && SDL_MUSTLOCK(rgba)) ok = SDL_LockSurface(rgba) == 0;
+  if (ok) {
+    const size_t row = static_cast<size_t>(rgba->w) * 4u;
+    image.width = rgba->w;
+    image.height = rgba->h;
+    image.pixels.resize(row * static_cast<size_t>(rgba->h));
+    const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels);
+    for (int y = 0; y < rgba->h; ++y)
+      std::memcpy(image.pixels.data() + row * static_cast<size_t>(y),
+                  src + static_cast<size_t>(rgba->pitch) * static_cast<size_t>(y), row);
+    if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
+  }
+  SDL_FreeSurface(rgba);
+  return ok;
+}
+
+}  // namespace PAL
