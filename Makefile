@@ -11,7 +11,7 @@ JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps release debug asan fuzz run test bench clean
+.PHONY: all deps release debug asan run test bench clean
 
 all: release
 
@@ -30,14 +30,12 @@ debug: deps
 	cmake -S . -B $(BUILD)/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_BUILD_BENCH=OFF
 	cmake --build $(BUILD)/debug -j $(JOBS)
 
+# One clang build with AddressSanitizer + UBSan serves the unit tests and
+# the libFuzzer targets.
 asan: deps
-	cmake -S . -B $(BUILD)/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DZV_SANITIZE=ON -DZV_FUZZ=ON -DZV_BUILD_BENCH=OFF
 	cmake --build $(BUILD)/asan -j $(JOBS)
-
-fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_FUZZ=ON \
-	  -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_CONTENT=OFF
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
 
 run: release
 	@cd $(BUILD)/release/bin && \
@@ -48,10 +46,10 @@ run: release
 	  ./zorvane; \
 	fi
 
-test: debug asan fuzz
+test: debug asan
 	cd $(BUILD)/debug && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L unit
-	@bash tests/run-fuzzers.sh $(BUILD)/fuzz/bin $(FUZZ_SECONDS)
+	@bash tests/run-fuzzers.sh $(BUILD)/asan/bin $(FUZZ_SECONDS)
 
 bench: release
 	@for b in $(BUILD)/release/bin/zv_bench_*; do $$b; done
