@@ -1,11 +1,12 @@
-// The game's application.
+// The game's application: the framework game with Zorvane's frame rate,
+// volume, physics constants, title and icon.
 #pragma once
 
 #include "engine/Engine_Main.h"
-#include "engine/Engine_RenderingApplication.h"
+#include "framework/Tandrel_Game.h"
 
-class MyGame : public Engine::RenderingApplication {
+class MyGame : public Tandrel::Game {
  public:
-  explicit MyGame(const Engine::ApplicationSettings& settings);
+  MyGame(Tandrel::LevelFactory* factory, const Engine::ApplicationSettings& settings, uint32_t startingLevel);
   ~MyGame() override;
 };
