@@ -158,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FuzzFile out2;
     for (const SmartPointer<Object>& r : reread) out2 << r;
-    Check(out2.GetSize() == out.GetSize() && std::memcmp(out2.GetData(), out.GetData(), out.GetSize()) == 0,
+    Check(out2.GetSize() == out.GetSize() &&
+              (out.GetSize() == 0 || std::memcmp(out2.GetData(), out.GetData(), out.GetSize()) == 0),
           "a graph read back wrote different bytes");
     UnlinkAll(again);
   }

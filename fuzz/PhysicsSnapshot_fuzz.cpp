@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(reread.Good() && reread.GetRemaining() == 0, "a written engine did not load back");
   Core::MemoryFile second;
   again->Save(second);
-  Check(second.GetSize() == first.GetSize() && std::memcmp(second.GetData(), first.GetData(), first.GetSize()) == 0,
+  Check(second.GetSize() == first.GetSize() &&
+            (first.GetSize() == 0 || std::memcmp(second.GetData(), first.GetData(), first.GetSize()) == 0),
         "an engine loaded back wrote different bytes");
 
   // A few frames with a bounded solver: a snapshot may ask for 100000

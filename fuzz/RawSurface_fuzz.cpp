@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Core::SmartPointer<Renderer::Surface> surface(new ("RawSurface_fuzz", __LINE__) Renderer::Surface(path));
   const int64_t w = surface->GetWidth(), h = surface->GetHeight();
   const bool matches = size >= 16 && Int32At(data + 4) > 0 && Int32At(data + 8) > 0 &&
-                       static_cast<int64_t>(size) == 16 + int64_t(Int32At(data + 4)) * Int32At(data + 8) * 4;
+                       static_cast<__int128>(size) == 16 + static_cast<__int128>(Int32At(data + 4)) * Int32At(data + 8) * 4;
   if (matches && w == Int32At(data + 4) && h == Int32At(data + 8)) {
     // Read exactly: header values kept, pixels are the file's bytes.
     Check(surface->GetFormat() == Int32At(data));

@@ -11,7 +11,8 @@ for t in "${targets[@]}"; do
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
   echo "Fuzzing $name for ${secs}s"
-  ASAN_OPTIONS=allocator_may_return_null=1 "$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1 || { tail -50 "$work.log"; echo "FAILED: $name"; exit 1; }
+  ASAN_OPTIONS=allocator_may_return_null=1 "$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="$work.crash-" "$work" >"$work.log" 2>&1 || { tail -50 "$work.log"; echo "FAILED: $name (input kept as $work.crash-*)"; exit 1; }
   rm -rf "$work" "$work.log"
 done
 echo "Fuzz targets passed."
