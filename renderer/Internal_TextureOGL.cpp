@@ -150,6 +150,13 @@ void TextureOGL::Upload(const Core::SmartPointer<Surface>& surface, bool mipmaps
   width_ = surface->GetWidth();
   height_ = surface->GetHeight();
   DeleteName();
+  // With no current context (tools, tests without a window) there is nothing
+  // to upload to, and GLU's mipmap builder would read a null version string:
+  // the texture keeps its size and has no name.
+  if (glGetString(GL_VERSION) == nullptr) {
+    hasMipmaps_ = 0;
+    return;
+  }
 
   UnpackAlignment alignment;
   name_ = CreateName();

@@ -924,3 +924,17 @@ TEST(SceneTextures, PowerOfTwoHelpers) {
 }
 
 }  // namespace
+
+// A texture asked for with no OpenGL context (a tool, a test without a
+// window) keeps the placeholder's size and has no GL name, instead of
+// crashing inside GLU's mipmap builder.
+TEST(SceneTextures, LoadingWithoutAContextGivesANamelessTexture) {
+  Renderer::CreateTextureCache();
+  {
+    Core::SmartPointer<Renderer::ITexture> t = Renderer::LoadTexture("no-such-image.png", true);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetWidth(), 256);
+    EXPECT_EQ(t->GetName(), 0u);
+  }
+  Renderer::DestroyTextureCache();
+}
