@@ -12,6 +12,7 @@ RenderingApplication::RenderingApplication(const ApplicationSettings& s)
     : window_(s.width, s.height) {
   frameTimer_.Reset();
   g_renderingApplication = this;
+  FontCache::SetInstance(&fontCache_);
 
   if (s.fullscreen) {
     window_.SetBorder(false);
@@ -38,6 +39,8 @@ RenderingApplication::RenderingApplication(const ApplicationSettings& s)
 }
 
 RenderingApplication::~RenderingApplication() {
+  fontCache_.Clear();
+  if (FontCache::GetInstance() == &fontCache_) FontCache::SetInstance(nullptr);
   if (g_renderingApplication == this) g_renderingApplication = nullptr;
   // Members go in reverse order from here: renderer, keyboard, mouse,
   // window, adapter handle.

@@ -5,6 +5,7 @@
 
 #include "core/Core_Time.h"
 #include "engine/Engine_Application.h"
+#include "engine/Engine_BitmapFont.h"
 #include "engine/Engine_RenderingWindow.h"
 #include "input/Internal_Keyboard.h"
 #include "input/Internal_Mouse.h"
@@ -46,6 +47,9 @@ class RenderingApplication : public Application {
   double GetActualFrameRate() const { return actualFrameRate_; }
 
   RenderingWindow* GetWindow() { return &window_; }
+  // One font per name for the run (also reached through
+  // FontCache::GetInstance).
+  FontCache* GetFontCache() { return &fontCache_; }
   Core::SmartPointer<Renderer::IRenderer> GetRenderer() const { return renderer_; }
   Core::SmartPointer<Input::Keyboard> GetKeyboard() const { return keyboard_; }
   Core::SmartPointer<Input::Mouse> GetMouse() const { return mouse_; }
@@ -63,9 +67,12 @@ class RenderingApplication : public Application {
  private:
   // Member order is construction order; teardown runs in reverse: the
   // renderer, keyboard and mouse go before the window, the adapter last.
+  // The fonts are released first of all (their textures need the
+  // renderer's context).
   Renderer::AdapterReference adapter_;
   Core::Timer frameTimer_;
   RenderingWindow window_;
+  FontCache fontCache_;
   Core::SmartPointer<Input::Mouse> mouse_;
   Core::SmartPointer<Input::Keyboard> keyboard_;
   Core::SmartPointer<Renderer::IRenderer> renderer_;

@@ -1,7 +1,7 @@
 // Screen-space overlays the render queue draws after the world: the
 // abstract screen object (what the queue asks of an overlay) and the
-// textured quad used for images and viewport backgrounds. Fonts, text and
-// the GUI's string quads build on these.
+// textured quad used for images and viewport backgrounds. Fonts
+// (Engine_BitmapFont.h), text and the GUI's string quads build on these.
 #pragma once
 #include <cstdint>
 
@@ -46,6 +46,9 @@ class TextRenderContext : public ScreenObject {
   TextRenderContext(const TextRenderContext& other) = default;
   TextRenderContext& operator=(const TextRenderContext& other) = default;
   ~TextRenderContext() override = default;
+
+  const char* GetClassName() const override { return "Engine::TextRenderContext"; }
+  uint32_t GetSize() const override { return sizeof(*this); }
 
   bool IsString() const override { return false; }
   Core::SmartPointer<Renderer::Effect> GetEffect() const override { return effect; }

@@ -27,9 +27,7 @@ bool g_oneWayCollision = false;
 constexpr int32_t kMessageLevelJoined = 16;
 }  // namespace
 
-// The contact builder arrives with the contact rules of the collision and
-// physics bridge; until then the physics engine gets no contacts.
-void Game::BuildContacts(Physics2D::PhysicsEngine*, void*) {}
+// Game::BuildContacts, the contact builder, is in Tandrel_ContactBuilder.cpp.
 
 // ---- Construction ----
 

@@ -31,9 +31,14 @@ class File;
 }
 
 namespace Collision2D {
+class BRECT_C;
+class CIR_C;
 class CollisionObjectInfo;
 class CollisionResults;
+class DGEO_C;
 class DynamicObject;
+class LNS_C;
+class TMAP_C;
 class TileMap;
 }  // namespace Collision2D
 
@@ -205,6 +210,60 @@ class GameObject : public Core::Object {
   bool IsInCollision() const;
   Collision2D::DynamicObject* GetDynamicObject() const;
   Collision2D::TileMap* GetTileMap() const;
+
+  // ---- Collision queries (Tandrel_GameObjectCollision.cpp) ----
+  // They read this frame's results of the object's dynamic collision
+  // object: only the first current-count records of each list. Without
+  // results every count is 0, every test false and every record null. An
+  // index at or past its count names nothing.
+  // Geometry results when `useGeometry`, else bounding-rectangle results.
+  int32_t GetNumberOfCollidedSprites(bool useGeometry) const;
+  int32_t GetNumberOfCollidedCircles() const;
+  int32_t GetNumberOfCollidedLineSegments() const;
+  int32_t GetNumberOfCollidedTileMaps() const;
+  // The object that owns the touched collision object; null when its slot
+  // is empty.
+  GameObject* GetCollidedSprite(int32_t index, bool useGeometry) const;
+  // Some current result's touched object is named exactly so.
+  bool IsCollidedWithSprite(const Core::String& name, bool useGeometry) const;
+  bool IsCollidedWithTileMap(const Core::String& name) const;
+  // Static shapes (user ids of the layer's collision file) and the touched
+  // objects' own shapes (user ids of their actors).
+  bool IsCollidedWithLineSegment(int32_t userId) const;
+  bool IsCollidedWithCircle(int32_t userId) const;
+  bool IsCollidedWithSpriteLineSegment(int32_t userId) const;
+  bool IsCollidedWithSpriteCircle(int32_t userId) const;
+  // One of this object's own segments (circles) with that user id took
+  // part in a contact of this frame (against `otherId`, in the two-id
+  // forms). These scan every allocated slot: slots past the current count
+  // hold the per-frame reset values, which match no real id.
+  bool IsMyLineSegmentCollided(int32_t myId) const;
+  bool IsMyLineSegmentCollided(int32_t myId, int32_t otherId) const;
+  bool IsMyCircleCollided(int32_t myId) const;
+  bool IsMyCircleCollided(int32_t myId, int32_t otherId) const;
+  // The records themselves (the script's record tables are built from
+  // them).
+  const Collision2D::DGEO_C* GetCollidedGeometryData(int32_t index) const;
+  const Collision2D::BRECT_C* GetCollidedBoundingRectangleData(int32_t index) const;
+  const Collision2D::CIR_C* GetCollidedCircleData(int32_t index) const;
+  const Collision2D::LNS_C* GetCollidedLineSegmentData(int32_t index) const;
+  const Collision2D::TMAP_C* GetCollidedTileMapData(int32_t index) const;
+  // Tile-map entry filters: the indexes, from `firstEntry` up to the
+  // current count, of the entries of tile-map result `resultIndex` that
+  // meet every active criterion. Wildcards: tile id 255, cell, hot-spot
+  // index negative, collision side 0.
+  std::vector<int32_t> GetTileMapNewEntries_UsingBoundingRectangle(uint8_t tileId, int32_t cellX, int32_t cellY,
+                                                                   int32_t side, int32_t resultIndex,
+                                                                   int32_t firstEntry) const;
+  std::vector<int32_t> GetTileMapStaticEntries_UsingBoundingRectangle(uint8_t tileId, int32_t cellX, int32_t cellY,
+                                                                      int32_t side, int32_t resultIndex,
+                                                                      int32_t firstEntry) const;
+  std::vector<int32_t> GetTileMapNewEntries_UsingHotSpot(uint8_t tileId, int32_t hotSpotIndex, int32_t cellX,
+                                                         int32_t cellY, int32_t side, int32_t resultIndex,
+                                                         int32_t firstEntry) const;
+  std::vector<int32_t> GetTileMapStaticEntries_UsingHotSpot(uint8_t tileId, int32_t hotSpotIndex, int32_t cellX,
+                                                            int32_t cellY, int32_t resultIndex,
+                                                            int32_t firstEntry) const;
 
   // ---- Physics ----
   bool AddPhysicalProperties(const Physics2D::MassProperties& massProperties, int32_t solverKind);
