@@ -1,5 +1,20 @@
-# Warnings apply to our own code; third-party headers come in as SYSTEM.
+# Compiler and linker settings for our own code; third-party headers come
+# in as SYSTEM.
 add_compile_options(-Wall -Wextra)
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Debug)
+endif()
+
+# Line tables are all that test failures and sanitizer reports need, and
+# they keep the debug builds' compiles and links quick.
+set(CMAKE_C_FLAGS_DEBUG "-g1")
+set(CMAKE_CXX_FLAGS_DEBUG "-g1")
+
+# A faster linker when there is one: every test executable links the whole
+# engine archive.
+find_program(ZV_LLD ld.lld)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND ZV_LLD)
+  add_link_options(-fuse-ld=lld)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=gold)
 endif()

@@ -41,12 +41,13 @@ const CollisionFrame* LargestFrame(const CollisionActor& actor, CountOf countOf)
 }
 
 int32_t SubStepCountOf(const Vector2D& motion, float turn) {
+  const int32_t most = std::clamp(MaximumInterpolationValue, 1, kSubStepLimit);
   const float steps = std::max(motion.Length() + 0.5f, std::fabs(turn) + 0.5f);
   // Compared in floats first, so that no huge or NaN motion reaches the
   // integer conversion.
-  if (!(steps < static_cast<float>(MaximumInterpolationValue))) return std::max(MaximumInterpolationValue, 1);
+  if (!(steps < static_cast<float>(most))) return most;
   if (steps < 1.0f) return 1;
-  return std::max(1, std::min(static_cast<int32_t>(steps), MaximumInterpolationValue));
+  return std::max(1, std::min(static_cast<int32_t>(steps), most));
 }
 
 }  // namespace
@@ -287,7 +288,13 @@ Vector2D DynamicObject::GetCurrentHotSpot(uint8_t index) const {
 // ---- Poses ----
 
 Vector2D DynamicObject::PosePoint(const Vector2D& p, const Vector2D& at, float angle) const {
-  return Math::TransformPoint2D(Math::TranslationMatrix3x3(at) * Math::RotationMatrix3x3(angle), p);
+  // Translation(at) x Rotation(angle) applied to p, written out: the same
+  // arithmetic as the matrices give, without building them (the sweeps pose
+  // every shape point of every sub-step this way).
+  const float r = angle * 0.017453292f;
+  const float c = std::cos(r);
+  const float s = std::sin(r);
+  return Vector2D(c * p.x + -s * p.y + at.x, s * p.x + c * p.y + at.y);
 }
 
 Vector2D DynamicObject::GetPoseAtFraction(const Vector2D& p, float t) const {

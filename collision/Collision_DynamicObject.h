@@ -87,18 +87,46 @@ class DynamicObject final : public MainCollisionObject {
   void CollideGeometry(DynamicObject* other, const uint8_t* layerIndex);
 
   // ---- Shape tests (narrow phase) ----
-  // Both objects moved: sub-step k of n; the fractions are lowered to the
-  // contact inside the sub-step (2.0: none) and the flags report contacts.
+  // Both objects moved: sub-step i (as a float) of n, f = 1/n. Each lowers
+  // the contact times (fractions of the sub-step, 2.0: none yet) to the
+  // contacts it keeps, sets the hit flags of the objects it finds a
+  // contact for, and commits the entries it wrote into both objects' open
+  // DGEO_C (mirrored into a partner that did not approach).
+  void SweepSegmentsWithSegments(DynamicObject* other, const uint8_t* layerIndex, float f, float i, float& timeThis,
+                                 float& timeOther, const int32_t& n, bool& hitThis, bool& hitOther);
+  // This object's segments against the other's circles.
+  void SweepSegmentsWithCircles(DynamicObject* other, const uint8_t* layerIndex, float f, float i, float& timeThis,
+                                float& timeOther, const int32_t& n, bool& hitThis, bool& hitOther);
+  void SweepCirclesWithCircles(DynamicObject* other, const uint8_t* layerIndex, float f, float i, float& timeThis,
+                               float& timeOther, bool& hitThis, bool& hitOther);
+  // This object moved, the other did not: its segments against the other's
+  // (held at its old pose), over this object's own sub-steps. True on
+  // contact; `time` is shared with the tests below.
+  bool SweepSegmentsWithIdleSegments(DynamicObject* other, const uint8_t* layerIndex, float f, float i,
+                                     float& time);
+
+  // The names the pair test uses for the sweeps above.
   void TestBothMovingSegments(DynamicObject* other, const uint8_t* layerIndex, float f, float k, float& fractionThis,
-                              float& fractionOther, const int32_t& n, bool& contactThis, bool& contactOther);
+                              float& fractionOther, const int32_t& n, bool& contactThis, bool& contactOther) {
+    SweepSegmentsWithSegments(other, layerIndex, f, k, fractionThis, fractionOther, n, contactThis, contactOther);
+  }
   void TestBothMovingSegmentsAgainstCircles(DynamicObject* other, const uint8_t* layerIndex, float f, float k,
                                             float& fractionThis, float& fractionOther, const int32_t& n,
-                                            bool& contactThis, bool& contactOther);
+                                            bool& contactThis, bool& contactOther) {
+    SweepSegmentsWithCircles(other, layerIndex, f, k, fractionThis, fractionOther, n, contactThis, contactOther);
+  }
   void TestBothMovingCircles(DynamicObject* other, const uint8_t* layerIndex, float f, float k, float& fractionThis,
-                             float& fractionOther, bool& contactThis, bool& contactOther);
-  // This object moved, the partner did not: 1 on contact; `best` shared.
+                             float& fractionOther, bool& contactThis, bool& contactOther) {
+    SweepCirclesWithCircles(other, layerIndex, f, k, fractionThis, fractionOther, contactThis, contactOther);
+  }
   uint8_t TestMovingSegmentsAgainstSegments(DynamicObject* partner, const uint8_t* layerIndex, float f, float k,
-                                            float& best);
+                                            float& best) {
+    return SweepSegmentsWithIdleSegments(partner, layerIndex, f, k, best) ? 1 : 0;
+  }
+
+  // This object moved, the partner did not: sub-step k of this object's n,
+  // f = 1/n; `best` is the sub-step's best fraction, shared by the four
+  // tests of a sub-step. 1 when any contact was found (written or not).
   uint8_t TestMovingSegmentsAgainstCircles(DynamicObject* partner, const uint8_t* layerIndex, float f, float k,
                                            float& best);
   uint8_t TestMovingCirclesAgainstSegments(DynamicObject* partner, const uint8_t* layerIndex, float f, float k,
@@ -110,7 +138,9 @@ class DynamicObject final : public MainCollisionObject {
   uint8_t TestRestingSegmentsAgainstCircles(DynamicObject* partner, const uint8_t* layerIndex);
   uint8_t TestRestingCirclesAgainstSegments(DynamicObject* partner, const uint8_t* layerIndex);
   uint8_t TestRestingCirclesAgainstCircles(DynamicObject* partner, const uint8_t* layerIndex);
-  // Static scenery: one record in the object's own results.
+  // Static scenery: at most one record in the object's own results. The
+  // moving tests walk this object's sub-steps and stop at the first with a
+  // contact; the resting ones intersect the shapes as they stand.
   void TestMovingAgainstStaticCircle(StaticCollisionCircle* shape, uint8_t layerIndex);
   void TestMovingAgainstStaticSegment(StaticCollisionLineSegment* shape, uint8_t layerIndex);
   void TestRestingAgainstStaticCircle(StaticCollisionCircle* shape, uint8_t layerIndex);

@@ -121,6 +121,11 @@ class MainCollisionObject : public Core::Base {
 // object record read from a snapshot.
 extern int32_t MaximumInterpolationValue;
 
+// No frame's motion is cut into more sub-steps than this, whatever
+// MaximumInterpolationValue holds: a value in the millions (from a script
+// or a snapshot) would otherwise stall every fast object's tests.
+constexpr int32_t kSubStepLimit = 1000;
+
 // Each new layer takes this value as its index and adds 1 (wrapping after
 // 255); the engine's Clear resets it to 0.
 extern uint8_t LayerIndexCounter;

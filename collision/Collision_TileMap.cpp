@@ -1,5 +1,8 @@
 #include "collision/Collision_TileMap.h"
 
+#include <algorithm>
+
+#include "collision/Collision_DynamicObject.h"
 #include "core/Core_File.h"
 #include "core/Core_Object.h"
 
@@ -44,13 +47,18 @@ void Tile::Update(float frameTime) {
 }
 
 void Tile::Save(Core::File& file) const {
-  file.WriteInt32(frameCount);
-  for (int32_t i = 0; i < frameCount && i < static_cast<int32_t>(images.size()); ++i) {
+  // The frames the three arrays really hold, so that the record always
+  // reads back (a tile edited through scripts may disagree with its count).
+  const int32_t n = std::max<int32_t>(
+      0, std::min({frameCount, static_cast<int32_t>(images.size()), static_cast<int32_t>(durations.size()),
+                   static_cast<int32_t>(ids.size())}));
+  file.WriteInt32(n);
+  for (int32_t i = 0; i < n; ++i) {
     file.WriteInt32(images[static_cast<std::size_t>(i)]);
     file.WriteFloat(durations[static_cast<std::size_t>(i)]);
     file.WriteUInt8(ids[static_cast<std::size_t>(i)]);
   }
-  file.WriteInt32(currentFrame);
+  file.WriteInt32(currentFrame >= 0 && currentFrame < n ? currentFrame : 0);
   file.WriteFloat(timer);
   file.WriteUInt8(isActivated);
 }
@@ -128,8 +136,6 @@ void TileMap::Update(float frameTime) {
   currentRect = KelRect(rect.top + origin.y, rect.left + origin.x, rect.right + origin.x, rect.bottom + origin.y);
 }
 
-bool TileMap::TestDynamicObject(DynamicObject*, uint8_t) { return false; }
-
 void TileMap::Save(Core::File& file) const {
   file.WriteInt32(info.type);
   file.WriteInt32(idCounter);
@@ -145,10 +151,15 @@ void TileMap::Save(Core::File& file) const {
   file.WriteInt32(static_cast<int32_t>(tiles.size()));
   for (const Tile& t : tiles) t.Save(file);
   if (rows <= 0 || columns <= 0) return;
-  for (const std::vector<Cell>& column : cells) {
-    for (const Cell& c : column) {
-      file.WriteInt32(c.myTileIndex);
-      file.WriteUInt8(c.isUsed);
+  // Exactly columns x rows cells, each index naming a saved tile (or -1),
+  // whatever the vectors hold.
+  const int32_t tileTotal = static_cast<int32_t>(tiles.size());
+  for (int32_t c = 0; c < columns; ++c) {
+    for (int32_t r = 0; r < rows; ++r) {
+      const Cell* cell = GetCell(c, r);
+      const bool known = cell && cell->myTileIndex >= -1 && cell->myTileIndex < tileTotal;
+      file.WriteInt32(known ? cell->myTileIndex : -1);
+      file.WriteUInt8(cell ? cell->isUsed : 0);
     }
   }
 }
@@ -175,7 +186,8 @@ bool TileMap::Load(Core::File& file) {
   if (!file.ReadCount(count, 13)) return false;  // a tile takes at least 13 bytes
   const int32_t mapRows = sizes[3];
   const int32_t mapColumns = sizes[4];
-  if (mapRows < 0 || mapColumns < 0 || mapRows > kMaxCellsPerSide || mapColumns > kMaxCellsPerSide) {
+  if (sizes[0] < 0 || mapRows < 0 || mapColumns < 0 || mapRows > kMaxCellsPerSide ||
+      mapColumns > kMaxCellsPerSide) {
     file.SetFailed();
     return false;
   }
@@ -209,9 +221,7 @@ bool TileMap::Load(Core::File& file) {
   // their final vector.
   tiles.swap(read.tiles);
   cells.swap(read.cells);
-  for (std::vector<Cell>& column : cells)
-    for (Cell& cell : column)
-      cell.tile = cell.myTileIndex >= 0 ? &tiles[static_cast<std::size_t>(cell.myTileIndex)] : nullptr;
+  LinkCells();
   info.type = type;
   info.userData = nullptr;
   id = read.id;

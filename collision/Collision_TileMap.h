@@ -1,11 +1,16 @@
 // Tile maps: a layer's grid object of square cells, each empty or showing
-// one of the map's (possibly animated) tile types. This unit holds what the
-// layer and the engine use: construction, copy, placement, the per-frame
-// animation and rectangle update, and the snapshot record. The map's
-// collision test, cell queries and text file belong to the tile-map code
-// that builds on it.
+// one of the map's (possibly animated) tile types; the id of the frame a
+// cell's tile shows is what collisions report.
+//
+// Grid geometry: column c covers x from origin.x + c d to origin.x +
+// (c + 1) d, row r covers y likewise (rows count upward), d = dimension. A
+// coordinate becomes an index as (coordinate - origin) / d truncated toward
+// zero, so the cell one below or left of the origin maps to index 0 too. A
+// map whose dimension is not positive has no cells to find.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "collision/Collision_Handle.h"
@@ -21,6 +26,7 @@ class File;
 namespace Collision2D {
 
 class DynamicObject;
+class TMAP_C;
 
 class Tile {
  public:
@@ -67,6 +73,23 @@ class TileMap final : public MainCollisionObject {
  public:
   // Limits a snapshot may claim.
   static constexpr int32_t kMaxCellsPerSide = 65536;
+  // Limits of a tile-map text file: its size, and the cells of its grid
+  // (the cells are made whether the file names them or not).
+  static constexpr int64_t kMaxTextBytes = 64 * 1024 * 1024;
+  static constexpr int64_t kMaxTextCells = 1 << 20;
+
+  // Directions of the cell queries: the neighbour above, below, left,
+  // right, above right, below right, above left, below left.
+  enum Direction : int32_t {
+    DIRECTION_UP = 1,
+    DIRECTION_DOWN = 2,
+    DIRECTION_LEFT = 3,
+    DIRECTION_RIGHT = 4,
+    DIRECTION_UP_RIGHT = 5,
+    DIRECTION_DOWN_RIGHT = 6,
+    DIRECTION_UP_LEFT = 7,
+    DIRECTION_DOWN_LEFT = 8,
+  };
 
   TileMap();
   ~TileMap() override = default;
@@ -95,9 +118,59 @@ class TileMap final : public MainCollisionObject {
 
   // Tile animations, then currentRect := rect moved by the origin.
   void Update(float frameTime);
-  // The map's collision test of one dynamic object; finds nothing until
-  // the tile-map tests are built on this unit.
+
+  // ---- Cells ----
+
+  bool IsCellInside(int32_t column, int32_t row) const {
+    return column >= 0 && column < columns && row >= 0 && row < rows;
+  }
+  // The cell, or null outside the grid.
+  Cell* GetCell(int32_t column, int32_t row);
+  const Cell* GetCell(int32_t column, int32_t row) const;
+  // The cell's isUsed; false outside the grid.
+  bool GetCellUsed(int32_t column, int32_t row) const;
+  // Column (row) of a world coordinate by the index rule, not clamped.
+  int32_t ColumnOf(float x) const;
+  int32_t RowOf(float y) const;
+  // The current id of the used cell next to the point's cell in a
+  // direction; 255 when that cell is outside, unused, or the direction
+  // unknown.
+  uint8_t GetCollidedCellId(const Vector2D& point, int32_t direction) const;
+  // The ids of the used cells along the edges of the object's current
+  // bounding rectangle that face the direction (see the .cpp); `ids` is
+  // emptied first.
+  void GetCollidedCellsIDWithBoundingRectangle(const DynamicObject& object, int32_t direction,
+                                               std::vector<uint8_t>& ids) const;
+  // GetCollidedCellId of each current-pose hot spot, 255s left out.
+  void GetCollidedCellsIDWithHotSpots(const DynamicObject& object, int32_t direction,
+                                      std::vector<uint8_t>& ids) const;
+
+  // ---- Collision test (called by the layer) ----
+
+  // Tests the object by its bounding rectangle or its hot spots (its
+  // tile-map checking flag) and commits one TMAP_C record into its results
+  // when any entry was found. True when an entry was found.
   bool TestDynamicObject(DynamicObject* object, uint8_t layerIndex);
+  // The two tests and their parts; each writes into the object's open
+  // TMAP_C and reports whether it added an entry.
+  bool TestByRectangle(DynamicObject& object);
+  bool TestByHotSpots(DynamicObject& object);
+  // Static entries for the used cells along one edge (side 1 right, 2
+  // left, 3 top, 6 bottom) of the object's current rectangle.
+  bool TestEdge(DynamicObject& object, int32_t side);
+  bool TestHotSpotInCell(DynamicObject& object, int32_t hotSpotIndex);
+
+  // ---- Text file ----
+
+  // Fills the map from a tile-map text file (path as given). A file that
+  // cannot be opened is ignored quietly; a file that does not read is
+  // reported once on stderr. Either way the map is left as it was and the
+  // result is false; GetReadError says why.
+  bool ReadInformation(const char* path);
+  bool ReadInformation(const std::string& path) { return ReadInformation(path.c_str()); }
+  // The same from the file's bytes, without the report.
+  bool ReadInformationFromText(const char* text, std::size_t size);
+  const std::string& GetReadError() const { return readError_; }
 
   static void ResetIdCounter() { idCounter = 1; }
   static int32_t GetIdCounter() { return idCounter; }
@@ -126,6 +199,15 @@ class TileMap final : public MainCollisionObject {
 
  private:
   TileMap(const TileMap& other);
+  // Points every cell at its tile (after the tiles vector is final).
+  void LinkCells();
+  // One new entry of the rectangle test for each used cell of a column
+  // (rows from .. to) or a row (columns from .. to).
+  bool AddNewEntries(TMAP_C& record, bool column, int32_t line, int32_t from, int32_t to, int32_t side,
+                     const Vector2D& normal, const Vector2D& position) const;
+  bool AddStaticEntries(TMAP_C& record, bool column, int32_t line, int32_t from, int32_t to, int32_t side) const;
+
+  std::string readError_;
   static int32_t idCounter;
 };
 

@@ -1,11 +1,13 @@
 // Collision scenes shared by the collision tests and the collision
-// benchmark: actors made of one rectangle, and a field of rectangles that
-// move in straight lines and wrap at the field's edges.
+// benchmarks: actors made of one rectangle or of shapes, a field of
+// rectangles that move in straight lines and wrap at the field's edges, and
+// a field of shape objects moving over static segment terrain.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "collision/Collision_Engine.h"
+#include "math/Math_LineSegment2D.h"
 
 namespace CollisionScenes {
 
@@ -33,6 +35,45 @@ inline CollisionActor* MakeRectangleActor(const KelRect& rectangle, int animatio
     actor->AddCollisionAnimation(animation);
   }
   return actor;
+}
+
+struct SegmentShape {
+  Vector2D a;
+  Vector2D b;
+  int32_t userId;
+};
+struct CircleShape {
+  Vector2D centre;
+  float radius;
+  int32_t userId;
+};
+
+// An actor of one animation of one frame: the rectangle and the shapes
+// (each with its mirror variants), in frame coordinates.
+inline CollisionActor* MakeShapeActor(const KelRect& rectangle, const std::vector<SegmentShape>& segments,
+                                      const std::vector<CircleShape>& circles = {},
+                                      const std::vector<Vector2D>& hotSpots = {}) {
+  CollisionActor* actor = new ("CollisionScenes", __LINE__) CollisionActor();
+  CollisionAnimation* animation = new ("CollisionScenes", __LINE__) CollisionAnimation();
+  CollisionFrame* frame = new ("CollisionScenes", __LINE__) CollisionFrame();
+  frame->SetBoundingRectangle(rectangle, true);
+  for (const SegmentShape& s : segments) frame->AddLineSegment(s.a, s.b, s.userId, true);
+  for (const CircleShape& c : circles) frame->AddCircle(c.centre, c.radius, c.userId, true);
+  for (const Vector2D& p : hotSpots) frame->AddHotSpot(p, true);
+  animation->AddCollisionFrame(frame);
+  actor->AddCollisionAnimation(animation);
+  return actor;
+}
+
+// Gives an object this frame's motion, from (from, fromAngle) to (to,
+// toAngle), and poses its shapes as the layer does at the frame's start.
+inline void MoveObject(DynamicObject& object, const Vector2D& from, const Vector2D& to, float fromAngle = 0.0f,
+                       float toAngle = 0.0f) {
+  object.SetOldPosition(from);
+  object.SetPosition(to);
+  object.SetOldOrientation(fromAngle);
+  object.SetOrientation(toAngle);
+  object.UpdateShapes();
 }
 
 // A dynamic object bound to `actor` the way the level builders set one up:
@@ -137,6 +178,80 @@ struct MovingField {
   int64_t Contacts() const {
     int64_t records = 0;
     for (const DynamicObject* o : objects) records += o->results.currentBoundingRectanglesNumber;
+    return records / 2;
+  }
+};
+
+// `count` objects made of a circle and two segments (a wedge nose under a
+// round body) moving over a ground of static segments (a saw-tooth line
+// across the field); each object drifts sideways and falls, and starts
+// again at the top when it drops below the field. One layer, geometry
+// tests (collision type 1), thickness 4.
+struct TerrainField {
+  CollisionEngine engine;
+  CollisionActor* actor = nullptr;
+  std::vector<CollisionHandle> handles;
+  std::vector<DynamicObject*> objects;
+  std::vector<Vector2D> positions;
+  std::vector<Vector2D> velocities;
+  float fieldSize = 0.0f;
+
+  TerrainField(int count, float field, int cellSize, float speed, uint32_t seed = 11) : fieldSize(field) {
+    actor = MakeShapeActor(KelRect(6.0f, -6.0f, 6.0f, -8.0f),
+                           {{Vector2D(-5.0f, -2.0f), Vector2D(0.0f, -8.0f), 1},
+                            {Vector2D(0.0f, -8.0f), Vector2D(5.0f, -2.0f), 2}},
+                           {{Vector2D(0.0f, 0.0f), 5.0f, 3}});
+    engine.AddLayer();
+    engine.SetLayerGrid(0, Vector2D(0.0f, 0.0f), static_cast<int32_t>(field), static_cast<int32_t>(field), cellSize);
+    // The ground: teeth 100 wide and 40 high along y = 60 .. 100, facing up.
+    for (float x = 0.0f; x < field; x += 100.0f) {
+      AddGround(Vector2D(x, 60.0f), Vector2D(x + 50.0f, 100.0f));
+      AddGround(Vector2D(x + 50.0f, 100.0f), Vector2D(x + 100.0f, 60.0f));
+    }
+    Random random(seed);
+    for (int i = 0; i < count; ++i) {
+      const Vector2D p(random.Range(0.0f, field), random.Range(100.0f, field));
+      DynamicObject* object = MakeObject(actor, 1);
+      handles.push_back(Place(engine, 0, object, p));
+      objects.push_back(object);
+      positions.push_back(p);
+      velocities.emplace_back(random.Range(-speed, speed), -random.Range(0.5f * speed, speed));
+    }
+  }
+  ~TerrainField() {
+    engine.Clear();
+    Collision2D::DeleteCollisionActor(actor);
+  }
+  TerrainField(const TerrainField&) = delete;
+  TerrainField& operator=(const TerrainField&) = delete;
+
+  void AddGround(const Vector2D& a, const Vector2D& b) {
+    auto* shape = new ("CollisionScenes", __LINE__) Collision2D::StaticCollisionLineSegment();
+    shape->SetLineSegment(new Math::LineSegment2D(a, b));
+    engine.AddObject(shape, 0, Vector2D());
+  }
+
+  void Move() {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      Vector2D p = positions[i] + velocities[i];
+      const bool restart = p.y < 0.0f || p.x < 0.0f || p.x >= fieldSize;
+      if (restart) p = Vector2D(p.x < 0.0f ? p.x + fieldSize : (p.x >= fieldSize ? p.x - fieldSize : p.x), fieldSize);
+      positions[i] = p;
+      engine.SetObjectPosition(handles[i], p);
+      if (restart) objects[i]->ResetMotion();
+    }
+  }
+
+  // Static-segment contacts recorded in the last update.
+  int64_t GroundContacts() const {
+    int64_t records = 0;
+    for (const DynamicObject* o : objects) records += o->results.currentLineSegmentsNumber;
+    return records;
+  }
+  // Geometry contacts between objects, counted once per pair.
+  int64_t PairContacts() const {
+    int64_t records = 0;
+    for (const DynamicObject* o : objects) records += o->results.currentGeometriesNumber;
     return records / 2;
   }
 };
