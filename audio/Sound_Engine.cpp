@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "audio/Sound_ALCheck.h"
@@ -23,6 +24,10 @@ const ALenum kDistanceModels[7] = {
 
 using PAL::ThreadManager;
 
+// Process-wide, so that an epoch names one engine's state at one time.
+std::atomic<uint64_t> g_nextReleaseEpoch{1};
+uint64_t NextReleaseEpoch() { return g_nextReleaseEpoch.fetch_add(1); }
+
 }  // namespace
 
 const char* SelectDeviceName(const std::vector<Core::String>& names, int32_t defaultDevice, int32_t requested) {
@@ -33,7 +38,7 @@ const char* SelectDeviceName(const std::vector<Core::String>& names, int32_t def
   return names[static_cast<size_t>(index)].c_str();
 }
 
-SoundEngine::SoundEngine() {
+SoundEngine::SoundEngine() : releaseEpoch_(NextReleaseEpoch()) {
   // A list of NUL-terminated names ended by an empty one.
   const ALCchar* list = alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
   const ALCchar* defaultName = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
@@ -45,6 +50,7 @@ SoundEngine::SoundEngine() {
 }
 
 SoundEngine::~SoundEngine() {
+  releaseEpoch_ = NextReleaseEpoch();
   Shutdown();
   ReleaseBuffers();
   UnloadOggVorbisApi();
@@ -209,6 +215,8 @@ bool SoundEngine::SetDistanceModel(int32_t index) {
 }
 
 void SoundEngine::ReleaseAll() {
+  // Also without a device: what was handed out before is void either way.
+  releaseEpoch_ = NextReleaseEpoch();
   if (!ThreadManager::Lock(listLock_)) return;
   DeleteAllSources();
   ReleaseBuffers();
@@ -307,6 +315,7 @@ WaveStream* SoundEngine::FindCachedSound(const Core::String& path, float fractio
 }
 
 void SoundEngine::ReleaseBuffers() {
+  releaseEpoch_ = NextReleaseEpoch();
   for (WaveStream* sound : sounds_) delete sound;
   sounds_.clear();
   soundCache_.clear();

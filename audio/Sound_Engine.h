@@ -76,6 +76,11 @@ class SoundEngine {
   int32_t GetDistanceModel() const { return distanceModel_; }
   // Deletes every source, then every loaded sound and the cache.
   void ReleaseAll();
+  // Moves whenever sources or sounds are freed in bulk (ReleaseAll,
+  // ReleaseBuffers, destruction) and is never the same for two engines of
+  // one process. Holders of source and sound pointers keep the value they
+  // saw and drop their pointers once it has moved.
+  uint64_t GetReleaseEpoch() const { return releaseEpoch_; }
 
   // Loaders: the new sound, or null.
   // Whole sound: one buffer (fraction 0) or intro and loop split at the fraction.
@@ -152,4 +157,5 @@ class SoundEngine {
   std::list<SoundSource> sources_;
   int32_t pollMs_ = 1;
   StreamingStats stats_;
+  uint64_t releaseEpoch_;
 };
