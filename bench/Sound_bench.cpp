@@ -6,12 +6,12 @@
 // - StallUnderruns: a looping stream plays while the main thread runs 60 Hz
 //   frames and every half second stalls (busy) for 50, 100 or 250 ms; the
 //   streams that ran dry are counted.
-// The music (10 s of stereo 44.1 kHz, WAV and Ogg Vorbis) is generated here.
+// The music (10 s of stereo 44.1 kHz, WAV and Ogg Vorbis) is generated here,
+// with the sound tests' writers.
 #include <benchmark/benchmark.h>
 
 #include <AL/al.h>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,6 +23,7 @@
 
 #include "audio/Sound_Engine.h"
 #include "core/Core_Initializer.h"
+#include "tests/SoundCapture.h"
 
 namespace {
 
@@ -46,82 +47,10 @@ std::vector<float> Music() {
 }
 
 void WriteWav(const std::string& path, const std::vector<float>& pcm) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };  // the host is little-endian here
-  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
-  std::fwrite("RIFF", 1, 4, f);
-  u32(36 + bytes);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16);
-  u16(1);
-  u16(2);
-  u32(kRate);
-  u32(kRate * 4);
-  u16(4);
-  u16(16);
-  std::fwrite("data", 1, 4, f);
-  u32(bytes);
-  for (float s : pcm) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * 32767.0f))));
-  std::fclose(f);
-}
-
-void WriteOgg(const std::string& path, const std::vector<float>& pcm) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  vorbis_encode_init_vbr(&vi, 2, kRate, 0.5f);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 7);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ogg_page og;
-  auto page = [&] {
-    std::fwrite(og.header, 1, static_cast<size_t>(og.header_len), f);
-    std::fwrite(og.body, 1, static_cast<size_t>(og.body_len), f);
-  };
-  ogg_packet h1, h2, h3;
-  vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-  ogg_stream_packetin(&os, &h1);
-  ogg_stream_packetin(&os, &h2);
-  ogg_stream_packetin(&os, &h3);
-  while (ogg_stream_flush(&os, &og)) page();
-  auto drain = [&] {
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) page();
-      }
-    }
-  };
-  const size_t frames = pcm.size() / 2;
-  for (size_t pos = 0; pos < frames; pos += 4096) {
-    const size_t n = std::min<size_t>(4096, frames - pos);
-    float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i) {
-      buf[0][i] = pcm[2 * (pos + i)];
-      buf[1][i] = pcm[2 * (pos + i) + 1];
-    }
-    vorbis_analysis_wrote(&vd, static_cast<int>(n));
-    drain();
-  }
-  vorbis_analysis_wrote(&vd, 0);
-  drain();
-  while (ogg_stream_flush(&os, &og)) page();
-  std::fclose(f);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
+  std::vector<int16_t> samples;
+  samples.reserve(pcm.size());
+  for (float s : pcm) samples.push_back(static_cast<int16_t>(std::lround(s * 32767.0f)));
+  SoundCapture::WriteBytes(path, SoundCapture::Pcm16Wav(kRate, 2, samples));
 }
 
 // The music files, made once per process; OpenAL is told to use its null
@@ -139,7 +68,7 @@ struct Fixture {
     ogg = dir + "/music.ogg";
     const std::vector<float> pcm = Music();
     WriteWav(wav, pcm);
-    WriteOgg(ogg, pcm);
+    SoundCapture::WriteOgg(ogg, 2, kRate, pcm, 0.5f);
   }
   ~Fixture() {
     std::remove(wav.c_str());

@@ -4,46 +4,16 @@
 
 #include <string>
 
-#include "core/Core_Time.h"
 #include "engine/Engine_Application.h"
 #include "engine/Engine_Main.h"
 #include "platform/PAL_MessagePump.h"
-#include "platform/PAL_ThreadManager.h"
+#include "tests/ClockChecks.h"
 
 namespace {
 
-void WaitMs(double ms) {
-  double start = Core::GetTime();
-  while (Core::GetTime() - start < ms) PAL::ThreadManager::Sleep(1, nullptr);
-}
+TEST(Timer, StartsKeepsItsFirstStartAndResets) { ClockChecks::TimerLifecycle(5.0); }
 
-TEST(Timer, StartsKeepsItsFirstStartAndResets) {
-  Core::Timer t;
-  EXPECT_FALSE(t.IsRunning());
-  EXPECT_EQ(t.GetElapsed(), 0.0);
-
-  t.Start();
-  EXPECT_TRUE(t.IsRunning());
-  WaitMs(5);
-  t.Start();  // a running timer keeps the first start time
-  EXPECT_GE(t.GetElapsed(), 5.0);
-  double a = t.GetElapsed();
-  double b = t.GetElapsed();
-  EXPECT_GE(b, a);
-
-  t.Reset();
-  EXPECT_FALSE(t.IsRunning());
-  EXPECT_EQ(t.GetElapsed(), 0.0);
-}
-
-TEST(Clock, IsMonotonic) {
-  double last = Core::GetTime();
-  for (int i = 0; i < 1000; ++i) {
-    double now = Core::GetTime();
-    ASSERT_GE(now, last);
-    last = now;
-  }
-}
+TEST(Clock, IsMonotonic) { ClockChecks::ClockIsMonotonic(); }
 
 // Writes B, U, E per frame and S at shutdown; quits during a chosen frame.
 class TraceApp : public Engine::Application {

@@ -10,7 +10,7 @@
 #include "core/Core_Initializer.h"
 #include "core/Core_Memory.h"
 #include "core/Core_Object.h"
-#include "core/Core_Time.h"
+#include "tests/ClockChecks.h"
 
 namespace {
 
@@ -226,30 +226,8 @@ TEST(Initializer, OnlyTheOutermostActs) {
 
 // --- Clock and timer --------------------------------------------------------
 
-TEST(Timer, StartResetAndElapsed) {
-  Core::Timer t;
-  EXPECT_FALSE(t.IsRunning());
-  EXPECT_EQ(t.GetElapsed(), 0.0);
-  t.Start();
-  const double before = Core::GetTime();
-  while (Core::GetTime() - before < 3.0) {
-  }
-  const double first = t.GetElapsed();
-  EXPECT_GE(first, 3.0);
-  t.Start();  // running: the first start time is kept
-  EXPECT_GE(t.GetElapsed(), first);
-  t.Reset();
-  EXPECT_FALSE(t.IsRunning());
-  EXPECT_EQ(t.GetElapsed(), 0.0);
-}
+TEST(Timer, StartResetAndElapsed) { ClockChecks::TimerLifecycle(3.0); }
 
-TEST(Clock, IsMonotonic) {
-  double last = Core::GetTime();
-  for (int i = 0; i < 1000; ++i) {
-    double now = Core::GetTime();
-    EXPECT_GE(now, last);
-    last = now;
-  }
-}
+TEST(Clock, IsMonotonic) { ClockChecks::ClockIsMonotonic(); }
 
 }  // namespace

@@ -6,8 +6,6 @@
 // The reference picture is tests/golden/Particles_fountain.png. To make it
 // again after a deliberate change, run this test with ZV_UPDATE_GOLDEN=1,
 // look at the picture, and keep it only if it is right.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +25,7 @@
 #include "framework/Tandrel_ParticleSystem.h"
 #include "platform/PAL_Image.h"
 #include "platform/PAL_MessagePump.h"
+#include "tests/ImageFiles.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -43,14 +42,6 @@ class TestApp : public Engine::RenderingApplication {
  public:
   explicit TestApp(const Engine::ApplicationSettings& s) : Engine::RenderingApplication(s) {}
 };
-
-void WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgbaTopDown) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgbaTopDown.data()), w, h, 32, w * 4,
-                                                      SDL_PIXELFORMAT_RGBA32);
-  ASSERT_NE(s, nullptr);
-  ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0);
-  SDL_FreeSurface(s);
-}
 
 // RGB of the window, top row first.
 std::vector<uint8_t> ReadWindow(Renderer::IRenderer* r) {
@@ -123,15 +114,7 @@ TEST(ParticlesGL, GoldenFountainThroughCameraAndViewport) {
   const std::string golden =
       (std::filesystem::path(__FILE__).parent_path() / "golden" / "Particles_fountain.png").string();
   if (std::getenv("ZV_UPDATE_GOLDEN")) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(kWidth * kHeight * 4));
-    for (size_t i = 0, j = 0; i < shot.size(); i += 3, j += 4) {
-      rgba[j] = shot[i];
-      rgba[j + 1] = shot[i + 1];
-      rgba[j + 2] = shot[i + 2];
-      rgba[j + 3] = 255;
-    }
-    std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-    WritePng(golden, kWidth, kHeight, rgba);
+    ImageFiles::WriteGolden(golden, kWidth, kHeight, shot);
     GTEST_SKIP() << "wrote " << golden;
   }
   PAL::DecodedImage reference;

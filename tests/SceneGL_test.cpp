@@ -8,15 +8,12 @@
 // again after a deliberate change, run this test with ZV_UPDATE_GOLDEN=1,
 // look at the picture, and keep it only if it is right.
 #include <GL/gl.h>
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -32,6 +29,7 @@
 #include "renderer/Internal_TextureOGL.h"
 #include "renderer/Renderer_Effect.h"
 #include "renderer/Renderer_Texture.h"
+#include "tests/ImageFiles.h"
 #include "tests/RenderScenes.h"
 
 namespace {
@@ -46,32 +44,9 @@ class TestApp : public Engine::RenderingApplication {
   explicit TestApp(const Engine::ApplicationSettings& s) : Engine::RenderingApplication(s) {}
 };
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("zv_scenegl_" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgbaTopDown) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgbaTopDown.data()), w, h, 32, w * 4,
-                                                      SDL_PIXELFORMAT_RGBA32);
-  ASSERT_NE(s, nullptr);
-  ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0);
-  SDL_FreeSurface(s);
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using ImageFiles::TempDir;
+using ImageFiles::WriteBytes;
+using ImageFiles::WritePng;
 
 std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
@@ -116,7 +91,7 @@ class SceneGLTest : public ::testing::Test {
   Renderer::IRenderer* Gl() { return app_->GetRenderer().Get(); }
 
   static SmartPointer<TestApp> app_;
-  TempDir dir_;
+  TempDir dir_{"zv_scenegl_"};
 };
 SmartPointer<TestApp> SceneGLTest::app_;
 
@@ -530,15 +505,7 @@ TEST_F(SceneGLTest, GoldenSceneThroughCameraAndViewport) {
   const std::string golden =
       (std::filesystem::path(__FILE__).parent_path() / "golden" / "SceneGL_scene.png").string();
   if (std::getenv("ZV_UPDATE_GOLDEN")) {
-    std::vector<uint8_t> rgba(800 * 600 * 4);
-    for (size_t i = 0, j = 0; i < shot.size(); i += 3, j += 4) {
-      rgba[j] = shot[i];
-      rgba[j + 1] = shot[i + 1];
-      rgba[j + 2] = shot[i + 2];
-      rgba[j + 3] = 255;
-    }
-    std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-    WritePng(golden, 800, 600, rgba);
+    ImageFiles::WriteGolden(golden, 800, 600, shot);
     GTEST_SKIP() << "wrote " << golden;
   }
   PAL::DecodedImage reference;

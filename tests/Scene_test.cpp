@@ -3,14 +3,11 @@
 // culling through a camera and viewport, circles and lines, effects,
 // meshes, surfaces and the texture size helpers. Drawing goes to a
 // renderer that records what reaches it.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +26,7 @@
 #include "renderer/Renderer_Effect.h"
 #include "renderer/Renderer_Surface.h"
 #include "renderer/Renderer_Texture.h"
+#include "tests/ImageFiles.h"
 #include "tests/RenderScenes.h"
 
 namespace {
@@ -709,33 +707,9 @@ TEST(SceneMeshes, CopiesOwnTheirListsAndBindingPrefersTransformedPositions) {
 
 // ---- Surfaces and texture sizes ----
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("zv_scene_" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Writes top-down RGBA pixels as a PNG.
-void WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), w, h, 32, w * 4,
-                                                      SDL_PIXELFORMAT_RGBA32);
-  ASSERT_NE(s, nullptr);
-  ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0);
-  SDL_FreeSurface(s);
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using ImageFiles::TempDir;
+using ImageFiles::WriteBytes;
+using ImageFiles::WritePng;
 
 std::vector<uint8_t> RawFile(int32_t format, int32_t w, int32_t h, int32_t pitch, size_t pixelBytes) {
   std::vector<uint8_t> bytes;
@@ -765,7 +739,7 @@ TEST(SceneSurfaces, PlaceholderPattern) {
 }
 
 TEST(SceneSurfaces, RawFilesAreReadOnlyWhenTheirCountsMatchTheirBytes) {
-  TempDir dir;
+  TempDir dir("zv_scene_");
   WriteBytes(dir.File("good.raw"), RawFile(7, 3, 2, 99, 3 * 2 * 4));
   Renderer::Surface good(dir.File("good.raw"));
   EXPECT_EQ(good.GetWidth(), 3);
@@ -797,7 +771,7 @@ TEST(SceneSurfaces, RawFilesAreReadOnlyWhenTheirCountsMatchTheirBytes) {
 }
 
 TEST(SceneSurfaces, ImagesAreDecodedBottomUpWithColourBleed) {
-  TempDir dir;
+  TempDir dir("zv_scene_");
   // 3 × 3, top row first: the centre is transparent with visible
   // neighbours 10, 11, 12 above it and five transparent ones.
   std::vector<uint8_t> px(3 * 3 * 4, 0);
@@ -838,7 +812,7 @@ TEST(SceneSurfaces, ImagesAreDecodedBottomUpWithColourBleed) {
 }
 
 TEST(SceneSurfaces, OnlyImageNamesAreDecodedAndBadImagesGiveThePlaceholder) {
-  TempDir dir;
+  TempDir dir("zv_scene_");
   std::vector<uint8_t> px(4 * 4 * 4, 255);
   WritePng(dir.File("a.png"), 4, 4, px);
   std::filesystem::copy_file(dir.File("a.png"), dir.File("a.jpeg"));

@@ -37,10 +37,12 @@
 #include "framework/Tandrel_LevelFactory.h"
 #include "framework/Tandrel_Sound.h"
 #include "platform/PAL_MessagePump.h"
+#include "tests/WaveCaptureEnvironment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace SoundCapture;
 using Clock = std::chrono::steady_clock;
 using Tandrel::Game;
 using Tandrel::JukeBox;
@@ -50,211 +52,32 @@ using Tandrel::Sound;
 
 // ---------------------------------------------------------------------------
 // Process set-up: the wave backend writes into a folder of this process.
+// Short mixing periods keep changes close to the frame that made them.
 
-std::string g_dir;
-std::string g_capturePath;
-
-class SoundEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    // Static, so that it goes after everything the tests made.
-    static Core::Initializer core;
-    char pattern[] = "/tmp/zv_soundobj_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    g_dir = pattern;
-    // Also for the child process of the no-device test, which leaves
-    // through exit() without tearing the environment down.
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(g_dir, ec);
-    });
-    g_capturePath = g_dir + "/capture.wav";
-    const std::string conf = g_dir + "/alsoft.conf";
-    std::FILE* f = std::fopen(conf.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    // No dither and no limiter: silence stays 0 and levels exact. Short
-    // mixing periods keep changes close to the frame that made them.
-    std::fprintf(f,
-                 "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n"
-                 "period_size = 256\ndither = false\noutput-limiter = false\n[wave]\nfile = %s\n",
-                 g_capturePath.c_str());
-    std::fclose(f);
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
-    // The test main asks for the null backend; capture needs the wave one.
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(g_dir, ec);
-  }
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new WaveCaptureEnvironment("zv_soundobj_", "period_size = 256\n"));
 
 // ---------------------------------------------------------------------------
 // Fixture sounds: sines built segment by segment with a continuous phase.
-
-struct Segment {
-  double hz;
-  double seconds;
-};
 
 // 16-bit PCM, every channel the same. 96 kHz stereo passes the stream
 // threshold from 0.7 s on.
 Core::String WriteTone(const std::string& name, const std::vector<Segment>& segments, int rate = 44100,
                        int channels = 1, double amplitude = 8000.0) {
-  std::vector<uint8_t> data;
-  double phase = 0.0;
-  for (const Segment& seg : segments) {
-    const long frames = std::lround(seg.seconds * rate);
-    for (long i = 0; i < frames; ++i) {
-      const auto v = static_cast<uint16_t>(static_cast<int16_t>(std::lround(amplitude * std::sin(phase))));
-      for (int c = 0; c < channels; ++c) {
-        data.push_back(static_cast<uint8_t>(v));
-        data.push_back(static_cast<uint8_t>(v >> 8));
-      }
-      phase = std::fmod(phase + 2.0 * M_PI * seg.hz / rate, 2.0 * M_PI);
-    }
-  }
-  std::vector<uint8_t> b;
-  auto put16 = [&](uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  auto put32 = [&](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  auto id = [&](const char* s) { b.insert(b.end(), s, s + 4); };
-  const auto align = static_cast<uint32_t>(channels * 2);
-  id("RIFF");
-  put32(36 + static_cast<uint32_t>(data.size()));
-  id("WAVE");
-  id("fmt ");
-  put32(16);
-  put16(1);
-  put16(static_cast<uint32_t>(channels));
-  put32(static_cast<uint32_t>(rate));
-  put32(static_cast<uint32_t>(rate) * align);
-  put16(align);
-  put16(16);
-  id("data");
-  put32(static_cast<uint32_t>(data.size()));
-  b.insert(b.end(), data.begin(), data.end());
-  const std::string path = g_dir + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(f, nullptr) << path;
-  if (f) {
-    std::fwrite(b.data(), 1, b.size(), f);
-    std::fclose(f);
-  }
+  const std::string path = CaptureDir() + "/" + name;
+  EXPECT_TRUE(WriteBytes(path, Pcm16Wav(rate, channels, Tone(segments, rate, channels, amplitude)))) << path;
   return Core::String(path);
 }
 
 // ---------------------------------------------------------------------------
-// What the wave backend wrote: interleaved 16-bit stereo frames.
-
-struct Capture {
-  int rate = 0;
-  int channels = 0;
-  std::vector<int16_t> samples;
-
-  size_t Frames() const { return channels ? samples.size() / static_cast<size_t>(channels) : 0; }
-  int Sample(size_t frame, int channel) const { return samples[frame * static_cast<size_t>(channels) + static_cast<size_t>(channel)]; }
-  double Ms(double frames) const { return 1000.0 * frames / rate; }
-  size_t FramesOf(double ms) const { return static_cast<size_t>(std::max(0.0, ms) * rate / 1000.0); }
-};
-
-// Read after the game (and so the device) is gone: the header is final then.
-Capture ReadCapture() {
-  Capture cap;
-  std::vector<uint8_t> b;
-  if (std::FILE* f = std::fopen(g_capturePath.c_str(), "rb")) {
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) b.insert(b.end(), chunk, chunk + n);
-    std::fclose(f);
-  }
-  size_t pos = 12;
-  while (pos + 8 <= b.size()) {
-    const uint32_t size = b[pos + 4] | (b[pos + 5] << 8) | (b[pos + 6] << 16) | (static_cast<uint32_t>(b[pos + 7]) << 24);
-    const std::string id(reinterpret_cast<const char*>(&b[pos]), 4);
-    const size_t body = pos + 8;
-    if (id == "fmt " && body + 16 <= b.size()) {
-      cap.channels = b[body + 2] | (b[body + 3] << 8);
-      cap.rate = static_cast<int>(b[body + 4] | (b[body + 5] << 8) | (b[body + 6] << 16));
-    } else if (id == "data") {
-      const size_t end = std::min(b.size(), body + size);
-      for (size_t i = body; i + 1 < end; i += 2) cap.samples.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)));
-    }
-    pos = body + size + (size & 1);
-  }
-  return cap;
-}
-
-struct Region {
-  size_t begin, end;  // frames
-};
-
-// Stretches of sound, split where every channel stays within `threshold`
-// for at least `minGap` frames.
-std::vector<Region> Regions(const Capture& cap, int threshold = 40, size_t minGap = 22) {
-  std::vector<Region> regions;
-  bool in = false;
-  size_t quiet = 0;
-  for (size_t i = 0; i < cap.Frames(); ++i) {
-    bool loud = false;
-    for (int c = 0; c < cap.channels; ++c) loud = loud || std::abs(cap.Sample(i, c)) > threshold;
-    if (loud) {
-      if (!in) regions.push_back({i, i + 1});
-      in = true;
-      quiet = 0;
-      regions.back().end = i + 1;
-    } else if (in && ++quiet >= minGap) {
-      in = false;
-    }
-  }
-  return regions;
-}
+// What the wave backend wrote (interleaved 16-bit stereo frames), read after
+// the game (and so the device) is gone.
 
 // The middle of a region, without its first and last `ms`: a source is
 // placed in the frame after it starts.
 Region Inner(const Capture& cap, const Region& r, double ms = 30.0) {
   const size_t cut = cap.FramesOf(ms);
   return r.end - r.begin > 2 * cut ? Region{r.begin + cut, r.end - cut} : r;
-}
-
-int Peak(const Capture& cap, const Region& r, int channel) {
-  int peak = 0;
-  for (size_t i = r.begin; i < r.end; ++i) peak = std::max(peak, std::abs(cap.Sample(i, channel)));
-  return peak;
-}
-
-double Frequency(const Capture& cap, const Region& r, int channel = 0) {
-  std::vector<double> at;
-  for (size_t i = r.begin + 1; i < r.end; ++i) {
-    const int a = cap.Sample(i - 1, channel), b = cap.Sample(i, channel);
-    if (a < 0 && b >= 0) at.push_back(static_cast<double>(i - 1) + static_cast<double>(-a) / (b - a));
-  }
-  return at.size() < 2 ? 0.0 : (at.size() - 1) * cap.rate / (at.back() - at.front());
-}
-
-// Hann-windowed Goertzel magnitude of one frequency in channel 0 over
-// [begin, end): a sine of amplitude A gives about A / 4.
-double Magnitude(const Capture& cap, size_t begin, size_t end, double hz) {
-  end = std::min(end, cap.Frames());
-  if (end <= begin + 1) return 0.0;
-  const double w = 2.0 * M_PI * hz / cap.rate;
-  const double coeff = 2.0 * std::cos(w);
-  const double n = static_cast<double>(end - begin);
-  double s1 = 0.0, s2 = 0.0;
-  for (size_t i = begin; i < end; ++i) {
-    const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i - begin) / n);
-    const double s0 = window * cap.Sample(i, 0) + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2)) / n;
 }
 
 // The order in which marker tones were heard: every stretch of at least
@@ -268,7 +91,7 @@ std::vector<int> MarkerOrder(const Capture& cap, const std::vector<double>& mark
     int best = -1;
     double bestMagnitude = floor;
     for (size_t k = 0; k < markers.size(); ++k) {
-      const double m = Magnitude(cap, at, at + window, markers[k]);
+      const double m = Magnitude(cap, {at, at + window}, 0, markers[k]);
       if (m > bestMagnitude) {
         best = static_cast<int>(k);
         bestMagnitude = m;
@@ -386,7 +209,7 @@ TEST_F(SoundGameTest, PlacedSoundsFollowTheDistanceModelAndListenerRelativeOnesD
   }
   EndGame();
 
-  const Capture cap = ReadCapture();
+  const Capture cap = ReadCapture(CapturePath());
   const std::vector<Region> regions = Regions(cap);
   ASSERT_EQ(regions.size(), sounds.size());
   std::vector<std::pair<double, double>> level;  // left, right
@@ -432,7 +255,7 @@ TEST_F(SoundGameTest, VolumeAndPitchAreAppliedAndOutOfRangeValuesIgnored) {
   }
   EndGame();
 
-  const Capture cap = ReadCapture();
+  const Capture cap = ReadCapture(CapturePath());
   const std::vector<Region> regions = Regions(cap);
   ASSERT_EQ(regions.size(), 4u);
   const double full = Peak(cap, Inner(cap, regions[0]), 0);
@@ -469,7 +292,7 @@ TEST_F(SoundGameTest, CrossFadeIsLinearAndTheOldTrackReachesSilenceAtItsEnd) {
   EXPECT_EQ(jb->GetCurrentTrack(), 1);
   EndGame();
 
-  const Capture cap = ReadCapture();
+  const Capture cap = ReadCapture(CapturePath());
   const std::vector<Region> regions = Regions(cap);
   ASSERT_FALSE(regions.empty());
   const size_t start = regions[0].begin;  // a's first sample
@@ -477,7 +300,7 @@ TEST_F(SoundGameTest, CrossFadeIsLinearAndTheOldTrackReachesSilenceAtItsEnd) {
   auto at = [&](double seconds, double hz) {
     const size_t centre = start + cap.FramesOf(seconds * 1000.0);
     const size_t half = cap.FramesOf(10.0);
-    return Magnitude(cap, centre - half, centre + half, hz);
+    return Magnitude(cap, {centre - half, centre + half}, 0, hz);
   };
   // b is never heard at full volume (its own fade out starts as a ends);
   // both tracks are written at the same amplitude.
@@ -508,7 +331,7 @@ TEST_F(SoundGameTest, RepeatCountTwoPlaysThreeTimesThenAdvances) {
   StartGame();
   Run(1.4);
   EndGame();
-  const std::vector<int> order = MarkerOrder(ReadCapture(), {2000.0, 3000.0});
+  const std::vector<int> order = MarkerOrder(ReadCapture(CapturePath()), {2000.0, 3000.0});
   ASSERT_GE(order.size(), 4u) << ::testing::PrintToString(order);
   EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 4), (std::vector<int>{0, 0, 0, 1}));
 }
@@ -531,7 +354,7 @@ TEST_F(SoundGameTest, ShuffleWithRepeatPlaysEveryTrackOncePerRound) {
   StartGame();
   Run(2.0);
   EndGame();
-  const std::vector<int> order = MarkerOrder(ReadCapture(), markers);
+  const std::vector<int> order = MarkerOrder(ReadCapture(CapturePath()), markers);
   ASSERT_GE(order.size(), 8u);
   bool inOrder = true;
   for (size_t round = 0; round < 2; ++round) {
@@ -590,7 +413,7 @@ TEST_F(SoundGameTest, ALevelSwitchSilencesEverythingAndStaleHoldersAreSafe) {
   Run(0.4);
   EndGame();
 
-  const Capture cap = ReadCapture();
+  const Capture cap = ReadCapture(CapturePath());
   const std::vector<Region> regions = Regions(cap);
   ASSERT_EQ(regions.size(), 1u);
   // Loud from the first frame to the switch, silent after it.
@@ -605,14 +428,7 @@ TEST_F(SoundGameTest, ALevelSwitchSilencesEverythingAndStaleHoldersAreSafe) {
 // Runs in a child process: OpenAL Soft starts there with a backend list that
 // opens nothing, as on a machine without a sound card.
 int NoDeviceScenario() {
-  setenv("ALSOFT_DRIVERS", "no-such-backend", 1);
-  int failures = 0;
-  auto check = [&](bool ok, const char* what) {
-    if (!ok) {
-      std::fprintf(stderr, "failed: %s\n", what);
-      ++failures;
-    }
-  };
+  NoDeviceChild check;
   const Core::String a = WriteTone("silent_a.wav", {{500.0, 0.2}});
   const Core::String b = WriteTone("silent_b.wav", {{700.0, 0.2}});
   Core::SmartPointer<SoundFactory> factory = new ("SoundObjectsGL_test", __LINE__) SoundFactory();
@@ -657,7 +473,7 @@ int NoDeviceScenario() {
     check(!sound->IsPlaying() && !jb->IsPlaying(), "a switch ends them");
     game->Shutdown();
   }
-  return failures;
+  return check.Failures();
 }
 
 TEST(SoundObjectsDevice, WithoutADeviceMusicAndSoundsRunSilentlyAndAdvance) {

@@ -23,6 +23,7 @@
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_JukeBox.h"
 #include "framework/Tandrel_Sound.h"
+#include "tests/SoundCapture.h"
 
 namespace {
 
@@ -43,36 +44,9 @@ std::string MusicDir() { return Dir() + "/Resources/JukeBoxes/" + Tag(); }
 
 // A silent mono 8 kHz 16-bit WAV of the given length: only its header matters here.
 void WriteWav(const std::string& path, double seconds) {
-  const uint32_t rate = 8000;
-  const uint32_t bytes = static_cast<uint32_t>(std::lround(seconds * rate)) * 2;
-  std::vector<uint8_t> b;
-  auto put16 = [&](uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  auto put32 = [&](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  auto id = [&](const char* s) { b.insert(b.end(), s, s + 4); };
-  id("RIFF");
-  put32(36 + bytes);
-  id("WAVE");
-  id("fmt ");
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(rate);
-  put32(rate * 2);
-  put16(2);
-  put16(16);
-  id("data");
-  put32(bytes);
-  b.resize(b.size() + bytes, 0);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
+  const int rate = 8000;
+  const std::vector<int16_t> silence(static_cast<size_t>(std::lround(seconds * rate)), 0);
+  ASSERT_TRUE(SoundCapture::WriteBytes(path, SoundCapture::Pcm16Wav(rate, 1, silence))) << path;
 }
 
 class SoundObjectsTest : public ::testing::Test {

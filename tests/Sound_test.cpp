@@ -1,7 +1,7 @@
 // Sound engine: WAV and Ogg files (good and hostile), sources, the streaming
 // thread, and what OpenAL Soft really plays, captured by its wave-file
-// backend and analysed sample by sample. Fixtures are generated here: a tone
-// writer for WAV, libvorbisenc for Ogg.
+// backend and analysed sample by sample. Fixtures are generated here: WAV of
+// every shape by hand, tones and Ogg through tests/SoundCapture.h.
 //
 // OpenAL Soft reads its configuration once per process, so every test of
 // this executable runs on the wave backend (set up before the first OpenAL
@@ -29,6 +29,7 @@
 
 #include "audio/Sound_Engine.h"
 #include "core/Core_Initializer.h"
+#include "tests/WaveCaptureEnvironment.h"
 
 // libvorbisenc 1.3.7 leaks one block in vorbis_encode_setup_init for every
 // six-channel encoder (even one cleared straight after set-up). It makes a
@@ -37,67 +38,19 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisenc
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace SoundCapture;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
 // Process set-up: the wave backend writes into a folder of this process.
 
-std::string g_dir;
-std::string g_capturePath;
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new WaveCaptureEnvironment("zv_sound_"));
 
-class SoundEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    // Static, so that it goes before the global thread manager at exit,
-    // also in the child process of the no-device test.
-    static Core::Initializer core;
-    char pattern[] = "/tmp/zv_sound_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    g_dir = pattern;
-    g_capturePath = g_dir + "/capture.wav";
-    const std::string conf = g_dir + "/alsoft.conf";
-    std::FILE* f = std::fopen(conf.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    // No dither and no limiter: silence stays exactly 0 and levels exact.
-    std::fprintf(f,
-                 "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n"
-                 "dither = false\noutput-limiter = false\n[wave]\nfile = %s\n",
-                 g_capturePath.c_str());
-    std::fclose(f);
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
-    // The test main asks for the null backend, and the environment wins
-    // over the file: capture needs the wave backend.
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(g_dir, ec);
-  }
-};
+std::string TempPath(const std::string& name) { return CaptureDir() + "/" + name; }
 
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
-
-std::string TempPath(const std::string& name) { return g_dir + "/" + name; }
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-Bytes ReadFile(const std::string& path) {
-  Bytes bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  std::fclose(f);
-  return bytes;
-}
+void WriteFile(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(WriteBytes(path, bytes)) << path; }
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -112,17 +65,7 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 3000) {
 }
 
 // ---------------------------------------------------------------------------
-// WAV writer
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+// WAV writer for files of every shape: chunks, fmt fields and sizes at will.
 
 // One chunk; `claimed` replaces the size field when given.
 Bytes Chunk(const char* id, const Bytes& payload, int64_t claimed = -1) {
@@ -177,32 +120,6 @@ Bytes FmtPayload(const Fmt& f) {
   return b;
 }
 
-Bytes Samples16(const std::vector<int16_t>& s) {
-  Bytes b;
-  for (int16_t v : s) Put16(b, static_cast<uint16_t>(v));
-  return b;
-}
-
-// A sine built segment by segment with a continuous phase: {frequency, seconds}.
-struct Segment {
-  double hz;
-  double seconds;
-};
-std::vector<int16_t> Tone(const std::vector<Segment>& segments, int rate, int channels, double amplitude) {
-  std::vector<int16_t> out;
-  double phase = 0.0;
-  for (const Segment& seg : segments) {
-    const long frames = std::lround(seg.seconds * rate);
-    for (long i = 0; i < frames; ++i) {
-      const int16_t v = static_cast<int16_t>(std::lround(amplitude * std::sin(phase)));
-      for (int c = 0; c < channels; ++c) out.push_back(v);
-      phase += 2.0 * M_PI * seg.hz / rate;
-      if (phase > 2.0 * M_PI) phase -= 2.0 * M_PI;
-    }
-  }
-  return out;
-}
-
 std::string WriteToneWav(const std::string& name, const std::vector<Segment>& segments, int rate, int channels,
                          double amplitude = 8000.0) {
   Fmt f;
@@ -214,68 +131,7 @@ std::string WriteToneWav(const std::string& name, const std::vector<Segment>& se
 }
 
 // ---------------------------------------------------------------------------
-// Ogg writer (libvorbisenc); `pcm` is interleaved in Vorbis channel order.
-
-bool WriteOgg(const std::string& path, int channels, int rate, const std::vector<float>& pcm, float quality = 0.6f) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
-    vorbis_info_clear(&vi);
-    return false;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 20240101);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ogg_page og;
-  auto writePage = [&] {
-    std::fwrite(og.header, 1, static_cast<size_t>(og.header_len), f);
-    std::fwrite(og.body, 1, static_cast<size_t>(og.body_len), f);
-  };
-  ogg_packet header, comment, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comment);
-  ogg_stream_packetin(&os, &code);
-  while (ogg_stream_flush(&os, &og)) writePage();
-  auto drain = [&] {
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) writePage();
-      }
-    }
-  };
-  const size_t frames = pcm.size() / static_cast<size_t>(channels);
-  for (size_t pos = 0; pos < frames;) {
-    const size_t n = std::min<size_t>(1024, frames - pos);
-    float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i) {
-      for (int c = 0; c < channels; ++c) buffer[c][i] = pcm[(pos + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
-    }
-    vorbis_analysis_wrote(&vd, static_cast<int>(n));
-    drain();
-    pos += n;
-  }
-  vorbis_analysis_wrote(&vd, 0);
-  drain();
-  while (ogg_stream_flush(&os, &og)) writePage();
-  std::fclose(f);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return true;
-}
+// Ogg fixtures
 
 // Per channel, a tone of its own frequency (0 Hz = silent channel).
 std::vector<float> ChannelTones(const std::vector<double>& hz, int rate, double seconds, float amplitude) {
@@ -291,102 +147,7 @@ std::vector<float> ChannelTones(const std::vector<double>& hz, int rate, double 
 }
 
 // ---------------------------------------------------------------------------
-// What the wave backend wrote: interleaved 16-bit frames.
-
-struct Capture {
-  int rate = 0;
-  int channels = 0;
-  std::vector<int16_t> samples;
-
-  size_t Frames() const { return channels ? samples.size() / static_cast<size_t>(channels) : 0; }
-  int Sample(size_t frame, int channel) const { return samples[frame * static_cast<size_t>(channels) + static_cast<size_t>(channel)]; }
-  double Ms(size_t frames) const { return 1000.0 * static_cast<double>(frames) / rate; }
-  size_t FramesOf(double ms) const { return static_cast<size_t>(ms * rate / 1000.0); }
-};
-
-// Read after the engine (and so the device) is gone: the header is final then.
-Capture ReadCapture() {
-  Capture cap;
-  const Bytes b = ReadFile(g_capturePath);
-  size_t pos = 12;
-  while (pos + 8 <= b.size()) {
-    const uint32_t size = b[pos + 4] | (b[pos + 5] << 8) | (b[pos + 6] << 16) | (static_cast<uint32_t>(b[pos + 7]) << 24);
-    const std::string id(reinterpret_cast<const char*>(&b[pos]), 4);
-    const size_t body = pos + 8;
-    if (id == "fmt " && body + 16 <= b.size()) {
-      cap.channels = b[body + 2] | (b[body + 3] << 8);
-      cap.rate = static_cast<int>(b[body + 4] | (b[body + 5] << 8) | (b[body + 6] << 16));
-    } else if (id == "data") {
-      const size_t end = std::min(b.size(), body + size);
-      for (size_t i = body; i + 1 < end; i += 2) cap.samples.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)));
-    }
-    pos = body + size + (size & 1);
-  }
-  return cap;
-}
-
-struct Region {
-  size_t begin, end;  // frames
-};
-
-// Stretches of sound, split where every channel stays within `threshold`
-// for at least `minGap` frames (a sine passes zero far quicker).
-std::vector<Region> Regions(const Capture& cap, int threshold = 40, size_t minGap = 22) {
-  std::vector<Region> regions;
-  bool in = false;
-  size_t quiet = 0;
-  for (size_t i = 0; i < cap.Frames(); ++i) {
-    bool loud = false;
-    for (int c = 0; c < cap.channels; ++c) loud = loud || std::abs(cap.Sample(i, c)) > threshold;
-    if (loud) {
-      if (!in) regions.push_back({i, i + 1});
-      in = true;
-      quiet = 0;
-      regions.back().end = i + 1;
-    } else if (in && ++quiet >= minGap) {
-      in = false;
-    }
-  }
-  return regions;
-}
-
-int Peak(const Capture& cap, const Region& r, int channel) {
-  int peak = 0;
-  for (size_t i = r.begin; i < r.end; ++i) peak = std::max(peak, std::abs(cap.Sample(i, channel)));
-  return peak;
-}
-
-// Positions (fractional frames) where the channel rises through zero.
-std::vector<double> RisingCrossings(const Capture& cap, const Region& r, int channel) {
-  std::vector<double> at;
-  for (size_t i = r.begin + 1; i < r.end; ++i) {
-    const int a = cap.Sample(i - 1, channel);
-    const int b = cap.Sample(i, channel);
-    if (a < 0 && b >= 0) at.push_back(static_cast<double>(i - 1) + static_cast<double>(-a) / (b - a));
-  }
-  return at;
-}
-
-double Frequency(const Capture& cap, const Region& r, int channel = 0) {
-  const std::vector<double> at = RisingCrossings(cap, r, channel);
-  if (at.size() < 2) return 0.0;
-  return (at.size() - 1) * cap.rate / (at.back() - at.front());
-}
-
-// Hann-windowed Goertzel magnitude of one frequency in one channel.
-double Magnitude(const Capture& cap, const Region& r, int channel, double hz) {
-  const double w = 2.0 * M_PI * hz / cap.rate;
-  const double coeff = 2.0 * std::cos(w);
-  const double n = static_cast<double>(r.end - r.begin);
-  double s1 = 0.0, s2 = 0.0;
-  for (size_t i = r.begin; i < r.end; ++i) {
-    const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i - r.begin) / n);
-    const double s0 = window * cap.Sample(i, channel) + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2)) / n;
-}
+// What the wave backend wrote
 
 // Starts (frames) of the stretches whose crossings come faster than
 // `splitHz`: the marker tone inside a lower tone.
@@ -436,7 +197,7 @@ TEST(SoundCapture, WavPlaysOnceForItsLengthThenSilence) {
     EXPECT_FALSE(engine.IsPlaying(source));
     Sleep(200);
   }
-  const Capture cap = ReadCapture();
+  const Capture cap = ReadCapture(CapturePath());
   ASSERT_EQ(cap.channels, 2);
   const std::vector<Region> regions = Regions(cap);
   ASSERT_EQ(regions.size(), 1u);
@@ -465,7 +226,7 @@ TEST(SoundCapture, GainHalvesAmplitudeAndPitchDoublesFrequency) {
     ASSERT_TRUE(PlayToEnd(engine, source));
     Sleep(50);
   }
-  const Capture cap = ReadCapture();
+  const Capture cap = ReadCapture(CapturePath());
   const std::vector<Region> regions = Regions(cap);
   ASSERT_EQ(regions.size(), 3u);
   const double full = Peak(cap, regions[0], 0);
@@ -502,7 +263,7 @@ TEST(SoundCapture, LoopingStreamWrapsToItsStartWithoutGap) {
     EXPECT_FALSE(engine.IsStarted(source));
     Sleep(50);
   }
-  const Capture cap = ReadCapture();
+  const Capture cap = ReadCapture(CapturePath());
   const std::vector<Region> regions = Regions(cap);
   ASSERT_EQ(regions.size(), 1u) << "a gap split the sound";
   const Region& r = regions[0];
@@ -534,7 +295,7 @@ TEST(SoundCapture, IntroPlaysOnceThenLoopRepeats) {
     EXPECT_TRUE(engine.Stop(source));
     Sleep(50);
   }
-  const Capture cap = ReadCapture();
+  const Capture cap = ReadCapture(CapturePath());
   const std::vector<Region> regions = Regions(cap);
   ASSERT_EQ(regions.size(), 1u) << "a gap split the sound";
   const Region& r = regions[0];
@@ -564,7 +325,7 @@ TEST(SoundCapture, SixChannelOggComesOutInOpenALOrder) {
     ASSERT_TRUE(PlayToEnd(engine, source));
     Sleep(50);
   }
-  const Capture cap = ReadCapture();
+  const Capture cap = ReadCapture(CapturePath());
   const std::vector<Region> regions = Regions(cap);
   ASSERT_EQ(regions.size(), 1u);
   // Stereo output of a 5.1 source: front and rear left go left, front and
@@ -605,7 +366,7 @@ TEST(SoundCapture, NonLoopingStreamEndsAtItsStartAndPlaysAgain) {
     ASSERT_TRUE(PlayToEnd(engine, source));
     Sleep(50);
   }
-  const Capture cap = ReadCapture();
+  const Capture cap = ReadCapture(CapturePath());
   const std::vector<Region> regions = Regions(cap);
   ASSERT_EQ(regions.size(), 2u);
   for (const Region& r : regions) {
@@ -771,14 +532,7 @@ int CountThreads() {
 // Runs in a child process: OpenAL Soft starts there with a backend list that
 // opens nothing, as on a machine without a sound card.
 int NoDeviceScenario() {
-  setenv("ALSOFT_DRIVERS", "no-such-backend", 1);
-  int failures = 0;
-  auto check = [&](bool ok, const char* what) {
-    if (!ok) {
-      std::fprintf(stderr, "failed: %s\n", what);
-      ++failures;
-    }
-  };
+  NoDeviceChild check;
   const std::string path = WriteToneWav("silent.wav", {{1000.0, 0.1}}, 44100, 1);
   const int threadsBefore = CountThreads();
   {
@@ -811,8 +565,8 @@ int NoDeviceScenario() {
   }
   check(CountThreads() == threadsBefore, "no thread left");
   std::error_code ec;
-  fs::remove_all(g_dir, ec);  // the child's own folder: it never reaches TearDown
-  return failures;
+  fs::remove_all(CaptureDir(), ec);  // the child's own folder: it never reaches TearDown
+  return check.Failures();
 }
 
 TEST(SoundDevice, WithoutADeviceEverythingIsSafeAndSilent) {
@@ -844,7 +598,7 @@ Bytes SimpleWav(const Fmt& f, size_t dataBytes = 400) {
 Bytes ValidOgg() {
   const std::string path = TempPath("valid-source.ogg");
   WriteOgg(path, 2, 22050, ChannelTones({440.0, 660.0}, 22050, 0.3, 0.2f));
-  return ReadFile(path);
+  return ReadBytes(path);
 }
 
 TEST(SoundFiles, MalformedFilesAreRefusedCleanly) {
