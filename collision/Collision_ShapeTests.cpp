@@ -5,6 +5,7 @@
 // they share: sub-steps, earliest contact, overlaps, depth, normals and the
 // records).
 #include <algorithm>
+#include <type_traits>
 
 #include "collision/Collision_NarrowPhase.h"
 #include "collision/Collision_Shapes.h"
@@ -42,11 +43,21 @@ void WriteRestingPair(DynamicObject& own, DynamicObject& partner, bool ownCircle
 }
 
 // Points of a single-shot classification: 1 for the one-point codes, 2 for
-// the two-point code, else 0.
+// the two-point code, else 0; then the codes of two segments, a segment
+// and a circle, and two circles.
 int32_t PointsOf(int result, int onePointA, int onePointB, int twoPoints) {
   if (result == onePointA || result == onePointB) return 1;
   if (result == twoPoints) return 2;
   return 0;
+}
+int32_t PointsOfSegments(int result) {
+  return PointsOf(result, Math::CLASSIFY_CROSS, Math::CLASSIFY_CROSS, Math::CLASSIFY_COLLINEAR);
+}
+int32_t PointsOfSegmentAndCircle(int result) {
+  return PointsOf(result, Math::CLASSIFY_TANGENT, Math::CLASSIFY_ONE_POINT, Math::CLASSIFY_TWO_POINTS);
+}
+int32_t PointsOfCircles(int result) {
+  return PointsOf(result, Math::CLASSIFY_TOUCH_INSIDE, Math::CLASSIFY_TOUCH_OUTSIDE, Math::CLASSIFY_TWO_POINTS);
 }
 
 Vector2D LeftNormalOf(const Math::LineSegment2D& s) { return LeftNormal(Unit(s.B - s.A)); }
@@ -58,125 +69,191 @@ int32_t StaticRecordId(uint32_t runningId, uint32_t base, uint8_t layerIndex, ui
   return static_cast<int32_t>(MakeCollisionHandle((runningId + base) & 0xFFFFu, layerIndex, z));
 }
 
+// ---- One shape kind of an object (circle or segment) ----
+
+std::size_t ShapeCount(const DynamicObject& o, bool circle) { return circle ? CircleCount(o) : SegmentCount(o); }
+int32_t ShapeUserId(const DynamicObject& o, bool circle, std::size_t i) {
+  return circle ? CircleUserId(o, i) : SegmentUserId(o, i);
+}
+bool HasSource(const DynamicObject& o, bool circle, std::size_t i) {
+  return circle ? o.sourceCircles[i] != nullptr : o.sourceSegments[i] != nullptr;
+}
+
+// An own shape posed for one sub-step: a segment's start and end places,
+// or a circle's centres at t0 and t1 and its radius.
+struct OwnPose {
+  Math::LineSegment2D start, end;
+  Vector2D c0, c1;
+  float r = 0.0f;
+};
+
+bool Pose(DynamicObject& o, bool circle, std::size_t i, const SubStep& s, OwnPose& p) {
+  return circle ? PoseCircle(o, i, s, p.c0, p.c1, p.r) : PoseSegment(o, i, s, p.start, p.end);
+}
+
+// ---- The loops the tests share ----
+
+// One sub-step of every own shape of one kind against every shape of one
+// kind of a resting partner. `sweep(frame, i, pose, j, out)` gives the
+// candidates of own shape i against partner shape j; the earliest go to the
+// object's record and are mirrored into the partner's. None without a
+// partner.
+template <class Sweep>
+uint8_t SweepAgainstResting(DynamicObject& self, DynamicObject* other, bool ownCircle, bool partnerCircle, float f,
+                            float k, float& best, Sweep sweep) {
+  if (!other) return 0;
+  DynamicObject& partner = *other;
+  const SubStep s = MakeSubStep(f, k, self.subStepCount);
+  float thick = self.collisionThickness;
+  self.subStepPosition = self.GetPoseAtFraction(Vector2D(), s.t1);
+  const SweepFrame frame{self, s, self.subStepPosition, thick};
+  EntryWriter mine(self, partnerCircle, ownCircle, best);
+  bool found = false;
+  const std::size_t theirs = ShapeCount(partner, partnerCircle);
+  for (std::size_t i = 0; i < ShapeCount(self, ownCircle); ++i) {
+    OwnPose pose;
+    if (!Pose(self, ownCircle, i, s, pose)) continue;
+    for (std::size_t j = 0; j < theirs; ++j) {
+      if (!HasSource(partner, partnerCircle, j)) continue;
+      Candidates out;
+      sweep(frame, i, pose, j, out);
+      for (int c = 0; c < out.count; ++c) {
+        found = true;
+        const Candidate& x = out.items[c];
+        if (ShapeContact_C* e = mine.Ordinary(x.fraction)) {
+          FillEntry(*e, 1, &x.point, &x.normal, x.depth, ShapeUserId(partner, partnerCircle, j), ownCircle,
+                    ShapeUserId(self, ownCircle, i));
+          mine.Written();
+        }
+      }
+    }
+  }
+  if (mine.HasPending()) {
+    float unused = kNoContact;
+    EntryWriter theirsWriter(partner, ownCircle, partnerCircle, unused);
+    theirsWriter.MirrorFrom(mine);
+    theirsWriter.Commit();
+    mine.Commit();
+  }
+  return found ? 1 : 0;
+}
+
+// Every candidate of one own shape into a static partner's record; true
+// when there was any.
+bool AddCandidates(StaticRecordWriter& record, const Candidates& out, bool ownCircle, int32_t ownUserId) {
+  for (int c = 0; c < out.count; ++c) {
+    record.Add(out.items[c].fraction, out.items[c].point, out.items[c].normal, out.items[c].depth, ownCircle,
+               ownUserId);
+  }
+  return out.count > 0;
+}
+
+// The one or two points of a resting contact into a static partner's
+// record.
+void AddResting(StaticRecordWriter& record, int32_t count, const Vector2D* points, const Vector2D& normal,
+                bool ownCircle, int32_t ownUserId) {
+  if (count == 1) record.Add(0.0f, points[0], normal, 0.0f, ownCircle, ownUserId);
+  if (count == 2) record.AddDouble(0.0f, points[0], points[1], normal, 0.0f, ownCircle, ownUserId);
+}
+
+// Fills the open record about a static shape with the shape's ids and the
+// object's pose at contact, and commits it.
+template <class Shape>
+void CommitStaticRecord(CollisionResults& results, const Shape& shape, uint8_t layerIndex, const Vector2D& position,
+                        float orientation) {
+  constexpr bool circle = std::is_same<Shape, StaticCollisionCircle>::value;
+  ShapeContact_C& r = circle ? static_cast<ShapeContact_C&>(results.OpenCircle()) : results.OpenLineSegment();
+  r.id = StaticRecordId(shape.id, circle ? kStaticCircleBase : kStaticLineSegmentBase, layerIndex, shape.z);
+  r.contactPosition = position;
+  r.contactOrientation = orientation;
+  r.userId = shape.userId;
+  r.otherUserData = shape.GetUserData();
+  if (circle) {
+    results.AddCircleContact();
+  } else {
+    results.AddLineSegmentContact();
+  }
+}
+
+// The sub-steps of a stepped test against a static shape. `step(s)` sweeps
+// every own shape over sub-step s into the record and says whether it found
+// anything; the first sub-step that did ends the test, committing the
+// record (at the object's pose of the earliest contact) if it holds points.
+template <class Shape, class Step>
+void StepAgainstStatic(DynamicObject& o, const Shape& shape, uint8_t layerIndex, const StaticRecordWriter& record,
+                       Step step) {
+  const int32_t n = std::max(o.subStepCount, 1);
+  const float l = 1.0f / static_cast<float>(n);
+  for (int32_t k = 1; k <= n; ++k) {
+    if (!step(MakeSubStep(l, static_cast<float>(k), n))) continue;
+    if (record.HasPoints()) {
+      const float t = (static_cast<float>(k) - 1.0f) * l + record.Best() * l;
+      CommitStaticRecord(o.results, shape, layerIndex, o.GetPoseAtFraction(Vector2D(), t),
+                         o.oldOrientation + t * o.turn);
+    }
+    return;
+  }
+}
+
+// The single-shot test of every own shape of one kind against every shape
+// of one kind of a resting partner. `touch(i, j, points, normal)` gives the
+// number of contact points (0 to 2) of own shape i with partner shape j and
+// sets the points and the normal towards the object. None without a
+// partner.
+template <class Touch>
+uint8_t TouchResting(DynamicObject& self, DynamicObject* other, bool ownCircle, bool partnerCircle, Touch touch) {
+  if (!other) return 0;
+  DynamicObject& partner = *other;
+  uint8_t found = 0;
+  for (std::size_t i = 0; i < ShapeCount(self, ownCircle); ++i) {
+    if (!HasSource(self, ownCircle, i)) continue;
+    for (std::size_t j = 0; j < ShapeCount(partner, partnerCircle); ++j) {
+      if (!HasSource(partner, partnerCircle, j)) continue;
+      Vector2D points[2];
+      Vector2D normal;
+      const int32_t count = touch(i, j, points, normal);
+      if (count == 0) continue;
+      WriteRestingPair(self, partner, ownCircle, partnerCircle, count, points, normal, ShapeUserId(self, ownCircle, i),
+                       ShapeUserId(partner, partnerCircle, j));
+      found = 1;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 // ---- Stepped tests against a resting object ----
 
 uint8_t DynamicObject::TestMovingSegmentsAgainstCircles(DynamicObject* partner, const uint8_t*, float f, float k,
                                                         float& best) {
-  if (!partner) return 0;
-  const SubStep s = MakeSubStep(f, k, subStepCount);
-  float thick = collisionThickness;
-  subStepPosition = GetPoseAtFraction(Vector2D(), s.t1);
-  const SweepFrame frame{*this, s, subStepPosition, thick};
-  EntryWriter mine(*this, true, false, best);
-  bool found = false;
-  const std::size_t circles = CircleCount(*partner);
-  for (std::size_t i = 0; i < SegmentCount(*this); ++i) {
-    Math::LineSegment2D start, end;
-    if (!PoseSegment(*this, i, s, start, end)) continue;
-    for (std::size_t j = 0; j < circles; ++j) {
-      if (!partner->sourceCircles[j]) continue;
-      const Math::Circle2D& circle = partner->oldCircles[j];
-      Candidates out;
-      SweepSegmentAgainstCircle(frame, end.A, end.B, circle.centre, circle.radius, out);
-      for (int c = 0; c < out.count; ++c) {
-        found = true;
-        const Candidate& x = out.items[c];
-        if (ShapeContact_C* e = mine.Ordinary(x.fraction)) {
-          FillEntry(*e, 1, &x.point, &x.normal, x.depth, CircleUserId(*partner, j), false, SegmentUserId(*this, i));
-          mine.Written();
-        }
-      }
-    }
-  }
-  if (mine.HasPending()) {
-    float unused = kNoContact;
-    EntryWriter theirs(*partner, false, true, unused);
-    theirs.MirrorFrom(mine);
-    theirs.Commit();
-    mine.Commit();
-  }
-  return found ? 1 : 0;
+  return SweepAgainstResting(
+      *this, partner, false, true, f, k, best,
+      [&](const SweepFrame& frame, std::size_t, const OwnPose& own, std::size_t j, Candidates& out) {
+        const Math::Circle2D& circle = partner->oldCircles[j];
+        SweepSegmentAgainstCircle(frame, own.end.A, own.end.B, circle.centre, circle.radius, out);
+      });
 }
 
 uint8_t DynamicObject::TestMovingCirclesAgainstSegments(DynamicObject* partner, const uint8_t*, float f, float k,
                                                         float& best) {
-  if (!partner) return 0;
-  const SubStep s = MakeSubStep(f, k, subStepCount);
-  float thick = collisionThickness;
-  subStepPosition = GetPoseAtFraction(Vector2D(), s.t1);
-  const SweepFrame frame{*this, s, subStepPosition, thick};
-  EntryWriter mine(*this, false, true, best);
-  bool found = false;
-  const std::size_t segments = SegmentCount(*partner);
-  for (std::size_t i = 0; i < CircleCount(*this); ++i) {
-    Vector2D c0, c1;
-    float r = 0.0f;
-    if (!PoseCircle(*this, i, s, c0, c1, r)) continue;
-    for (std::size_t j = 0; j < segments; ++j) {
-      if (!partner->sourceSegments[j]) continue;
-      const Math::LineSegment2D& segment = partner->oldSegments[j];
-      Candidates out;
-      SweepCircleAgainstSegment(frame, sourceCircles[i]->centre, c0, c1, r, segment.A, segment.B, out);
-      for (int c = 0; c < out.count; ++c) {
-        found = true;
-        const Candidate& x = out.items[c];
-        if (ShapeContact_C* e = mine.Ordinary(x.fraction)) {
-          FillEntry(*e, 1, &x.point, &x.normal, x.depth, SegmentUserId(*partner, j), true, CircleUserId(*this, i));
-          mine.Written();
-        }
-      }
-    }
-  }
-  if (mine.HasPending()) {
-    float unused = kNoContact;
-    EntryWriter theirs(*partner, true, false, unused);
-    theirs.MirrorFrom(mine);
-    theirs.Commit();
-    mine.Commit();
-  }
-  return found ? 1 : 0;
+  return SweepAgainstResting(
+      *this, partner, true, false, f, k, best,
+      [&](const SweepFrame& frame, std::size_t i, const OwnPose& own, std::size_t j, Candidates& out) {
+        const Math::LineSegment2D& segment = partner->oldSegments[j];
+        SweepCircleAgainstSegment(frame, sourceCircles[i]->centre, own.c0, own.c1, own.r, segment.A, segment.B, out);
+      });
 }
 
 uint8_t DynamicObject::TestMovingCirclesAgainstCircles(DynamicObject* partner, const uint8_t*, float f, float k,
                                                        float& best) {
-  if (!partner) return 0;
-  const SubStep s = MakeSubStep(f, k, subStepCount);
-  float thick = collisionThickness;
-  subStepPosition = GetPoseAtFraction(Vector2D(), s.t1);
-  const SweepFrame frame{*this, s, subStepPosition, thick};
-  EntryWriter mine(*this, true, true, best);
-  bool found = false;
-  const std::size_t circles = CircleCount(*partner);
-  for (std::size_t i = 0; i < CircleCount(*this); ++i) {
-    Vector2D c0, c1;
-    float r = 0.0f;
-    if (!PoseCircle(*this, i, s, c0, c1, r)) continue;
-    for (std::size_t j = 0; j < circles; ++j) {
-      if (!partner->sourceCircles[j]) continue;
-      const Math::Circle2D& circle = partner->oldCircles[j];
-      Candidates out;
-      SweepCircleAgainstCircle(frame, sourceCircles[i]->centre, oldCircles[i].centre, c0, c1, r, circle.centre,
-                               circle.radius, out);
-      for (int c = 0; c < out.count; ++c) {
-        found = true;
-        const Candidate& x = out.items[c];
-        if (ShapeContact_C* e = mine.Ordinary(x.fraction)) {
-          FillEntry(*e, 1, &x.point, &x.normal, x.depth, CircleUserId(*partner, j), true, CircleUserId(*this, i));
-          mine.Written();
-        }
-      }
-    }
-  }
-  if (mine.HasPending()) {
-    float unused = kNoContact;
-    EntryWriter theirs(*partner, true, true, unused);
-    theirs.MirrorFrom(mine);
-    theirs.Commit();
-    mine.Commit();
-  }
-  return found ? 1 : 0;
+  return SweepAgainstResting(
+      *this, partner, true, true, f, k, best,
+      [&](const SweepFrame& frame, std::size_t i, const OwnPose& own, std::size_t j, Candidates& out) {
+        const Math::Circle2D& circle = partner->oldCircles[j];
+        SweepCircleAgainstCircle(frame, sourceCircles[i]->centre, oldCircles[i].centre, own.c0, own.c1, own.r,
+                                 circle.centre, circle.radius, out);
+      });
 }
 
 // ---- Stepped tests against static shapes ----
@@ -184,12 +261,9 @@ uint8_t DynamicObject::TestMovingCirclesAgainstCircles(DynamicObject* partner, c
 void DynamicObject::TestMovingAgainstStaticSegment(StaticCollisionLineSegment* shape, uint8_t layerIndex) {
   if (!shape || !shape->lineSegment) return;
   const Math::LineSegment2D still = *shape->lineSegment;
-  const int32_t n = std::max(subStepCount, 1);
-  const float l = 1.0f / static_cast<float>(n);
   float thick = collisionThickness;
   StaticRecordWriter record(results.OpenLineSegment());
-  for (int32_t k = 1; k <= n; ++k) {
-    const SubStep s = MakeSubStep(l, static_cast<float>(k), n);
+  StepAgainstStatic(*this, *shape, layerIndex, record, [&](const SubStep& s) {
     const Vector2D p0 = GetPoseAtFraction(Vector2D(), s.t0);
     subStepPosition = GetPoseAtFraction(Vector2D(), s.t1);
     const SweepFrame frame{*this, s, subStepPosition, thick};
@@ -207,36 +281,18 @@ void DynamicObject::TestMovingAgainstStaticSegment(StaticCollisionLineSegment* s
       if (!PoseCircle(*this, i, s, c0, c1, r)) continue;
       Candidates out;
       SweepCircleAgainstSegment(frame, sourceCircles[i]->centre, c0, c1, r, still.A, still.B, out);
-      for (int c = 0; c < out.count; ++c) {
-        found = true;
-        record.Add(out.items[c].fraction, out.items[c].point, out.items[c].normal, out.items[c].depth, true,
-                   CircleUserId(*this, i));
-      }
+      found = AddCandidates(record, out, true, CircleUserId(*this, i)) || found;
     }
-    if (!found) continue;
-    if (record.HasPoints()) {
-      const float t = (static_cast<float>(k) - 1.0f) * l + record.Best() * l;
-      LNS_C& r = results.OpenLineSegment();
-      r.id = StaticRecordId(shape->id, kStaticLineSegmentBase, layerIndex, shape->z);
-      r.contactPosition = GetPoseAtFraction(Vector2D(), t);
-      r.contactOrientation = oldOrientation + t * turn;
-      r.userId = shape->userId;
-      r.otherUserData = shape->GetUserData();
-      results.AddLineSegmentContact();
-    }
-    return;
-  }
+    return found;
+  });
 }
 
 void DynamicObject::TestMovingAgainstStaticCircle(StaticCollisionCircle* shape, uint8_t layerIndex) {
   if (!shape || !shape->circle) return;
   const Math::Circle2D still = *shape->circle;
-  const int32_t n = std::max(subStepCount, 1);
-  const float l = 1.0f / static_cast<float>(n);
   float thick = collisionThickness;
   StaticRecordWriter record(results.OpenCircle());
-  for (int32_t k = 1; k <= n; ++k) {
-    const SubStep s = MakeSubStep(l, static_cast<float>(k), n);
+  StepAgainstStatic(*this, *shape, layerIndex, record, [&](const SubStep& s) {
     subStepPosition = GetPoseAtFraction(Vector2D(), s.t1);
     const SweepFrame frame{*this, s, subStepPosition, thick};
     bool found = false;
@@ -245,11 +301,7 @@ void DynamicObject::TestMovingAgainstStaticCircle(StaticCollisionCircle* shape, 
       if (!PoseSegment(*this, i, s, start, end)) continue;
       Candidates out;
       SweepSegmentAgainstCircle(frame, end.A, end.B, still.centre, still.radius, out);
-      for (int c = 0; c < out.count; ++c) {
-        found = true;
-        record.Add(out.items[c].fraction, out.items[c].point, out.items[c].normal, out.items[c].depth, false,
-                   SegmentUserId(*this, i));
-      }
+      found = AddCandidates(record, out, false, SegmentUserId(*this, i)) || found;
     }
     for (std::size_t i = 0; i < CircleCount(*this); ++i) {
       Vector2D c0, c1;
@@ -258,110 +310,53 @@ void DynamicObject::TestMovingAgainstStaticCircle(StaticCollisionCircle* shape, 
       Candidates out;
       SweepCircleAgainstCircle(frame, sourceCircles[i]->centre, oldCircles[i].centre, c0, c1, r, still.centre,
                                still.radius, out);
-      for (int c = 0; c < out.count; ++c) {
-        found = true;
-        record.Add(out.items[c].fraction, out.items[c].point, out.items[c].normal, out.items[c].depth, true,
-                   CircleUserId(*this, i));
-      }
+      found = AddCandidates(record, out, true, CircleUserId(*this, i)) || found;
     }
-    if (!found) continue;
-    if (record.HasPoints()) {
-      const float t = (static_cast<float>(k) - 1.0f) * l + record.Best() * l;
-      CIR_C& r = results.OpenCircle();
-      r.id = StaticRecordId(shape->id, kStaticCircleBase, layerIndex, shape->z);
-      r.contactPosition = GetPoseAtFraction(Vector2D(), t);
-      r.contactOrientation = oldOrientation + t * turn;
-      r.userId = shape->userId;
-      r.otherUserData = shape->GetUserData();
-      results.AddCircleContact();
-    }
-    return;
-  }
+    return found;
+  });
 }
 
 // ---- Single-shot tests of a resting object ----
 
 uint8_t DynamicObject::TestRestingSegmentsAgainstSegments(DynamicObject* partner, const uint8_t*) {
-  if (!partner) return 0;
-  uint8_t found = 0;
-  for (std::size_t i = 0; i < SegmentCount(*this); ++i) {
-    if (!sourceSegments[i]) continue;
-    for (std::size_t j = 0; j < SegmentCount(*partner); ++j) {
-      if (!partner->sourceSegments[j]) continue;
-      Vector2D point;
-      Math::LineSegment2D overlap;
-      const int result = oldSegments[i].ClassifyToLineSegment(partner->oldSegments[j], point, overlap);
-      const Vector2D points[2] = {result == Math::CLASSIFY_CROSS ? point : overlap.A, overlap.B};
-      const int32_t count = PointsOf(result, Math::CLASSIFY_CROSS, Math::CLASSIFY_CROSS, Math::CLASSIFY_COLLINEAR);
-      if (count == 0) continue;
-      WriteRestingPair(*this, *partner, false, false, count, points, LeftNormalOf(*partner->sourceSegments[j]),
-                       SegmentUserId(*this, i), SegmentUserId(*partner, j));
-      found = 1;
-    }
-  }
-  return found;
+  return TouchResting(
+      *this, partner, false, false, [&](std::size_t i, std::size_t j, Vector2D* points, Vector2D& normal) {
+        Vector2D point;
+        Math::LineSegment2D overlap;
+        const int result = oldSegments[i].ClassifyToLineSegment(partner->oldSegments[j], point, overlap);
+        points[0] = result == Math::CLASSIFY_CROSS ? point : overlap.A;
+        points[1] = overlap.B;
+        normal = LeftNormalOf(*partner->sourceSegments[j]);
+        return PointsOfSegments(result);
+      });
 }
 
 uint8_t DynamicObject::TestRestingSegmentsAgainstCircles(DynamicObject* partner, const uint8_t*) {
-  if (!partner) return 0;
-  uint8_t found = 0;
-  for (std::size_t i = 0; i < SegmentCount(*this); ++i) {
-    if (!sourceSegments[i]) continue;
-    for (std::size_t j = 0; j < CircleCount(*partner); ++j) {
-      if (!partner->sourceCircles[j]) continue;
-      Vector2D points[2];
-      const int result = oldSegments[i].ClassifyToCircle(partner->oldCircles[j], points);
-      const int32_t count =
-          PointsOf(result, Math::CLASSIFY_TANGENT, Math::CLASSIFY_ONE_POINT, Math::CLASSIFY_TWO_POINTS);
-      if (count == 0) continue;
-      WriteRestingPair(*this, *partner, false, true, count, points, RightNormalOf(*sourceSegments[i]),
-                       SegmentUserId(*this, i), CircleUserId(*partner, j));
-      found = 1;
-    }
-  }
-  return found;
+  return TouchResting(*this, partner, false, true,
+                      [&](std::size_t i, std::size_t j, Vector2D* points, Vector2D& normal) {
+                        const int result = oldSegments[i].ClassifyToCircle(partner->oldCircles[j], points);
+                        normal = RightNormalOf(*sourceSegments[i]);
+                        return PointsOfSegmentAndCircle(result);
+                      });
 }
 
 uint8_t DynamicObject::TestRestingCirclesAgainstSegments(DynamicObject* partner, const uint8_t*) {
-  if (!partner) return 0;
-  uint8_t found = 0;
-  for (std::size_t i = 0; i < CircleCount(*this); ++i) {
-    if (!sourceCircles[i]) continue;
-    for (std::size_t j = 0; j < SegmentCount(*partner); ++j) {
-      if (!partner->sourceSegments[j]) continue;
-      Vector2D points[2];
-      const int result = oldCircles[i].ClassifyToLineSegment(partner->oldSegments[j], points);
-      const int32_t count =
-          PointsOf(result, Math::CLASSIFY_TANGENT, Math::CLASSIFY_ONE_POINT, Math::CLASSIFY_TWO_POINTS);
-      if (count == 0) continue;
-      WriteRestingPair(*this, *partner, true, false, count, points, LeftNormalOf(*partner->sourceSegments[j]),
-                       CircleUserId(*this, i), SegmentUserId(*partner, j));
-      found = 1;
-    }
-  }
-  return found;
+  return TouchResting(*this, partner, true, false,
+                      [&](std::size_t i, std::size_t j, Vector2D* points, Vector2D& normal) {
+                        const int result = oldCircles[i].ClassifyToLineSegment(partner->oldSegments[j], points);
+                        normal = LeftNormalOf(*partner->sourceSegments[j]);
+                        return PointsOfSegmentAndCircle(result);
+                      });
 }
 
 uint8_t DynamicObject::TestRestingCirclesAgainstCircles(DynamicObject* partner, const uint8_t*) {
-  if (!partner) return 0;
-  uint8_t found = 0;
-  for (std::size_t i = 0; i < CircleCount(*this); ++i) {
-    if (!sourceCircles[i]) continue;
-    for (std::size_t j = 0; j < CircleCount(*partner); ++j) {
-      if (!partner->sourceCircles[j]) continue;
-      Vector2D points[2];
-      const Math::Circle2D& mine = oldCircles[i];
-      const Math::Circle2D& theirs = partner->oldCircles[j];
-      const int result = mine.ClassifyToCircle(theirs, points);
-      const int32_t count =
-          PointsOf(result, Math::CLASSIFY_TOUCH_INSIDE, Math::CLASSIFY_TOUCH_OUTSIDE, Math::CLASSIFY_TWO_POINTS);
-      if (count == 0) continue;
-      WriteRestingPair(*this, *partner, true, true, count, points, Unit(mine.centre - theirs.centre),
-                       CircleUserId(*this, i), CircleUserId(*partner, j));
-      found = 1;
-    }
-  }
-  return found;
+  return TouchResting(*this, partner, true, true,
+                      [&](std::size_t i, std::size_t j, Vector2D* points, Vector2D& normal) {
+                        const Math::Circle2D& mine = oldCircles[i];
+                        const Math::Circle2D& theirs = partner->oldCircles[j];
+                        normal = Unit(mine.centre - theirs.centre);
+                        return PointsOfCircles(mine.ClassifyToCircle(theirs, points));
+                      });
 }
 
 void DynamicObject::TestRestingAgainstStaticSegment(StaticCollisionLineSegment* shape, uint8_t layerIndex) {
@@ -374,30 +369,18 @@ void DynamicObject::TestRestingAgainstStaticSegment(StaticCollisionLineSegment* 
     Vector2D point;
     Math::LineSegment2D overlap;
     const int result = oldSegments[i].ClassifyToLineSegment(still, point, overlap);
-    const int32_t userId = SegmentUserId(*this, i);
-    if (result == Math::CLASSIFY_CROSS) {
-      record.Add(0.0f, point, nS, 0.0f, false, userId);
-    } else if (result == Math::CLASSIFY_COLLINEAR) {
-      record.AddDouble(0.0f, overlap.A, overlap.B, nS, 0.0f, false, userId);
-    }
+    const Vector2D points[2] = {result == Math::CLASSIFY_CROSS ? point : overlap.A, overlap.B};
+    AddResting(record, PointsOfSegments(result), points, nS, false, SegmentUserId(*this, i));
   }
   for (std::size_t i = 0; i < CircleCount(*this); ++i) {
     if (!sourceCircles[i]) continue;
     Vector2D points[2];
     const int result = oldCircles[i].ClassifyToLineSegment(still, points);
-    const int32_t count = PointsOf(result, Math::CLASSIFY_TANGENT, Math::CLASSIFY_ONE_POINT, Math::CLASSIFY_TWO_POINTS);
-    if (count == 1) record.Add(0.0f, points[0], nS, 0.0f, true, CircleUserId(*this, i));
-    if (count == 2) record.AddDouble(0.0f, points[0], points[1], nS, 0.0f, true, CircleUserId(*this, i));
+    AddResting(record, PointsOfSegmentAndCircle(result), points, nS, true, CircleUserId(*this, i));
   }
   if (!record.HasPoints()) return;
-  LNS_C& r = results.OpenLineSegment();
-  r.id = StaticRecordId(shape->id, kStaticLineSegmentBase, layerIndex, shape->z);
-  r.contactPosition = oldPosition;
-  r.contactOrientation = oldOrientation;
-  r.penetrationDistance = 0.0f;
-  r.userId = shape->userId;
-  r.otherUserData = shape->GetUserData();
-  results.AddLineSegmentContact();
+  record.Record().penetrationDistance = 0.0f;
+  CommitStaticRecord(results, *shape, layerIndex, oldPosition, oldOrientation);
 }
 
 void DynamicObject::TestRestingAgainstStaticCircle(StaticCollisionCircle* shape, uint8_t layerIndex) {
@@ -408,31 +391,19 @@ void DynamicObject::TestRestingAgainstStaticCircle(StaticCollisionCircle* shape,
     if (!sourceSegments[i]) continue;
     Vector2D points[2];
     const int result = oldSegments[i].ClassifyToCircle(still, points);
-    const int32_t count = PointsOf(result, Math::CLASSIFY_TANGENT, Math::CLASSIFY_ONE_POINT, Math::CLASSIFY_TWO_POINTS);
-    const Vector2D normal = RightNormalOf(*sourceSegments[i]);
-    if (count == 1) record.Add(0.0f, points[0], normal, 0.0f, false, SegmentUserId(*this, i));
-    if (count == 2) record.AddDouble(0.0f, points[0], points[1], normal, 0.0f, false, SegmentUserId(*this, i));
+    AddResting(record, PointsOfSegmentAndCircle(result), points, RightNormalOf(*sourceSegments[i]), false,
+               SegmentUserId(*this, i));
   }
   for (std::size_t i = 0; i < CircleCount(*this); ++i) {
     if (!sourceCircles[i]) continue;
     Vector2D points[2];
     const Math::Circle2D& mine = oldCircles[i];
     const int result = mine.ClassifyToCircle(still, points);
-    const int32_t count =
-        PointsOf(result, Math::CLASSIFY_TOUCH_INSIDE, Math::CLASSIFY_TOUCH_OUTSIDE, Math::CLASSIFY_TWO_POINTS);
-    const Vector2D normal = Unit(mine.centre - still.centre);
-    if (count == 1) record.Add(0.0f, points[0], normal, 0.0f, true, CircleUserId(*this, i));
-    if (count == 2) record.AddDouble(0.0f, points[0], points[1], normal, 0.0f, true, CircleUserId(*this, i));
+    AddResting(record, PointsOfCircles(result), points, Unit(mine.centre - still.centre), true, CircleUserId(*this, i));
   }
   if (!record.HasPoints()) return;
-  CIR_C& r = results.OpenCircle();
-  r.id = StaticRecordId(shape->id, kStaticCircleBase, layerIndex, shape->z);
-  r.contactPosition = oldPosition;
-  r.contactOrientation = oldOrientation;
-  r.penetrationDistance = 0.0f;
-  r.userId = shape->userId;
-  r.otherUserData = shape->GetUserData();
-  results.AddCircleContact();
+  record.Record().penetrationDistance = 0.0f;
+  CommitStaticRecord(results, *shape, layerIndex, oldPosition, oldOrientation);
 }
 
 }  // namespace Collision2D

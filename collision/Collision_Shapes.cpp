@@ -5,9 +5,6 @@
 
 namespace Collision2D {
 
-uint32_t StaticCollisionCircle::idCounter = 1;
-uint32_t StaticCollisionLineSegment::idCounter = 1;
-
 // ---- Dynamic shapes ----
 
 void DynamicCollisionCircle::PushToScript(lua_State* state) {
@@ -50,22 +47,47 @@ void DynamicCollisionHotSpot::Load(Core::File& file) {
   for (Math::Vector2D& p : points) p.Load(file);
 }
 
-// ---- StaticCollisionCircle ----
+// ---- Static shapes ----
 
-StaticCollisionCircle::StaticCollisionCircle() : id(idCounter++) { info.type = COLLISION_TYPE_STATIC_CIRCLE; }
+template <class Shape>
+void StaticCollisionShape<Shape>::SaveRecord(Core::File& file, const Shape& shape) const {
+  file.WriteInt32(info.type);
+  shape.Save(file);
+  file.WriteUInt32(idCounter);
+  file.WriteUInt32(id);
+  file.WriteInt32(userId);
+  file.WriteUInt8(z);
+  file.WriteUInt8(tested);
+}
+
+template <class Shape>
+bool StaticCollisionShape<Shape>::LoadRecord(Core::File& file, int32_t type, Shape& shape) {
+  int32_t read = 0;
+  if (!file.ReadInt32(read)) return false;
+  if (read != type) {
+    file.SetFailed();
+    return false;
+  }
+  shape.Load(file);
+  uint32_t counter = 0;
+  file.ReadUInt32(counter);
+  file.ReadUInt32(id);
+  file.ReadInt32(userId);
+  file.ReadUInt8(z);
+  file.ReadUInt8(tested);
+  if (file.IsFailed()) return false;
+  info.type = type;
+  info.userData = nullptr;
+  idCounter = counter;
+  return true;
+}
+
+StaticCollisionCircle::StaticCollisionCircle() { info.type = COLLISION_TYPE_STATIC_CIRCLE; }
 
 StaticCollisionCircle::StaticCollisionCircle(const StaticCollisionCircle& other)
-    : MainCollisionObject(other),
-      circle(other.circle ? new Math::Circle2D(*other.circle) : nullptr),
-      id(idCounter++),
-      userId(other.userId),
-      z(other.z),
-      tested(other.tested) {}
+    : StaticCollisionShape(other), circle(other.circle ? new Math::Circle2D(*other.circle) : nullptr) {}
 
-StaticCollisionCircle::~StaticCollisionCircle() {
-  delete circle;
-  circle = nullptr;
-}
+StaticCollisionCircle::~StaticCollisionCircle() { SetCircle(nullptr); }
 
 void StaticCollisionCircle::PushToScript(lua_State* state) {
   Core::PushObjectToScript(state, this, "StaticCollisionCircle");
@@ -75,64 +97,25 @@ StaticCollisionCircle* StaticCollisionCircle::Clone() const {
   return new ("Collision_Shapes", __LINE__) StaticCollisionCircle(*this);
 }
 
-void StaticCollisionCircle::SetCircle(Math::Circle2D* shape) {
-  if (shape == circle) return;
-  delete circle;
-  circle = shape;
-}
-
 void StaticCollisionCircle::Save(Core::File& file) const {
-  file.WriteInt32(info.type);
-  const Math::Circle2D none(Math::Vector2D(), 0.0f);
-  (circle ? *circle : none).Save(file);
-  file.WriteUInt32(idCounter);
-  file.WriteUInt32(id);
-  file.WriteInt32(userId);
-  file.WriteUInt8(z);
-  file.WriteUInt8(tested);
+  // A circle with no shape saves as a point (the default circle's radius is 1).
+  SaveRecord(file, circle ? *circle : Math::Circle2D(Math::Vector2D(), 0.0f));
 }
 
 bool StaticCollisionCircle::Load(Core::File& file) {
-  int32_t type = 0;
-  if (!file.ReadInt32(type)) return false;
-  if (type != COLLISION_TYPE_STATIC_CIRCLE) {
-    file.SetFailed();
-    return false;
-  }
   Math::Circle2D shape;
-  shape.Load(file);
-  uint32_t counter = 0;
-  file.ReadUInt32(counter);
-  file.ReadUInt32(id);
-  file.ReadInt32(userId);
-  file.ReadUInt8(z);
-  file.ReadUInt8(tested);
-  if (file.IsFailed()) return false;
-  info.type = type;
-  info.userData = nullptr;
+  if (!LoadRecord(file, COLLISION_TYPE_STATIC_CIRCLE, shape)) return false;
   SetCircle(new Math::Circle2D(shape));
-  idCounter = counter;
   return true;
 }
 
-// ---- StaticCollisionLineSegment ----
-
-StaticCollisionLineSegment::StaticCollisionLineSegment() : id(idCounter++) {
-  info.type = COLLISION_TYPE_STATIC_LINE_SEGMENT;
-}
+StaticCollisionLineSegment::StaticCollisionLineSegment() { info.type = COLLISION_TYPE_STATIC_LINE_SEGMENT; }
 
 StaticCollisionLineSegment::StaticCollisionLineSegment(const StaticCollisionLineSegment& other)
-    : MainCollisionObject(other),
-      lineSegment(other.lineSegment ? new Math::LineSegment2D(*other.lineSegment) : nullptr),
-      id(idCounter++),
-      userId(other.userId),
-      z(other.z),
-      tested(other.tested) {}
+    : StaticCollisionShape(other),
+      lineSegment(other.lineSegment ? new Math::LineSegment2D(*other.lineSegment) : nullptr) {}
 
-StaticCollisionLineSegment::~StaticCollisionLineSegment() {
-  delete lineSegment;
-  lineSegment = nullptr;
-}
+StaticCollisionLineSegment::~StaticCollisionLineSegment() { SetLineSegment(nullptr); }
 
 void StaticCollisionLineSegment::PushToScript(lua_State* state) {
   Core::PushObjectToScript(state, this, "StaticCollisionLineSegment");
@@ -142,43 +125,14 @@ StaticCollisionLineSegment* StaticCollisionLineSegment::Clone() const {
   return new ("Collision_Shapes", __LINE__) StaticCollisionLineSegment(*this);
 }
 
-void StaticCollisionLineSegment::SetLineSegment(Math::LineSegment2D* shape) {
-  if (shape == lineSegment) return;
-  delete lineSegment;
-  lineSegment = shape;
-}
-
 void StaticCollisionLineSegment::Save(Core::File& file) const {
-  file.WriteInt32(info.type);
-  const Math::LineSegment2D none;
-  (lineSegment ? *lineSegment : none).Save(file);
-  file.WriteUInt32(idCounter);
-  file.WriteUInt32(id);
-  file.WriteInt32(userId);
-  file.WriteUInt8(z);
-  file.WriteUInt8(tested);
+  SaveRecord(file, lineSegment ? *lineSegment : Math::LineSegment2D());
 }
 
 bool StaticCollisionLineSegment::Load(Core::File& file) {
-  int32_t type = 0;
-  if (!file.ReadInt32(type)) return false;
-  if (type != COLLISION_TYPE_STATIC_LINE_SEGMENT) {
-    file.SetFailed();
-    return false;
-  }
   Math::LineSegment2D shape;
-  shape.Load(file);
-  uint32_t counter = 0;
-  file.ReadUInt32(counter);
-  file.ReadUInt32(id);
-  file.ReadInt32(userId);
-  file.ReadUInt8(z);
-  file.ReadUInt8(tested);
-  if (file.IsFailed()) return false;
-  info.type = type;
-  info.userData = nullptr;
+  if (!LoadRecord(file, COLLISION_TYPE_STATIC_LINE_SEGMENT, shape)) return false;
   SetLineSegment(new Math::LineSegment2D(shape));
-  idCounter = counter;
   return true;
 }
 

@@ -83,8 +83,51 @@ class DynamicCollisionHotSpot : public Core::Base {
   Math::Vector2D points[4];
 };
 
+// What a static circle and a static segment share: a fresh id from the
+// kind's own running counter (a copy takes one too), the user id, z and the
+// tested mark, and the record they are saved in around their shape.
+template <class Shape>
+class StaticCollisionShape : public MainCollisionObject {
+ public:
+  uint32_t GetId() const { return id; }
+  int32_t GetUserId() const { return userId; }
+  void SetUserId(int32_t value) { userId = value; }
+  uint8_t GetZCollision() const { return z; }
+  void SetZCollision(uint8_t value) { z = value; }
+
+  static void ResetIdCounter() { idCounter = 1; }
+  static uint32_t GetIdCounter() { return idCounter; }
+  static void SetIdCounter(uint32_t value) { idCounter = value; }
+
+  uint32_t id = 0;
+  int32_t userId = 0;
+  uint8_t z = 0;
+  uint8_t tested = 0;
+
+ protected:
+  StaticCollisionShape() : id(idCounter++) {}
+  StaticCollisionShape(const StaticCollisionShape& other)
+      : MainCollisionObject(other), id(idCounter++), userId(other.userId), z(other.z), tested(other.tested) {}
+  StaticCollisionShape& operator=(const StaticCollisionShape&) = delete;
+
+  // Frees the held shape and takes `shape` (made with new) in its place.
+  static void Replace(Shape*& held, Shape* shape) {
+    if (shape == held) return;
+    delete held;
+    held = shape;
+  }
+  // type, shape, the id counter, id, user id, z, tested.
+  void SaveRecord(Core::File& file, const Shape& shape) const;
+  // Restores the kind's id counter from the record. False (stream failed)
+  // on a type word other than `type` or a short stream.
+  bool LoadRecord(Core::File& file, int32_t type, Shape& shape);
+
+ private:
+  static inline uint32_t idCounter = 1;
+};
+
 // A circle of a layer's static scenery, in layer coordinates.
-class StaticCollisionCircle final : public MainCollisionObject {
+class StaticCollisionCircle final : public StaticCollisionShape<Math::Circle2D> {
  public:
   StaticCollisionCircle();
   ~StaticCollisionCircle() override;
@@ -97,37 +140,21 @@ class StaticCollisionCircle final : public MainCollisionObject {
   StaticCollisionCircle* Clone() const;
 
   // Takes ownership of a circle made with new (the previous one is freed).
-  void SetCircle(Math::Circle2D* shape);
+  void SetCircle(Math::Circle2D* shape) { Replace(circle, shape); }
   Math::Circle2D* GetCircle() const { return circle; }
-  uint32_t GetId() const { return id; }
-  int32_t GetUserId() const { return userId; }
-  void SetUserId(int32_t value) { userId = value; }
-  uint8_t GetZCollision() const { return z; }
-  void SetZCollision(uint8_t value) { z = value; }
-
-  static void ResetIdCounter() { idCounter = 1; }
-  static uint32_t GetIdCounter() { return idCounter; }
-  static void SetIdCounter(uint32_t value) { idCounter = value; }
 
   // type, circle, the id counter, id, user id, z, tested: 30 bytes.
   void Save(Core::File& file) const;
-  // Restores the kind's id counter from the record. False (stream failed)
-  // on a wrong type word or a short stream.
   bool Load(Core::File& file);
 
   Math::Circle2D* circle = nullptr;
-  uint32_t id = 0;
-  int32_t userId = 0;
-  uint8_t z = 0;
-  uint8_t tested = 0;
 
  private:
   StaticCollisionCircle(const StaticCollisionCircle& other);
-  static uint32_t idCounter;
 };
 
 // A line segment of a layer's static scenery, in layer coordinates.
-class StaticCollisionLineSegment final : public MainCollisionObject {
+class StaticCollisionLineSegment final : public StaticCollisionShape<Math::LineSegment2D> {
  public:
   StaticCollisionLineSegment();
   ~StaticCollisionLineSegment() override;
@@ -138,31 +165,17 @@ class StaticCollisionLineSegment final : public MainCollisionObject {
   StaticCollisionLineSegment* Clone() const;
 
   // Takes ownership of a segment made with new (the previous one is freed).
-  void SetLineSegment(Math::LineSegment2D* shape);
+  void SetLineSegment(Math::LineSegment2D* shape) { Replace(lineSegment, shape); }
   Math::LineSegment2D* GetLineSegment() const { return lineSegment; }
-  uint32_t GetId() const { return id; }
-  int32_t GetUserId() const { return userId; }
-  void SetUserId(int32_t value) { userId = value; }
-  uint8_t GetZCollision() const { return z; }
-  void SetZCollision(uint8_t value) { z = value; }
-
-  static void ResetIdCounter() { idCounter = 1; }
-  static uint32_t GetIdCounter() { return idCounter; }
-  static void SetIdCounter(uint32_t value) { idCounter = value; }
 
   // type, segment, the id counter, id, user id, z, tested: 34 bytes.
   void Save(Core::File& file) const;
   bool Load(Core::File& file);
 
   Math::LineSegment2D* lineSegment = nullptr;
-  uint32_t id = 0;
-  int32_t userId = 0;
-  uint8_t z = 0;
-  uint8_t tested = 0;
 
  private:
   StaticCollisionLineSegment(const StaticCollisionLineSegment& other);
-  static uint32_t idCounter;
 };
 
 }  // namespace Collision2D

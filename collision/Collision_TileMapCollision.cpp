@@ -167,6 +167,13 @@ void TileMap::GetCollidedCellsIDWithBoundingRectangle(const DynamicObject& objec
   auto columnWalk = [&](int32_t column) {
     for (int32_t w = std::max(bottom, 0); w <= std::min(top, rows - 1); ++w) cellAt(column, w);
   };
+  // A diagonal direction: the row's edge, the column's edge, then the
+  // corner cell they share once more.
+  auto cornerWalk = [&](int32_t row, int32_t column) {
+    rowWalk(row);
+    columnWalk(column);
+    cellAt(column, row);
+  };
   switch (direction) {
     case 1:
       rowWalk(top);
@@ -181,24 +188,16 @@ void TileMap::GetCollidedCellsIDWithBoundingRectangle(const DynamicObject& objec
       columnWalk(right);
       break;
     case 5:
-      rowWalk(top);
-      columnWalk(right);
-      cellAt(right, top);
+      cornerWalk(top, right);
       break;
     case 6:
-      rowWalk(bottom);
-      columnWalk(right);
-      cellAt(right, bottom);
+      cornerWalk(bottom, right);
       break;
     case 7:
-      rowWalk(top);
-      columnWalk(left);
-      cellAt(left, top);
+      cornerWalk(top, left);
       break;
     case 8:
-      rowWalk(bottom);
-      columnWalk(left);
-      cellAt(left, bottom);
+      cornerWalk(bottom, left);
       break;
     default:
       break;
@@ -302,35 +301,33 @@ bool TileMap::TestByRectangle(DynamicObject& object) {
 
   bool added = false;
   // New entries: the new column over the rows (old rows when diagonal),
-  // the new row over the columns (old columns when diagonal).
+  // the new row over the columns (old columns when diagonal). A column is
+  // crossed at its right (side 1) or left (2) face, a row at its top (3) or
+  // bottom (6).
+  auto newColumn = [&](int32_t side, int32_t fromRow, int32_t toRow) {
+    return AddNewEntries(record, true, side == 1 ? nR : nL, fromRow, toRow, side, SideNormal(side),
+                         side == 1 ? right : left);
+  };
+  auto newRow = [&](int32_t side, int32_t fromColumn, int32_t toColumn) {
+    return AddNewEntries(record, false, side == 3 ? nT : nB, fromColumn, toColumn, side, SideNormal(side),
+                         side == 3 ? up : down);
+  };
   switch (movement) {
     case 1:
-      added = AddNewEntries(record, true, nR, nB, nT, 1, SideNormal(1), right);
-      break;
     case 2:
-      added = AddNewEntries(record, true, nL, nB, nT, 2, SideNormal(2), left);
+      added = newColumn(movement, nB, nT);
       break;
     case 3:
-      added = AddNewEntries(record, false, nT, nL, nR, 3, SideNormal(3), up);
-      break;
     case 6:
-      added = AddNewEntries(record, false, nB, nL, nR, 6, SideNormal(6), down);
+      added = newRow(movement, nL, nR);
       break;
     case 4:
-      added = AddNewEntries(record, true, nR, oB, oT, 1, SideNormal(1), right);
-      added = AddNewEntries(record, false, nT, oL, oR, 3, SideNormal(3), up) || added;
-      break;
     case 5:
-      added = AddNewEntries(record, true, nL, oB, oT, 2, SideNormal(2), left);
-      added = AddNewEntries(record, false, nT, oL, oR, 3, SideNormal(3), up) || added;
-      break;
     case 7:
-      added = AddNewEntries(record, true, nR, oB, oT, 1, SideNormal(1), right);
-      added = AddNewEntries(record, false, nB, oL, oR, 6, SideNormal(6), down) || added;
-      break;
     case 8:
-      added = AddNewEntries(record, true, nL, oB, oT, 2, SideNormal(2), left);
-      added = AddNewEntries(record, false, nB, oL, oR, 6, SideNormal(6), down) || added;
+      // Diagonal: right (4, 7) or left (5, 8), then up (4, 5) or down (7, 8).
+      added = newColumn(movement == 4 || movement == 7 ? 1 : 2, oB, oT);
+      added = newRow(movement == 4 || movement == 5 ? 3 : 6, oL, oR) || added;
       break;
     default:
       break;

@@ -1,6 +1,5 @@
 #include "framework/Tandrel_Camera.h"
 
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_ScriptHooks.h"
@@ -14,7 +13,6 @@ namespace {
 Camera* g_activeListener = nullptr;
 
 Core::Object* CreateCamera() { return new ("Tandrel_Camera", 14) Camera(45.0f); }
-Core::ClassRegistration s_registration("Tandrel::Camera", &CreateCamera);
 
 // The free-flying control's pose, shared by all cameras.
 Math::Quaternion StartOrientation() {

@@ -1,13 +1,8 @@
 #include "framework/Tandrel_Circle.h"
 
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 
 namespace Tandrel {
-
-namespace {
-Core::ClassRegistration s_registration("Tandrel::Circle", &Circle::Create);
-}
 
 Circle::Circle() {}
 

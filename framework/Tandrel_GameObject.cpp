@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "collision/Collision_Engine.h"
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_Layer.h"
@@ -21,8 +20,6 @@ constexpr float kRadiansToDegrees = 57.29578f;
 
 // Every construction and copy takes the next id; reset at level switches.
 int32_t g_objectIdCounter = 0;
-
-Core::ClassRegistration s_registration("Tandrel::GameObject", &GameObject::Create);
 
 // The engines of the running game; none while no game exists (objects
 // built in tests, or outliving the game).

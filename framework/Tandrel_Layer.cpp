@@ -7,10 +7,11 @@
 #include <string>
 
 #include "collision/Collision_Engine.h"
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
+#include "framework/Tandrel_Circle.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_GameObject.h"
+#include "framework/Tandrel_Line.h"
 #include "math/Math_Circle2D.h"
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Matrix4x4.h"
@@ -22,8 +23,6 @@ const int32_t Layer::kMaxStaticEntries =
     std::min(Collision2D::kMaxStaticLineSegmentSlot, Collision2D::kMaxStaticCircleSlot);
 
 namespace {
-
-Core::ClassRegistration s_registration("Tandrel::Layer", &Layer::Create);
 
 Collision2D::CollisionEngine* Collision() {
   Game* game = Game::GetInstance();
@@ -293,22 +292,64 @@ bool Layer::ReadInformation_StaticCollision(const Core::String& path) {
   return reader.Read();
 }
 
-// The debug objects (circle and line objects) arrive with the framework's
-// shape objects; until then only the settings are kept.
+// The static shapes are shown by circle and line objects of this layer.
+// Entry k of a shown list stands for slot k + 1 of its kind (an empty slot
+// keeps a null entry), so switching the display on again shows only the
+// shapes added since.
 void Layer::SetVisibleCollisionData(bool visible) {
   showCollisionData_ = visible;
   if (!visible) {
-    for (auto& shown : shownCircles_) shown->Destroy();
-    for (auto& shown : shownLineSegments_) shown->Destroy();
+    for (auto& shown : shownCircles_) {
+      if (shown) shown->Destroy();
+    }
+    for (auto& shown : shownLineSegments_) {
+      if (shown) shown->Destroy();
+    }
     shownCircles_.clear();
     shownLineSegments_.clear();
+    return;
+  }
+  Collision2D::CollisionEngine* collision = Collision();
+  Collision2D::CollisionLayer* layer = collision ? collision->GetLayer(collisionId_) : nullptr;
+  if (!layer) return;
+  for (int32_t slot = static_cast<int32_t>(shownCircles_.size()) + 1; slot < layer->GetCirclesNumber(); ++slot) {
+    const Collision2D::StaticCollisionCircle* shape = layer->GetStaticCircle(slot);
+    const Math::Circle2D* circle = shape ? shape->GetCircle() : nullptr;
+    if (!circle) {
+      shownCircles_.emplace_back();
+      continue;
+    }
+    Core::SmartPointer<GameObject> shown = new ("Tandrel_Layer", 320) Circle(circle->GetRadius());
+    shown->SetPosition(circle->GetCenter());
+    shown->SetVisible(true);
+    shown->SetModulationColor(collisionDataColor_);
+    AddGameObject(shown.Get());
+    shownCircles_.push_back(shown);
+  }
+  for (int32_t slot = static_cast<int32_t>(shownLineSegments_.size()) + 1; slot < layer->GetLineSegmentsNumber();
+       ++slot) {
+    const Collision2D::StaticCollisionLineSegment* shape = layer->GetStaticLineSegment(slot);
+    const Math::LineSegment2D* segment = shape ? shape->GetLineSegment() : nullptr;
+    if (!segment) {
+      shownLineSegments_.emplace_back();
+      continue;
+    }
+    Core::SmartPointer<GameObject> shown = new ("Tandrel_Layer", 332) Line(segment->GetPointA(), segment->GetPointB());
+    shown->SetVisible(true);
+    shown->SetModulationColor(collisionDataColor_);
+    AddGameObject(shown.Get());
+    shownLineSegments_.push_back(shown);
   }
 }
 
 void Layer::SetCollisionDataColor(const Math::Color& color) {
   collisionDataColor_ = color;
-  for (auto& shown : shownCircles_) shown->SetModulationColor(color);
-  for (auto& shown : shownLineSegments_) shown->SetModulationColor(color);
+  for (auto& shown : shownCircles_) {
+    if (shown) shown->SetModulationColor(color);
+  }
+  for (auto& shown : shownLineSegments_) {
+    if (shown) shown->SetModulationColor(color);
+  }
 }
 
 // ---- Passes ----

@@ -1,7 +1,6 @@
 #include "framework/Tandrel_Level.h"
 
 #include "audio/Sound_Engine.h"
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "engine/Engine_SceneGraph.h"
 #include "framework/Tandrel_Camera.h"
@@ -12,7 +11,6 @@
 namespace Tandrel {
 
 namespace {
-Core::ClassRegistration s_registration("Tandrel::Level", &Level::Create);
 
 Engine::SceneGraph* Scene() {
   Game* game = Game::GetInstance();

@@ -1,12 +1,10 @@
 #include "framework/Tandrel_Line.h"
 
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 
 namespace Tandrel {
 
 namespace {
-Core::ClassRegistration s_registration("Tandrel::Line", &Line::Create);
 
 Math::Vector3D At(const Math::Point2D& p) { return Math::Vector3D(p.x, p.y, 0.0f); }
 }  // namespace

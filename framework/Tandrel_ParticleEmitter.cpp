@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "core/Core_Random.h"
 #include "framework/Tandrel_Game.h"
@@ -14,14 +13,6 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kTwoPi = 6.2831855f;
-
-Core::ClassRegistration s_emitter("Tandrel::ParticleEmitter", &ParticleEmitter::Create);
-Core::ClassRegistration s_point("Tandrel::PointEmitter", &PointEmitter::Create);
-Core::ClassRegistration s_line("Tandrel::LineEmitter", &LineEmitter::Create);
-Core::ClassRegistration s_circle("Tandrel::CircleEmitter", &CircleEmitter::Create);
-Core::ClassRegistration s_disk("Tandrel::DiskEmitter", &DiskEmitter::Create);
-Core::ClassRegistration s_rectangle("Tandrel::RectangleEmitter", &RectangleEmitter::Create);
-Core::ClassRegistration s_filled("Tandrel::FilledRectangleEmitter", &FilledRectangleEmitter::Create);
 
 Core::String ScriptPath(const Core::String& fileName) {
   return Game::GetDirectory() + "/Resources/Scripts/" + fileName;

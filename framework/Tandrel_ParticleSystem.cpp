@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "core/Core_Random.h"
 #include "framework/Tandrel_ScriptHooks.h"
@@ -15,8 +14,6 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 // Bytes of one pool entry in a saved record.
 constexpr int32_t kPoolEntryBytes = 89;
-
-Core::ClassRegistration s_registration("Tandrel::ParticleSystem", &ParticleSystem::Create);
 
 // Keeps the length, turns the direction by `degrees` counter-clockwise.
 Math::Vector2D Rotate(const Math::Vector2D& v, float degrees) {

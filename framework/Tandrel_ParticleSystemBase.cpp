@@ -1,6 +1,5 @@
 #include "framework/Tandrel_ParticleSystemBase.h"
 
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "engine/Engine_Frustum.h"
 #include "framework/Tandrel_Camera.h"
@@ -12,8 +11,6 @@
 namespace Tandrel {
 
 namespace {
-
-Core::ClassRegistration s_registration("Tandrel::ParticleSystemBase", &ParticleSystemBase::Create);
 
 // Bytes of one render record in a saved record: ten 4-byte values.
 constexpr int32_t kRecordBytes = 40;

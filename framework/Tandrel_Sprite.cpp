@@ -1,7 +1,6 @@
 #include "framework/Tandrel_Sprite.h"
 
 #include "collision/Collision_Engine.h"
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "engine/Engine_Frustum.h"
 #include "framework/Tandrel_Camera.h"
@@ -15,8 +14,6 @@
 namespace Tandrel {
 
 namespace {
-
-Core::ClassRegistration s_registration("Tandrel::Sprite", &Sprite::Create);
 
 Collision2D::CollisionEngine* Collision() {
   Game* game = Game::GetInstance();

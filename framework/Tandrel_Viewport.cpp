@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "engine/Engine_SceneGraph.h"
 #include "engine/Engine_Sprite.h"
@@ -15,7 +14,6 @@ namespace Tandrel {
 
 namespace {
 Core::Object* CreateViewport() { return new ("Tandrel_Viewport", 9) Viewport(0, 0, 800, 600); }
-Core::ClassRegistration s_registration("Tandrel::Viewport", &CreateViewport);
 }  // namespace
 
 Viewport::Viewport(int32_t x, int32_t y, int32_t width, int32_t height)

@@ -10,24 +10,12 @@
 
 #include <unistd.h>
 
+#include "fuzz/FuzzInputFile.h"
 #include "renderer/Renderer_Surface.h"
 
+using ZvFuzz::Check;
+
 namespace {
-
-// The reader works on files; one per process, named so that it is not
-// taken for an image.
-const std::string& InputPath() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/zv_fuzz_raw_XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    return std::string(folder) + "/input.raw";
-  }();
-  return path;
-}
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 int32_t Int32At(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
@@ -37,11 +25,9 @@ int32_t Int32At(const uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = InputPath();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  // Named so that it is not taken for an image.
+  const std::string& path = ZvFuzz::WriteInput("input.raw", data, size);
+  if (path.empty()) return 0;
 
   Core::SmartPointer<Renderer::Surface> surface(new ("RawSurface_fuzz", __LINE__) Renderer::Surface(path));
   const int64_t w = surface->GetWidth(), h = surface->GetHeight();

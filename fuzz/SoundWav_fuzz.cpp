@@ -7,41 +7,15 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "audio/Sound_File.h"
+#include "fuzz/FuzzInputFile.h"
 
-namespace {
-
-// The reader works on files; one per process, named so that its type is WAV.
-char g_folder[] = "/tmp/zv_fuzz_wav_XXXXXX";
-
-void RemoveInput() {
-  std::remove((std::string(g_folder) + "/input.wav").c_str());
-  rmdir(g_folder);
-}
-
-const std::string& InputPath() {
-  static const std::string path = [] {
-    if (!mkdtemp(g_folder)) std::abort();
-    std::atexit(&RemoveInput);
-    return std::string(g_folder) + "/input.wav";
-  }();
-  return path;
-}
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using ZvFuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = InputPath();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  // Named so that its type is taken for WAV.
+  const std::string& path = ZvFuzz::WriteInput("input.wav", data, size);
+  if (path.empty()) return 0;
 
   {
     WaveStream stream;

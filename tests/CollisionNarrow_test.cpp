@@ -111,6 +111,11 @@ struct Expected {
 // No record at all.
 const Expected kNone{0, {}, {}, 0, {0, 0}, {}};
 
+// The first entry of a DGEO_C's circle list or segment list.
+const ShapeContact_C& FirstEntry(const DGEO_C& g, bool circle) {
+  return circle ? static_cast<const ShapeContact_C&>(g.circles[0]) : g.lineSegments[0];
+}
+
 void ExpectContact(const ShapeContact_C& r, const Expected& e, bool ownCircle, const std::string& name) {
   SCOPED_TRACE(name);
   ASSERT_EQ(r.numberOfIntersectedPoints, e.points);
@@ -525,7 +530,7 @@ TEST_F(NarrowTest, MovingObjectAgainstARestingObject) {
       const bool ownCircle = side == 0 ? !c.circlesA.empty() : !c.circlesB.empty();
       EXPECT_EQ(g.currentCirclesNumber, s.circle ? s.count : 0) << side;
       EXPECT_EQ(g.currentLineSegmentsNumber, s.circle ? 0 : s.count) << side;
-      const ShapeContact_C& e = s.circle ? static_cast<const ShapeContact_C&>(g.circles[0]) : g.lineSegments[0];
+      const ShapeContact_C& e = FirstEntry(g, s.circle);
       EXPECT_POINT(e.contactPoint[0], s.at.x, s.at.y);
       EXPECT_POINT(e.normal[0], s.normal.x, s.normal.y);
       EXPECT_NEAR(e.penetrationDistance, c.depth, kTolerance);
@@ -643,9 +648,8 @@ TEST_F(NarrowTest, TwoMovingObjectsMirrorAContactIntoAPartnerThatDidNotApproach)
     EXPECT_POINT(gb.contactPosition, c.positionB.x, c.positionB.y);
     ASSERT_EQ(c.circleEntries ? ga.currentCirclesNumber : ga.currentLineSegmentsNumber, 1);
     ASSERT_EQ(c.circleEntriesB ? gb.currentCirclesNumber : gb.currentLineSegmentsNumber, 1);
-    const ShapeContact_C& ea = c.circleEntries ? static_cast<const ShapeContact_C&>(ga.circles[0]) : ga.lineSegments[0];
-    const ShapeContact_C& eb =
-        c.circleEntriesB ? static_cast<const ShapeContact_C&>(gb.circles[0]) : gb.lineSegments[0];
+    const ShapeContact_C& ea = FirstEntry(ga, c.circleEntries);
+    const ShapeContact_C& eb = FirstEntry(gb, c.circleEntriesB);
     EXPECT_POINT(ea.contactPoint[0], c.at.x, c.at.y);
     EXPECT_POINT(eb.contactPoint[0], c.at.x, c.at.y);
     EXPECT_POINT(ea.normal[0], c.normalA.x, c.normalA.y);

@@ -117,9 +117,10 @@ class Random {
   uint32_t state_;
 };
 
-// `count` rectangles of side `side` spread over a square field, each with a
-// fixed velocity (units per frame); one layer whose grid covers the field.
-struct MovingField {
+// What both fields below hold: one layer's engine, the actor every object
+// shares, and each object's handle, position and velocity (units per
+// frame). Clears the engine and frees the actor when it goes.
+struct Field {
   CollisionEngine engine;
   CollisionActor* actor = nullptr;
   std::vector<CollisionHandle> handles;
@@ -128,7 +129,26 @@ struct MovingField {
   std::vector<Vector2D> velocities;
   float fieldSize = 0.0f;
 
-  MovingField(int count, float field, float side, int cellSize, float speed, uint32_t seed = 7) : fieldSize(field) {
+  explicit Field(float field) : fieldSize(field) {}
+  ~Field() {
+    engine.Clear();
+    Collision2D::DeleteCollisionActor(actor);
+  }
+  Field(const Field&) = delete;
+  Field& operator=(const Field&) = delete;
+
+  // Places `object` on layer 0 at p and keeps it (its velocity comes next).
+  void Keep(DynamicObject* object, const Vector2D& p) {
+    handles.push_back(Place(engine, 0, object, p));
+    objects.push_back(object);
+    positions.push_back(p);
+  }
+};
+
+// `count` rectangles of side `side` spread over a square field, each with a
+// fixed velocity (units per frame); one layer whose grid covers the field.
+struct MovingField : Field {
+  MovingField(int count, float field, float side, int cellSize, float speed, uint32_t seed = 7) : Field(field) {
     actor = MakeRectangleActor(KelRect(side / 2, -side / 2, side / 2, -side / 2));
     engine.AddLayer();
     engine.SetLayerGrid(0, Vector2D(0.0f, 0.0f), static_cast<int32_t>(field), static_cast<int32_t>(field), cellSize);
@@ -136,18 +156,10 @@ struct MovingField {
     for (int i = 0; i < count; ++i) {
       const Vector2D p(random.Range(0.0f, field), random.Range(0.0f, field));
       DynamicObject* object = MakeObject(actor);
-      handles.push_back(Place(engine, 0, object, p));
-      objects.push_back(object);
-      positions.push_back(p);
+      Keep(object, p);
       velocities.emplace_back(random.Range(-speed, speed), random.Range(-speed, speed));
     }
   }
-  ~MovingField() {
-    engine.Clear();
-    Collision2D::DeleteCollisionActor(actor);
-  }
-  MovingField(const MovingField&) = delete;
-  MovingField& operator=(const MovingField&) = delete;
 
   // Moves every object by its velocity; an object leaving the field jumps
   // to the other side with its motion reset, as a game teleports it.
@@ -187,16 +199,8 @@ struct MovingField {
 // across the field); each object drifts sideways and falls, and starts
 // again at the top when it drops below the field. One layer, geometry
 // tests (collision type 1), thickness 4.
-struct TerrainField {
-  CollisionEngine engine;
-  CollisionActor* actor = nullptr;
-  std::vector<CollisionHandle> handles;
-  std::vector<DynamicObject*> objects;
-  std::vector<Vector2D> positions;
-  std::vector<Vector2D> velocities;
-  float fieldSize = 0.0f;
-
-  TerrainField(int count, float field, int cellSize, float speed, uint32_t seed = 11) : fieldSize(field) {
+struct TerrainField : Field {
+  TerrainField(int count, float field, int cellSize, float speed, uint32_t seed = 11) : Field(field) {
     actor = MakeShapeActor(KelRect(6.0f, -6.0f, 6.0f, -8.0f),
                            {{Vector2D(-5.0f, -2.0f), Vector2D(0.0f, -8.0f), 1},
                             {Vector2D(0.0f, -8.0f), Vector2D(5.0f, -2.0f), 2}},
@@ -212,18 +216,10 @@ struct TerrainField {
     for (int i = 0; i < count; ++i) {
       const Vector2D p(random.Range(0.0f, field), random.Range(100.0f, field));
       DynamicObject* object = MakeObject(actor, 1);
-      handles.push_back(Place(engine, 0, object, p));
-      objects.push_back(object);
-      positions.push_back(p);
+      Keep(object, p);
       velocities.emplace_back(random.Range(-speed, speed), -random.Range(0.5f * speed, speed));
     }
   }
-  ~TerrainField() {
-    engine.Clear();
-    Collision2D::DeleteCollisionActor(actor);
-  }
-  TerrainField(const TerrainField&) = delete;
-  TerrainField& operator=(const TerrainField&) = delete;
 
   void AddGround(const Vector2D& a, const Vector2D& b) {
     auto* shape = new ("CollisionScenes", __LINE__) Collision2D::StaticCollisionLineSegment();

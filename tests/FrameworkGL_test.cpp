@@ -1,11 +1,14 @@
 // The framework game over a real OpenGL context (SDL's offscreen driver)
 // with the real collision, physics and sound engines: the order of one
 // frame's steps, deferred level switches with the engine resets, the level
-// requests, shut-down, the static collision file reader and the game that
-// the program runs.
+// requests, shut-down, the static collision file reader and the display of
+// the static shapes, the script methods that need a running game, and the
+// game that the program runs.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <lua.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -22,11 +25,14 @@
 #include "engine/Engine_Main.h"
 #include "engine/Engine_SceneGraph.h"
 #include "framework/Tandrel_Camera.h"
+#include "framework/Tandrel_Circle.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_GameObject.h"
 #include "framework/Tandrel_Layer.h"
 #include "framework/Tandrel_Level.h"
 #include "framework/Tandrel_LevelFactory.h"
+#include "framework/Tandrel_Line.h"
+#include "framework/Tandrel_ScriptMethods.h"
 #include "game/Zorvane_MyGame.h"
 #include "game/Zorvane_MyLevelFactory.h"
 #include "gui/Gui_HUD.h"
@@ -582,6 +588,146 @@ TEST_F(StaticCollisionTest, MissingFileIsReportedOnce) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
   EXPECT_EQ(Segments(), 0);
+}
+
+TEST_F(StaticCollisionTest, CollisionDisplayShowsEveryStaticShapeOnceAndDestroysItWhenOff) {
+  layer_->AddStaticCircle(Point2D(5.0f, 6.0f), 2.5f, 0, 1);
+  layer_->AddStaticLineSegment(Point2D(1.0f, 2.0f), Point2D(3.0f, 4.0f), 0, 2);
+  layer_->AddStaticLineSegment(Point2D(-1.0f, 0.0f), Point2D(0.0f, 9.0f), 0, 3);
+  const Math::Color green(0.0f, 1.0f, 0.0f, 1.0f);
+  layer_->SetCollisionDataColor(green);
+  layer_->SetVisibleCollisionData(true);
+  layer_->SetVisibleCollisionData(true);  // no duplicates
+  EXPECT_TRUE(layer_->GetVisibleCollisionData());
+  layer_->UpdatePass(0.0f);
+  std::vector<GameObject*> shown;
+  layer_->GetGameObjects(shown);
+  ASSERT_EQ(shown.size(), 3u);
+  // Circles first, then segments, each in slot order.
+  auto* circle = dynamic_cast<Tandrel::Circle*>(shown[0]);
+  ASSERT_NE(circle, nullptr);
+  EXPECT_EQ(circle->GetRadius(), 2.5f);
+  EXPECT_EQ(circle->GetPosition(), Point2D(5.0f, 6.0f));
+  auto* first = dynamic_cast<Tandrel::Line*>(shown[1]);
+  auto* second = dynamic_cast<Tandrel::Line*>(shown[2]);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->GetStartPoint(), Point2D(1.0f, 2.0f));
+  EXPECT_EQ(first->GetEndPoint(), Point2D(3.0f, 4.0f));
+  EXPECT_EQ(second->GetEndPoint(), Point2D(0.0f, 9.0f));
+  EXPECT_EQ(second->GetPosition(), Point2D());
+  for (GameObject* object : shown) {
+    EXPECT_TRUE(object->GetVisible());
+    EXPECT_EQ(object->GetModulationColor().G, 1.0f);
+    EXPECT_EQ(object->GetModulationColor().R, 0.0f);
+  }
+  // A colour change reaches the shown objects.
+  layer_->SetCollisionDataColor(Math::Color(1.0f, 0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(circle->GetModulationColor().R, 1.0f);
+  EXPECT_EQ(second->GetModulationColor().R, 1.0f);
+
+  // A shape added later is shown by the next switch alone.
+  layer_->AddStaticCircle(Point2D(0.0f, 0.0f), 1.0f, 0, 4);
+  layer_->SetVisibleCollisionData(true);
+  layer_->UpdatePass(0.0f);
+  EXPECT_EQ(layer_->GetGameObjectsCount(), 4);
+
+  layer_->SetVisibleCollisionData(false);
+  EXPECT_EQ(layer_->GetPendingRemovalsCount(), 4);
+  layer_->UpdatePass(0.0f);
+  EXPECT_EQ(layer_->GetGameObjectsCount(), 0);
+  // On again: new objects for every shape.
+  layer_->SetVisibleCollisionData(true);
+  EXPECT_EQ(layer_->GetPendingAdditionsCount(), 4);
+}
+
+// ---- Script methods that need a running game ----
+
+class GameScriptTest : public StaticCollisionTest {
+ protected:
+  void SetUp() override {
+    StaticCollisionTest::SetUp();
+    L = luaL_newstate();
+    for (const char* name : {"Game", "Level", "Layer", "CollisionLayer", "KelNet"}) {
+      luaL_newmetatable(L, name);
+      lua_pop(L, 1);
+    }
+  }
+  void TearDown() override {
+    lua_close(L);
+    StaticCollisionTest::TearDown();
+  }
+  // Runs the method with the arguments of the Lua expression list `args`;
+  // the results then make up the stack.
+  int Call(const char* table, const char* method, Core::Object& self, const char* args = "") {
+    lua_settop(L, 0);
+    if (args[0] != '\0') {
+      EXPECT_EQ(luaL_dostring(L, (std::string("return ") + args).c_str()), 0);
+    }
+    const int arguments = lua_gettop(L);
+    const int n = Tandrel::CallScriptMethod(table, method, self, L);
+    EXPECT_EQ(lua_gettop(L), arguments + n) << method;
+    for (int i = 0; i < arguments; ++i) lua_remove(L, 1);
+    return n;
+  }
+  lua_State* L = nullptr;
+};
+
+TEST_F(GameScriptTest, GameMethodsRequestLevelsAndReportTheSession) {
+  game_->Update();
+  Call("Game", "GoToLevel", *game_, "1.7");  // truncated
+  EXPECT_TRUE(game_->IsLevelSwitchRequested());
+  EXPECT_EQ(game_->GetRequestedLevelIndex(), 1u);
+  Call("Game", "GoToLevel", *game_, "'one'");
+  EXPECT_EQ(game_->GetRequestedLevelIndex(), 0u);
+  ASSERT_EQ(Call("Game", "GetLevelsCount", *game_), 1);
+  EXPECT_EQ(lua_tonumber(L, 1), 2.0);
+  ASSERT_EQ(Call("Game", "GetCurrentLevel", *game_), 1);
+  EXPECT_EQ(*static_cast<void**>(lua_touserdata(L, 1)), game_->GetCurrentLevel());
+  ASSERT_EQ(Call("Game", "GetResolutionWidth", *game_), 1);
+  EXPECT_EQ(lua_tonumber(L, 1), 800.0);
+
+  // Hosting needs a running session first.
+  ASSERT_EQ(Call("Game", "HostNetworkGame", *game_, "'s', 'p', '', 4"), 1);
+  EXPECT_FALSE(lua_toboolean(L, 1));
+  ASSERT_EQ(Call("Game", "IsNetworkGame", *game_), 1);
+  EXPECT_FALSE(lua_toboolean(L, 1));
+  EXPECT_EQ(Call("Game", "GetOnlineSession", *game_, "0"), 0);
+  EXPECT_EQ(Call("Game", "GetSavedGames", *game_), 0);
+  EXPECT_EQ(Call("Game", "GetSoundEngine", *game_), 0);
+
+  Call("Game", "LockFrameRate", *game_, "false");
+  EXPECT_FALSE(game_->IsFrameLocked());
+  Call("Game", "SetDesiredFrameRate", *game_, "30");
+  ASSERT_EQ(Call("Game", "GetDesiredFrameRate", *game_), 1);
+  EXPECT_EQ(lua_tonumber(L, 1), 30.0);
+  if (game_->GetSoundEngine()->IsInitialized()) {
+    Call("Game", "SetMasterVolume", *game_, "11");
+    EXPECT_EQ(game_->GetMasterVolume(), 10.0f);
+  }
+}
+
+TEST_F(GameScriptTest, LayerMethodsAddStaticShapesAndPushTheCollisionLayer) {
+  Call("Layer", "AddCollisionData", *layer_, "{ X = 5, Y = 6 }, 2.5, 3.9, 11");
+  Call("Layer", "AddCollisionData", *layer_, "{ X = 1, Y = 2 }, { X = 3, Y = 4 }, 257");
+  Call("Layer", "AddCollisionData", *layer_, "{ X = 1, Y = 2 }, 'wide', 1");  // neither form
+  Call("Layer", "AddCollisionData", *layer_, "{ X = 1, Y = 2 }, 3");          // no z
+  ASSERT_EQ(Circles(), 1);
+  ASSERT_EQ(Segments(), 1);
+  Collision2D::StaticCollisionCircle* circle = CollisionLayer()->GetStaticCircle(1);
+  EXPECT_EQ(circle->GetCircle()->radius, 2.5f);
+  EXPECT_EQ(circle->GetZCollision(), 3);
+  EXPECT_EQ(circle->GetUserId(), 11);
+  Collision2D::StaticCollisionLineSegment* segment = CollisionLayer()->GetStaticLineSegment(1);
+  EXPECT_EQ(segment->GetLineSegment()->B, Point2D(3.0f, 4.0f));
+  EXPECT_EQ(segment->GetZCollision(), 1);
+  EXPECT_EQ(segment->GetUserId(), 0);
+
+  ASSERT_EQ(Call("Layer", "GetLayerCollision", *layer_), 1);
+  EXPECT_EQ(*static_cast<void**>(lua_touserdata(L, 1)), CollisionLayer());
+  // The partition display is the collision display under another name.
+  Call("Layer", "SetVisibleLayerPartition", *layer_, "true");
+  EXPECT_TRUE(layer_->GetVisibleCollisionData());
+  EXPECT_EQ(layer_->GetPendingAdditionsCount(), 2);
 }
 
 // ---- The program's game ----

@@ -1,0 +1,245 @@
+// Script methods of the game.
+//
+// Saved games, replays and starting, hosting or joining network sessions
+// are carried out by parts of the game that do not exist yet in this
+// engine; their script methods take their arguments and do nothing, so a
+// script calling them still runs (the listings return no result, as they
+// do when there is nothing to list).
+#include <algorithm>
+
+#include "collision/Collision_Actor.h"
+#include "collision/Collision_Engine.h"
+#include "framework/Tandrel_Game.h"
+#include "framework/Tandrel_Level.h"
+#include "framework/Tandrel_ScriptWrappers.h"
+#include "input/Internal_Keyboard.h"
+#include "input/Internal_Mouse.h"
+#include "network/Tandrel_Network.h"
+#include "physics/Physics_Engine.h"
+
+namespace Tandrel {
+
+namespace {
+
+namespace Args = ScriptArgs;
+namespace Results = ScriptResults;
+
+int SetTitle(Game& o, lua_State* L) {
+  Core::String title;
+  if (!Args::String(L, 1, title)) return 0;
+  o.SetTitle(title);
+  return 0;
+}
+
+int GetTitle(Game& o, lua_State* L) { return Results::String(L, o.GetTitle()); }
+
+int SetIcon(Game& o, lua_State* L) {
+  Core::String file;
+  if (!Args::String(L, 1, file)) return 0;
+  o.SetIcon(file);
+  return 0;
+}
+
+int GetDirectory(Game&, lua_State* L) { return Results::String(L, Game::GetDirectory()); }
+int GetExecutableName(Game&, lua_State* L) { return Results::String(L, Game::GetExecutableName()); }
+int GetExecutableNameNoExtension(Game&, lua_State* L) {
+  return Results::String(L, Game::GetExecutableNameNoExtension());
+}
+
+int GetCurrentLevel(Game& o, lua_State* L) { return Results::Object(L, o.GetCurrentLevel()); }
+
+// A number requests that index (truncated); anything else that reads as
+// text requests the level of that name.
+int GoToLevel(Game& o, lua_State* L) {
+  if (lua_type(L, 1) == LUA_TNUMBER) {
+    int32_t index = 0;
+    if (Args::Int(L, 1, index) && index >= 0) o.GoToLevel(static_cast<uint32_t>(index));
+    return 0;
+  }
+  Core::String name;
+  if (Args::String(L, 1, name)) o.GoToLevel(name);
+  return 0;
+}
+
+// A name argument for an operation this engine does not carry out yet.
+int TakesName(Game&, lua_State*) { return 0; }
+
+int GetCollisionEngine(Game& o, lua_State* L) {
+  Collision2D::CollisionEngine* engine = o.GetCollisionEngine();
+  if (!engine) return 0;
+  engine->PushToScript(L);
+  return 1;
+}
+
+int GetPhysicsEngine(Game& o, lua_State* L) { return Results::Object(L, o.GetPhysicsEngine()); }
+
+int GetNetworkEngine(Game& o, lua_State* L) {
+  KelNet* net = o.GetNetworkEngine();
+  if (!net) return 0;
+  net->PushToScript(L);
+  return 1;
+}
+
+// The game deletes its actors at every level switch, so one actor is taken
+// once only.
+int AddCollisionAssets(Game& o, lua_State* L) {
+  auto* actor = static_cast<Collision2D::CollisionActor*>(LuaToUserData(L, 1, "CollisionActor"));
+  if (!actor) return 0;
+  const std::vector<Collision2D::CollisionActor*>& actors = o.GetCollisionActors();
+  if (std::find(actors.begin(), actors.end(), actor) == actors.end()) o.AddCollisionActor(actor);
+  return 0;
+}
+
+int GetCollisionAssets(Game& o, lua_State* L) {
+  const std::vector<Collision2D::CollisionActor*>& actors = o.GetCollisionActors();
+  lua_createtable(L, static_cast<int>(actors.size()), 0);
+  int key = 1;
+  for (Collision2D::CollisionActor* actor : actors) {
+    actor->PushToScript(L);
+    lua_rawseti(L, -2, key++);
+  }
+  return 1;
+}
+
+int NetworkShutdown(Game& o, lua_State* L) {
+  KelNet* net = o.GetNetworkEngine();
+  return Results::Bool(L, net && net->Shutdown());
+}
+
+// Hosting needs an active session first; the session layer cannot host
+// yet, so the answer is false in every case.
+int HostNetworkGame(Game&, lua_State* L) {
+  if (!Args::Has(L, 4)) return 0;
+  return Results::Bool(L, false);
+}
+
+int JoinNetworkGame(Game&, lua_State* L) {
+  if (!Args::Has(L, 3)) return 0;
+  return Results::Bool(L, false);
+}
+
+int IsNetworkGame(Game& o, lua_State* L) {
+  KelNet* net = o.GetNetworkEngine();
+  return Results::Bool(L, net && net->IsSessionActive());
+}
+
+int IsServer(Game& o, lua_State* L) {
+  KelNet* net = o.GetNetworkEngine();
+  return Results::Bool(L, net && net->IsHost());
+}
+
+int GetOnlineSessionsCount(Game& o, lua_State* L) {
+  return Results::Number(L, static_cast<double>(o.GetOnlineSessions().size()));
+}
+
+// A copy of the session's description, which belongs to the script side.
+int GetOnlineSession(Game& o, lua_State* L) {
+  int32_t index = 0;
+  if (!Args::Int(L, 1, index)) return 0;
+  const std::vector<KelBroadcast>& sessions = o.GetOnlineSessions();
+  if (index < 0 || static_cast<size_t>(index) >= sessions.size()) return 0;
+  auto* copy = new KelBroadcast(sessions[static_cast<size_t>(index)]);
+  copy->PushToScript(L);
+  return 1;
+}
+
+int SetDesiredFrameRate(Game& o, lua_State* L) {
+  if (!Args::IsNumber(L, 1)) return 0;
+  o.SetFrameRate(lua_tonumber(L, 1));
+  return 0;
+}
+
+int GetKeyboard(Game& o, lua_State* L) { return Results::Object(L, o.GetKeyboard().Get()); }
+int GetMouse(Game& o, lua_State* L) { return Results::Object(L, o.GetMouse().Get()); }
+
+int ToggleFullScreen(Game& o, lua_State* L) {
+  bool on = false;
+  if (!Args::Bool(L, 1, on)) return 0;
+  o.SetFullscreen(on);
+  return 0;
+}
+
+int SetOneWayCollision(Game&, lua_State* L) {
+  bool on = false;
+  if (!Args::Bool(L, 1, on)) return 0;
+  Game::SetOneWayCollision(on);
+  return 0;
+}
+
+int AddManagedObject(Game& o, lua_State* L) {
+  Core::Object* object = Args::Object(L, 1);
+  Core::String name;
+  if (!object || !Args::String(L, 2, name)) return 0;
+  o.AddManagedObject(object, name);
+  return 0;
+}
+
+}  // namespace
+
+std::vector<ScriptMethod> GetGameScriptMethods() {
+  using G = Game;
+  return {
+      {"ObjectFunction", &ObjectFunctionMethod},
+      {"SetTitle", &Bind<G, &SetTitle>},
+      {"GetTitle", &Bind<G, &GetTitle>},
+      {"SetIcon", &Bind<G, &SetIcon>},
+      {"GetIcon", &Get<&G::GetIcon>},
+      {"GetDirectory", &Bind<G, &GetDirectory>},
+      {"GetExecutableName", &Bind<G, &GetExecutableName>},
+      {"GetExecutableNameNoExtension", &Bind<G, &GetExecutableNameNoExtension>},
+      {"GetCurrentLevel", &Bind<G, &GetCurrentLevel>},
+      {"GetCurrentLevelIndex", &Get<&G::GetCurrentLevelIndex>},
+      {"GetLevelsCount", &Get<&G::GetLevelsCount>},
+      {"GoToLevel", &Bind<G, &GoToLevel>},
+      {"GoToNextLevel", &Call<&G::GoToNextLevel>},
+      {"GoToPreviousLevel", &Call<&G::GoToPreviousLevel>},
+      {"GoToLastLevel", &Call<&G::GoToLastLevel>},
+      {"GoToFirstLevel", &Call<&G::GoToFirstLevel>},
+      {"GoToStartingLevel", &Call<&G::GoToStartingLevel>},
+      {"RestartLevel", &Call<&G::RestartLevel>},
+      {"Save", &Bind<G, &TakesName>},
+      {"Load", &Bind<G, &TakesName>},
+      {"GetCollisionEngine", &Bind<G, &GetCollisionEngine>},
+      {"GetPhysicsEngine", &Bind<G, &GetPhysicsEngine>},
+      {"GetSoundEngine", &EmptyScriptMethod},
+      {"GetNetworkEngine", &Bind<G, &GetNetworkEngine>},
+      {"GetSceneGraph", &EmptyScriptMethod},
+      {"SetMasterVolume", &Set<&G::SetMasterVolume>},
+      {"GetMasterVolume", &Get<&G::GetMasterVolume>},
+      {"GetResolutionWidth", &Get<&G::GetResolutionWidth>},
+      {"GetResolutionHeight", &Get<&G::GetResolutionHeight>},
+      {"AddCollisionAssets", &Bind<G, &AddCollisionAssets>},
+      {"GetCollisionAssets", &Bind<G, &GetCollisionAssets>},
+      {"NetworkStart", &Bind<G, &TakesName>},
+      {"NetworkShutdown", &Bind<G, &NetworkShutdown>},
+      {"HostNetworkGame", &Bind<G, &HostNetworkGame>},
+      {"JoinNetworkGame", &Bind<G, &JoinNetworkGame>},
+      {"IsNetworkGame", &Bind<G, &IsNetworkGame>},
+      {"IsServer", &Bind<G, &IsServer>},
+      {"GetOnlineSessionsCount", &Bind<G, &GetOnlineSessionsCount>},
+      {"GetOnlineSession", &Bind<G, &GetOnlineSession>},
+      {"ReplayRecordingStart", &Bind<G, &TakesName>},
+      {"ReplayRecordingStop", &Bind<G, &TakesName>},
+      {"ReplayStart", &Bind<G, &TakesName>},
+      {"ReplayStop", &Bind<G, &TakesName>},
+      {"SetDesiredFrameRate", &Bind<G, &SetDesiredFrameRate>},
+      {"LockFrameRate", &Set<&G::SetFrameLock>},
+      {"IsFrameRateLocked", &Get<&G::IsFrameLocked>},
+      {"GetDesiredFrameRate", &Get<&G::GetFrameRate>},
+      {"GetCurrentFrameRate", &Get<&G::GetActualFrameRate>},
+      {"GetKeyboard", &Bind<G, &GetKeyboard>},
+      {"GetMouse", &Bind<G, &GetMouse>},
+      {"SetVSync", &Set<&G::SetVSync>},
+      {"IsVSync", &Get<&G::GetVSync>},
+      {"ToggleFullScreen", &Bind<G, &ToggleFullScreen>},
+      {"IsFullScreen", &Get<&G::IsFullscreen>},
+      {"AutoToggleFullScreen", &Call<&G::ToggleFullscreen>},
+      {"Exit", &Call<&G::Quit>},
+      {"GetReplayFiles", &EmptyScriptMethod},
+      {"GetSavedGames", &EmptyScriptMethod},
+      {"SetOneWayCollision", &Bind<G, &SetOneWayCollision>},
+      {"AddManagedObject", &Bind<G, &AddManagedObject>},
+  };
+}
+
+}  // namespace Tandrel
