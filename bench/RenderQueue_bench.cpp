@@ -36,30 +36,31 @@ struct CpuScene {
   Renderer::ITexture* raw[4];
 };
 
-void BM_QueueFillAndSort(benchmark::State& state) {
+// Per iteration: files state.range(0) sprites, runs `pass` over the queue
+// and empties it again.
+template <class Pass>
+void RunCpuFrames(benchmark::State& state, Pass pass) {
   CpuScene s;
   Engine::RenderQueue& queue = s.scene->GetRenderQueue();
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     RenderScenes::FillSprites(queue, count, s.raw);
-    queue.SortTransparentItems();
-    benchmark::DoNotOptimize(queue.GetTransparentItems().data());
+    pass(queue);
     queue.Clear();
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
+
+void BM_QueueFillAndSort(benchmark::State& state) {
+  RunCpuFrames(state, [](Engine::RenderQueue& queue) {
+    queue.SortTransparentItems();
+    benchmark::DoNotOptimize(queue.GetTransparentItems().data());
+  });
+}
 BENCHMARK(BM_QueueFillAndSort)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_QueueFillSortSubmit(benchmark::State& state) {
-  CpuScene s;
-  Engine::RenderQueue& queue = s.scene->GetRenderQueue();
-  const int count = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    RenderScenes::FillSprites(queue, count, s.raw);
-    queue.Render();
-    queue.Clear();
-  }
-  state.SetItemsProcessed(state.iterations() * count);
+  RunCpuFrames(state, [](Engine::RenderQueue& queue) { queue.Render(); });
 }
 BENCHMARK(BM_QueueFillSortSubmit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

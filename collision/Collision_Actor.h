@@ -11,16 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "collision/Collision_Forward.h"
 #include "collision/Collision_Shapes.h"
 #include "collision/Collision_Utilities.h"
 #include "core/Core_Base.h"
-
-struct lua_State;
-class LuaScript;
-
-namespace Core {
-class File;
-}
 
 namespace Collision2D {
 

@@ -10,19 +10,13 @@
 #include <vector>
 
 #include "collision/Collision_DynamicObject.h"
+#include "collision/Collision_Forward.h"
 #include "collision/Collision_Handle.h"
 #include "collision/Collision_Layer.h"
 #include "collision/Collision_Results.h"
 #include "collision/Collision_Shapes.h"
 #include "collision/Collision_TileMap.h"
 #include "collision/Collision_Utilities.h"
-
-struct lua_State;
-class LuaScript;
-
-namespace Core {
-class File;
-}
 
 namespace Collision2D {
 

@@ -9,14 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "collision/Collision_Forward.h"
 #include "core/Core_Base.h"
-
-struct lua_State;
-class LuaScript;
-
-namespace Core {
-class File;
-}
 
 namespace Collision2D {
 

@@ -4,18 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "collision/Collision_Forward.h"
 #include "collision/Collision_Handle.h"
 #include "core/Core_Base.h"
 #include "math/Math_Circle2D.h"
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Vector2D.h"
-
-struct lua_State;
-class LuaScript;
-
-namespace Core {
-class File;
-}
 
 namespace Collision2D {
 

@@ -13,15 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "collision/Collision_Forward.h"
 #include "collision/Collision_Handle.h"
 #include "collision/Collision_Utilities.h"
-
-struct lua_State;
-class LuaScript;
-
-namespace Core {
-class File;
-}
 
 namespace Collision2D {
 

@@ -13,15 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "collision/Collision_Forward.h"
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Vector2D.h"
-
-struct lua_State;
-class LuaScript;
-
-namespace Core {
-class File;
-}
 
 namespace Collision2D {
 

@@ -37,6 +37,36 @@ EffectPass PassOf(const Renderer::Effect* effect) {
   return p;
 }
 
+// The scissor and viewport a screen-space pass replaces, to put back after.
+struct ScreenTargets {
+  Renderer::ScissorState scissor;
+  Renderer::ViewportRecord viewport;
+};
+
+// Scissor off and viewport over the whole w x h window.
+ScreenTargets UseWholeWindow(Renderer::IRenderer* r, int32_t w, int32_t h) {
+  ScreenTargets saved;
+  r->GetScissor(saved.scissor);
+  Renderer::ScissorState full;
+  full.x = 0;
+  full.y = 0;
+  full.width = w;
+  full.height = h;
+  full.enabled = false;
+  r->SetScissor(full);
+  saved.viewport = r->GetViewport();
+  Renderer::ViewportRecord viewport;
+  viewport.width = w;
+  viewport.height = h;
+  r->SetViewport(viewport);
+  return saved;
+}
+
+void RestoreTargets(Renderer::IRenderer* r, const ScreenTargets& saved) {
+  r->SetViewport(saved.viewport);
+  r->SetScissor(saved.scissor);
+}
+
 }  // namespace
 
 RenderQueue::RenderQueue() {
@@ -374,20 +404,7 @@ void RenderQueue::RenderScreenPass() {
   const Renderer::RendererSettings settings = r->GetSettings();
   const int32_t w = settings.width, h = settings.height;
 
-  Renderer::ScissorState savedScissor;
-  r->GetScissor(savedScissor);
-  Renderer::ScissorState full;
-  full.x = 0;
-  full.y = 0;
-  full.width = w;
-  full.height = h;
-  full.enabled = false;
-  r->SetScissor(full);
-  const Renderer::ViewportRecord savedViewport = r->GetViewport();
-  Renderer::ViewportRecord viewport;
-  viewport.width = w;
-  viewport.height = h;
-  r->SetViewport(viewport);
+  const ScreenTargets saved = UseWholeWindow(r, w, h);
 
   SortByDepth(screen_, screenOrder_);
 
@@ -403,8 +420,7 @@ void RenderQueue::RenderScreenPass() {
 
   r->SetViewMatrix(savedView);
   r->SetProjectionMatrix(savedProjection);
-  r->SetViewport(savedViewport);
-  r->SetScissor(savedScissor);
+  RestoreTargets(r, saved);
 }
 
 void RenderQueue::RenderOverlayObjects() {
@@ -420,20 +436,7 @@ void RenderQueue::RenderOverlayObjects() {
   const Renderer::RendererSettings settings = r->GetSettings();
   const int32_t w = settings.width, h = settings.height;
 
-  Renderer::ScissorState savedScissor;
-  r->GetScissor(savedScissor);
-  Renderer::ScissorState full;
-  full.x = 0;
-  full.y = 0;
-  full.width = w;
-  full.height = h;
-  full.enabled = false;
-  r->SetScissor(full);
-  const Renderer::ViewportRecord savedViewport = r->GetViewport();
-  Renderer::ViewportRecord viewport;
-  viewport.width = w;
-  viewport.height = h;
-  r->SetViewport(viewport);
+  const ScreenTargets saved = UseWholeWindow(r, w, h);
 
   std::vector<const ScreenObject*> objects;
   objects.reserve(overlays_.size());
@@ -442,8 +445,7 @@ void RenderQueue::RenderOverlayObjects() {
   DrawScreenObjects(objects, Math::OrthographicMatrix4x4(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)),
                     -1);
 
-  r->SetViewport(savedViewport);
-  r->SetScissor(savedScissor);
+  RestoreTargets(r, saved);
   overlays_.clear();
 }
 

@@ -72,17 +72,7 @@ Game::~Game() {
     level_->Release();
     level_.Reset();
   }
-  ClearCollisionActors();
-  factory_.Reset();
-  delete network_;
-  network_ = nullptr;
-  delete soundEngine_;
-  soundEngine_ = nullptr;
-  physicsEngine_.Reset();
-  delete collisionEngine_;
-  collisionEngine_ = nullptr;
-  managedObjects_.clear();
-  managedNames_.clear();
+  ReleaseSubsystems();
   sceneGraph_.Reset();
   delete hud_;
   hud_ = nullptr;
@@ -269,6 +259,10 @@ void Game::Shutdown() {
   hud_ = nullptr;
   network_->Shutdown();
   EndLevel(true);
+  ReleaseSubsystems();
+}
+
+void Game::ReleaseSubsystems() {
   ClearCollisionActors();
   factory_.Reset();
   delete network_;

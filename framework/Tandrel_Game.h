@@ -191,6 +191,9 @@ class Game : public Engine::RenderingApplication {
   // Objects' OnEnd, the level's OnEnd and release, engine resets and actor
   // deletion: the part of a switch that UnloadLevel shares.
   void EndLevel(bool callGameEnd);
+  // Frees the actors, factory and engines and lets go of the managed
+  // objects: what Shutdown and the destructor both do.
+  void ReleaseSubsystems();
   void ResetEngines();
   void RebuildSessionList();
   void RequestLevel(uint32_t index);

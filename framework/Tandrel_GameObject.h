@@ -17,18 +17,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "collision/Collision_Forward.h"
 #include "core/Core_Object.h"
 #include "core/Core_String.h"
 #include "engine/Engine_TransformationGroup.h"
 #include "math/Math_Color.h"
 #include "math/Math_Vector2D.h"
-
-struct lua_State;
-class LuaScript;
-
-namespace Core {
-class File;
-}
 
 namespace Collision2D {
 class BRECT_C;

@@ -117,6 +117,28 @@ std::vector<int32_t> Filter(const std::vector<Entry>& entries, int32_t current, 
   return found;
 }
 
+enum class TileEntries { New, Static };
+
+// A collided tile map's new or static entries that meet `criteria`; none
+// when there is no such map.
+std::vector<int32_t> MatchingEntries(const Collision2D::TMAP_C* map, TileEntries which, const TileCriteria& criteria,
+                                     int32_t first) {
+  if (!map) return {};
+  return which == TileEntries::New ? Filter(map->newEntries, map->currentNewIdsNumber, criteria, first)
+                                   : Filter(map->staticEntries, map->currentStaticIdsNumber, criteria, first);
+}
+
+// Whether any current geometry record meets `touches`.
+template <class Test>
+bool AnyGeometry(const Collision2D::CollisionResults* results, Test touches) {
+  if (!results) return false;
+  const size_t n = Current(results->currentGeometriesNumber, results->geometries.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (touches(results->geometries[i])) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- Counts ----
@@ -185,25 +207,15 @@ bool GameObject::IsCollidedWithCircle(int32_t userId) const {
 }
 
 bool GameObject::IsCollidedWithSpriteLineSegment(int32_t userId) const {
-  const Collision2D::CollisionResults* r = GetCollisionResults();
-  if (!r) return false;
-  const size_t n = Current(r->currentGeometriesNumber, r->geometries.size());
-  for (size_t i = 0; i < n; ++i) {
-    const Collision2D::DGEO_C& g = r->geometries[i];
-    if (AnyUserId(g.lineSegments, g.currentLineSegmentsNumber, userId)) return true;
-  }
-  return false;
+  return AnyGeometry(GetCollisionResults(), [userId](const Collision2D::DGEO_C& g) {
+    return AnyUserId(g.lineSegments, g.currentLineSegmentsNumber, userId);
+  });
 }
 
 bool GameObject::IsCollidedWithSpriteCircle(int32_t userId) const {
-  const Collision2D::CollisionResults* r = GetCollisionResults();
-  if (!r) return false;
-  const size_t n = Current(r->currentGeometriesNumber, r->geometries.size());
-  for (size_t i = 0; i < n; ++i) {
-    const Collision2D::DGEO_C& g = r->geometries[i];
-    if (AnyUserId(g.circles, g.currentCirclesNumber, userId)) return true;
-  }
-  return false;
+  return AnyGeometry(GetCollisionResults(), [userId](const Collision2D::DGEO_C& g) {
+    return AnyUserId(g.circles, g.currentCirclesNumber, userId);
+  });
 }
 
 // ---- Own shapes involved ----
@@ -257,55 +269,31 @@ std::vector<int32_t> GameObject::GetTileMapNewEntries_UsingBoundingRectangle(uin
                                                                              int32_t cellY, int32_t side,
                                                                              int32_t resultIndex,
                                                                              int32_t firstEntry) const {
-  const Collision2D::TMAP_C* r = GetCollidedTileMapData(resultIndex);
-  if (!r) return {};
-  TileCriteria c;
-  c.tileId = tileId;
-  c.cellX = cellX;
-  c.cellY = cellY;
-  c.side = side;
-  return Filter(r->newEntries, r->currentNewIdsNumber, c, firstEntry);
+  return MatchingEntries(GetCollidedTileMapData(resultIndex), TileEntries::New, {tileId, -1, cellX, cellY, side},
+                         firstEntry);
 }
 
 std::vector<int32_t> GameObject::GetTileMapStaticEntries_UsingBoundingRectangle(uint8_t tileId, int32_t cellX,
                                                                                 int32_t cellY, int32_t side,
                                                                                 int32_t resultIndex,
                                                                                 int32_t firstEntry) const {
-  const Collision2D::TMAP_C* r = GetCollidedTileMapData(resultIndex);
-  if (!r) return {};
-  TileCriteria c;
-  c.tileId = tileId;
-  c.cellX = cellX;
-  c.cellY = cellY;
-  c.side = side;
-  return Filter(r->staticEntries, r->currentStaticIdsNumber, c, firstEntry);
+  return MatchingEntries(GetCollidedTileMapData(resultIndex), TileEntries::Static, {tileId, -1, cellX, cellY, side},
+                         firstEntry);
 }
 
 std::vector<int32_t> GameObject::GetTileMapNewEntries_UsingHotSpot(uint8_t tileId, int32_t hotSpotIndex,
                                                                    int32_t cellX, int32_t cellY, int32_t side,
                                                                    int32_t resultIndex, int32_t firstEntry) const {
-  const Collision2D::TMAP_C* r = GetCollidedTileMapData(resultIndex);
-  if (!r) return {};
-  TileCriteria c;
-  c.tileId = tileId;
-  c.hotSpotIndex = hotSpotIndex;
-  c.cellX = cellX;
-  c.cellY = cellY;
-  c.side = side;
-  return Filter(r->newEntries, r->currentNewIdsNumber, c, firstEntry);
+  return MatchingEntries(GetCollidedTileMapData(resultIndex), TileEntries::New,
+                         {tileId, hotSpotIndex, cellX, cellY, side}, firstEntry);
 }
 
+// No side criterion here: static entries by hot spot match every side.
 std::vector<int32_t> GameObject::GetTileMapStaticEntries_UsingHotSpot(uint8_t tileId, int32_t hotSpotIndex,
                                                                       int32_t cellX, int32_t cellY,
                                                                       int32_t resultIndex, int32_t firstEntry) const {
-  const Collision2D::TMAP_C* r = GetCollidedTileMapData(resultIndex);
-  if (!r) return {};
-  TileCriteria c;
-  c.tileId = tileId;
-  c.hotSpotIndex = hotSpotIndex;
-  c.cellX = cellX;
-  c.cellY = cellY;
-  return Filter(r->staticEntries, r->currentStaticIdsNumber, c, firstEntry);
+  return MatchingEntries(GetCollidedTileMapData(resultIndex), TileEntries::Static,
+                         {tileId, hotSpotIndex, cellX, cellY, 0}, firstEntry);
 }
 
 }  // namespace Tandrel

@@ -28,14 +28,6 @@ namespace Results = ScriptResults;
 
 // ---- Objects and scripts ----
 
-int AddManagedObject(GameObject& o, lua_State* L) {
-  Core::Object* object = Args::Object(L, 1);
-  Core::String name;
-  if (!object || !Args::String(L, 2, name)) return 0;
-  o.AddManagedObject(object, name);
-  return 0;
-}
-
 int RunScript(GameObject& o, lua_State*) {
   o.RunScript();
   return 0;
@@ -511,7 +503,7 @@ std::vector<ScriptMethod> GetGameObjectScriptMethods() {
   using G = GameObject;
   return {
       {"ObjectFunction", &ObjectFunctionMethod},
-      {"AddManagedObject", &Bind<G, &AddManagedObject>},
+      {"AddManagedObject", &Bind<G, &AddManagedObject<G>>},
       {"Mount", &Bind<G, &Mount>},
       {"GetMount", &Bind<G, &GetMount>},
       {"UnMount", &Bind<G, &UnMount>},

@@ -166,14 +166,6 @@ int SetOneWayCollision(Game&, lua_State* L) {
   return 0;
 }
 
-int AddManagedObject(Game& o, lua_State* L) {
-  Core::Object* object = Args::Object(L, 1);
-  Core::String name;
-  if (!object || !Args::String(L, 2, name)) return 0;
-  o.AddManagedObject(object, name);
-  return 0;
-}
-
 }  // namespace
 
 std::vector<ScriptMethod> GetGameScriptMethods() {
@@ -238,7 +230,7 @@ std::vector<ScriptMethod> GetGameScriptMethods() {
       {"GetReplayFiles", &EmptyScriptMethod},
       {"GetSavedGames", &EmptyScriptMethod},
       {"SetOneWayCollision", &Bind<G, &SetOneWayCollision>},
-      {"AddManagedObject", &Bind<G, &AddManagedObject>},
+      {"AddManagedObject", &Bind<G, &AddManagedObject<G>>},
   };
 }
 

@@ -21,14 +21,6 @@ namespace Results = ScriptResults;
 
 // ---- Level ----
 
-int LevelAddManagedObject(Level& o, lua_State* L) {
-  Core::Object* object = Args::Object(L, 1);
-  Core::String name;
-  if (!object || !Args::String(L, 2, name)) return 0;
-  o.AddManagedObject(object, name);
-  return 0;
-}
-
 int AddLayer(Level& o, lua_State* L) {
   if (Layer* layer = Args::ObjectAs<Layer>(L, 1)) o.AddLayer(layer);
   return 0;
@@ -252,7 +244,7 @@ std::vector<ScriptMethod> GetLevelScriptMethods() {
   using V = Level;
   return {
       {"ObjectFunction", &ObjectFunctionMethod},
-      {"AddManagedObject", &Bind<V, &LevelAddManagedObject>},
+      {"AddManagedObject", &Bind<V, &AddManagedObject<V>>},
       {"SetName", &Set<&V::SetName>},
       {"GetName", &Get<&V::GetName>},
       {"AddLayer", &Bind<V, &AddLayer>},

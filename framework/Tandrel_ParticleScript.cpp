@@ -112,14 +112,6 @@ int GetPositionAndDirection(ParticleEmitter& o, lua_State* L) {
 
 int CloneEmitter(ParticleEmitter& o, lua_State* L) { return Results::Object(L, o.Clone()); }
 
-int AddManagedObject(ParticleEmitter& o, lua_State* L) {
-  Core::Object* object = Args::Object(L, 1);
-  Core::String name;
-  if (!object || !Args::String(L, 2, name)) return 0;
-  o.AddManagedObject(object, name);
-  return 0;
-}
-
 }  // namespace
 
 std::vector<ScriptMethod> GetParticleSystemScriptMethods() {
@@ -180,7 +172,7 @@ std::vector<ScriptMethod> GetEmitterScriptMethods() {
       {"Clone", &Bind<E, &CloneEmitter>},
       {"SetScript", &Set<&E::SetScript>},
       {"RunScript", &Call<&E::RunScript>},
-      {"AddManagedObject", &Bind<E, &AddManagedObject>},
+      {"AddManagedObject", &Bind<E, &AddManagedObject<E>>},
   };
 }
 

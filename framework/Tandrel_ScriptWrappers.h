@@ -124,6 +124,17 @@ int Bind(Core::Object& self, lua_State* L) {
   return object ? F(*object, L) : 0;
 }
 
+// "AddManagedObject" of any holder of managed objects: an object and its
+// name; nothing when either is missing.
+template <class T>
+int AddManagedObject(T& holder, lua_State* L) {
+  Core::Object* object = ScriptArgs::Object(L, 1);
+  Core::String name;
+  if (!object || !ScriptArgs::String(L, 2, name)) return 0;
+  holder.AddManagedObject(object, name);
+  return 0;
+}
+
 // Generic wrappers made from a member function pointer:
 //   Set<&T::SetX>   reads argument 1 as the setter's parameter type;
 //   Get<&T::GetX>   pushes the getter's result (numbers, bools, strings,

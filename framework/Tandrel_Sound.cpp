@@ -19,6 +19,15 @@ Core::ClassRegistration s_registration("Tandrel::Sound", &Sound::Create);
 
 std::atomic<uint64_t> g_nextSilentId{1};
 
+// A silent stand-in keeps a setting itself: taken while it exists and the
+// value is valid.
+template <class V>
+bool KeepSilentSetting(const SoundVoice& voice, bool valid, V& field, V value) {
+  if (!voice.IsSilent() || !voice.Exists() || !valid) return false;
+  field = value;
+  return true;
+}
+
 }  // namespace
 
 // ---- The engine ----
@@ -146,9 +155,7 @@ bool SoundVoice::IsStarted() const {
 
 bool SoundVoice::SetGain(float gain) {
   if (SoundSource* source = Source()) return source->SetGain(gain);
-  if (kind_ != kSilent || !Exists() || !(gain >= 0.0f)) return false;
-  gain_ = gain;
-  return true;
+  return KeepSilentSetting(*this, gain >= 0.0f, gain_, gain);
 }
 
 float SoundVoice::GetGain() const {
@@ -158,9 +165,7 @@ float SoundVoice::GetGain() const {
 
 bool SoundVoice::SetPitch(float pitch) {
   if (SoundSource* source = Source()) return source->SetPitch(pitch);
-  if (kind_ != kSilent || !Exists() || !(pitch > 0.0f)) return false;
-  pitch_ = pitch;
-  return true;
+  return KeepSilentSetting(*this, pitch > 0.0f, pitch_, pitch);
 }
 
 float SoundVoice::GetPitch() const {
@@ -170,9 +175,7 @@ float SoundVoice::GetPitch() const {
 
 bool SoundVoice::SetLooping(bool looping) {
   if (SoundSource* source = Source()) return source->SetLooping(looping);
-  if (kind_ != kSilent || !Exists()) return false;
-  looping_ = looping;
-  return true;
+  return KeepSilentSetting(*this, true, looping_, looping);
 }
 
 bool SoundVoice::SetReferenceDistance(float distance) {

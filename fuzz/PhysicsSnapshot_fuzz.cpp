@@ -12,23 +12,13 @@
 
 #include "core/Core_File.h"
 #include "physics/Physics_Engine.h"
+#include "tests/PhysicsScenes.h"
 
 namespace {
 
 using Core::SmartPointer;
 using Physics2D::PhysicsEngine;
-
-// Creates physics classes only: the engine's other classes need a running
-// game around their Load and have their own targets.
-class PhysicsFile : public Core::MemoryFile {
- public:
-  using MemoryFile::MemoryFile;
-
- protected:
-  Core::Object* CreateObject(const char* name) override {
-    return std::strncmp(name, "Physics2D::", 11) == 0 ? MemoryFile::CreateObject(name) : nullptr;
-  }
-};
+using PhysicsScenes::PhysicsFile;
 
 struct Shared {
   float values[8];

@@ -27,6 +27,10 @@ class TexturingState : public State {
   bool oneDimensional;
 };
 
+// Applies X to each unit number, 0 to 7 (the unit classes are declared
+// here and defined in the .cpp from the same list).
+#define ZV_FOR_EACH_TEXTURE_UNIT(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7)
+
 #define ZV_TEXTURE_UNIT_STATE(N)                                              \
   class TextureUnit##N##State : public TexturingState {                       \
    public:                                                                    \
@@ -38,14 +42,7 @@ class TexturingState : public State {
     StateKind GetKind() const override { return StateKind::kTextureUnit##N; } \
   };
 
-ZV_TEXTURE_UNIT_STATE(0)
-ZV_TEXTURE_UNIT_STATE(1)
-ZV_TEXTURE_UNIT_STATE(2)
-ZV_TEXTURE_UNIT_STATE(3)
-ZV_TEXTURE_UNIT_STATE(4)
-ZV_TEXTURE_UNIT_STATE(5)
-ZV_TEXTURE_UNIT_STATE(6)
-ZV_TEXTURE_UNIT_STATE(7)
+ZV_FOR_EACH_TEXTURE_UNIT(ZV_TEXTURE_UNIT_STATE)
 
 #undef ZV_TEXTURE_UNIT_STATE
 

@@ -1,4 +1,5 @@
-// Physics scenes shared by tests/Physics_test.cpp and bench/Physics_bench.cpp.
+// Physics scenes shared by tests/Physics_test.cpp, bench/Physics_bench.cpp and
+// fuzz/PhysicsSnapshot_fuzz.cpp.
 //
 // Each builder fills an engine that the caller owns and installs what the
 // scene needs (forces, joints, a contact callback). All of them assume the
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Core_File.h"
 #include "physics/Physics_Engine.h"
 
 namespace PhysicsScenes {
@@ -18,6 +20,19 @@ using Physics2D::PhysicsEngine;
 using Physics2D::RigidBody;
 
 constexpr float kFrame = 1.0f / 60.0f;
+
+// A memory file that creates physics classes only: a damaged snapshot must
+// not reach other subsystems' loaders (they need a running game around
+// their Load and have their own tests and fuzz targets).
+class PhysicsFile : public Core::MemoryFile {
+ public:
+  using MemoryFile::MemoryFile;
+
+ protected:
+  Core::Object* CreateObject(const char* name) override {
+    return std::strncmp(name, "Physics2D::", 11) == 0 ? MemoryFile::CreateObject(name) : nullptr;
+  }
+};
 
 // FNV-1a over the bits of every body's pose, motion and transform, in
 // table order (an empty slot counts too).
@@ -150,7 +165,7 @@ inline void BuildMixedScene(PhysicsEngine& engine) {
 inline void BuildHingeGrid(PhysicsEngine& engine, int n, int32_t kind) {
   using namespace Physics2D;
   std::vector<int32_t> ids(static_cast<std::size_t>(n * n));
-  auto at = [n](int column, int row) { return Point2D(2.0f * column, 100.0f - 2.0f * row); };
+  auto at = [](int column, int row) { return Point2D(2.0f * column, 100.0f - 2.0f * row); };
   for (int row = 0; row < n; ++row)
     for (int column = 0; column < n; ++column) {
       const int32_t id = AddBody(engine, 1.0f, 1.0f, at(column, row), kind);

@@ -23,6 +23,7 @@ using PhysicsScenes::AddBody;
 using PhysicsScenes::AddGravity;
 using PhysicsScenes::HashTransforms;
 using PhysicsScenes::kFrame;
+using PhysicsScenes::PhysicsFile;
 using PhysicsScenes::StepFrame;
 
 namespace {
@@ -72,18 +73,6 @@ class PhysicsTest : public ::testing::Test {
 
  private:
   Shared saved_;
-};
-
-// Reads physics classes only: a damaged stream must not reach other
-// subsystems' loaders.
-class PhysicsFile : public Core::MemoryFile {
- public:
-  using MemoryFile::MemoryFile;
-
- protected:
-  Core::Object* CreateObject(const char* name) override {
-    return std::strncmp(name, "Physics2D::", 11) == 0 ? MemoryFile::CreateObject(name) : nullptr;
-  }
 };
 
 std::vector<uint8_t> Bytes(const Core::MemoryFile& file) {
