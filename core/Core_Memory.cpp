@@ -29,10 +29,10 @@ void* GetCoreMutex() { return g_coreMutex; }
 void SetCoreMutex(void* handle) { g_coreMutex = handle; }
 
 void LockCoreMutex() {
-  if (void* m = g_coreMutex) PAL::GetGlobalThreadManager().Lock(m);
+  if (void* m = g_coreMutex) PAL::ThreadManager::Lock(m);
 }
 void UnlockCoreMutex() {
-  if (void* m = g_coreMutex) PAL::GetGlobalThreadManager().Unlock(m);
+  if (void* m = g_coreMutex) PAL::ThreadManager::Unlock(m);
 }
 
 void TrackAllocation(void*, bool, std::size_t, const char*, int) {}

@@ -67,6 +67,10 @@ void RestoreTargets(Renderer::IRenderer* r, const ScreenTargets& saved) {
   r->SetScissor(saved.scissor);
 }
 
+bool ByZOrder(const Core::SmartPointer<ScreenObject>& a, const Core::SmartPointer<ScreenObject>& b) {
+  return a->GetZOrder() < b->GetZOrder();
+}
+
 }  // namespace
 
 RenderQueue::RenderQueue() {
@@ -204,10 +208,9 @@ void RenderQueue::Render() {
     const float y = static_cast<float>(static_cast<uint32_t>(v.y));
     const float w = static_cast<float>(static_cast<uint32_t>(v.width));
     const float h = static_cast<float>(static_cast<uint32_t>(v.height));
-    std::vector<const ScreenObject*> objects;
-    objects.reserve(backgrounds_.size());
-    for (const auto& quad : backgrounds_) objects.push_back(&quad);
-    DrawScreenObjects(objects, Math::OrthographicMatrix4x4(x, x + w, y, y + h), Renderer::kPrimitiveTriangles);
+    objectScratch_.clear();
+    for (const auto& quad : backgrounds_) objectScratch_.push_back(&quad);
+    DrawScreenObjects(objectScratch_, Math::OrthographicMatrix4x4(x, x + w, y, y + h), Renderer::kPrimitiveTriangles);
   }
 
   SortOpaqueItems();
@@ -224,18 +227,15 @@ void RenderQueue::Render() {
     if (!screenQuads_.empty()) {
       std::sort(screenQuads_.begin(), screenQuads_.end(),
                 [](const TextRenderContext& a, const TextRenderContext& b) { return a.zOrder < b.zOrder; });
-      std::vector<const ScreenObject*> objects;
-      for (const auto& quad : screenQuads_) objects.push_back(&quad);
-      DrawScreenObjects(objects, projection, Renderer::kPrimitiveTriangles);
+      objectScratch_.clear();
+      for (const auto& quad : screenQuads_) objectScratch_.push_back(&quad);
+      DrawScreenObjects(objectScratch_, projection, Renderer::kPrimitiveTriangles);
     }
     if (!screenObjects_.empty()) {
-      std::sort(screenObjects_.begin(), screenObjects_.end(),
-                [](const Core::SmartPointer<ScreenObject>& a, const Core::SmartPointer<ScreenObject>& b) {
-                  return a->GetZOrder() < b->GetZOrder();
-                });
-      std::vector<const ScreenObject*> objects;
-      for (const auto& object : screenObjects_) objects.push_back(object.Get());
-      DrawScreenObjects(objects, projection, -1);
+      std::sort(screenObjects_.begin(), screenObjects_.end(), ByZOrder);
+      objectScratch_.clear();
+      for (const auto& object : screenObjects_) objectScratch_.push_back(object.Get());
+      DrawScreenObjects(objectScratch_, projection, -1);
     }
   }
 
@@ -429,21 +429,17 @@ void RenderQueue::RenderOverlayObjects() {
     return;
   }
   Renderer::IRenderer* r = renderer_;
-  std::sort(overlays_.begin(), overlays_.end(),
-            [](const Core::SmartPointer<ScreenObject>& a, const Core::SmartPointer<ScreenObject>& b) {
-              return a->GetZOrder() < b->GetZOrder();
-            });
+  std::sort(overlays_.begin(), overlays_.end(), ByZOrder);
   const Renderer::RendererSettings settings = r->GetSettings();
   const int32_t w = settings.width, h = settings.height;
 
   const ScreenTargets saved = UseWholeWindow(r, w, h);
 
-  std::vector<const ScreenObject*> objects;
-  objects.reserve(overlays_.size());
-  for (const auto& object : overlays_) objects.push_back(object.Get());
+  objectScratch_.clear();
+  for (const auto& object : overlays_) objectScratch_.push_back(object.Get());
   // Window pixels, origin at the bottom-left corner.
-  DrawScreenObjects(objects, Math::OrthographicMatrix4x4(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)),
-                    -1);
+  DrawScreenObjects(objectScratch_,
+                    Math::OrthographicMatrix4x4(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)), -1);
 
   RestoreTargets(r, saved);
   overlays_.clear();

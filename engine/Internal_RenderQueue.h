@@ -161,6 +161,8 @@ class RenderQueue {
   std::vector<uint32_t> opaqueOrder_;
   std::vector<uint32_t> transparentOrder_;
   std::vector<uint32_t> screenOrder_;
+  // The pointer list handed to DrawScreenObjects, kept between frames.
+  std::vector<const ScreenObject*> objectScratch_;
 };
 
 }  // namespace Engine

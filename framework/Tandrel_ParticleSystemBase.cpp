@@ -2,6 +2,7 @@
 
 #include "core/Core_File.h"
 #include "engine/Engine_Frustum.h"
+#include "engine/Engine_Sprite.h"
 #include "framework/Tandrel_Camera.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_Viewport.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr int32_t kRecordBytes = 40;
 
 }  // namespace
-
-bool IsBareFileName(const Core::String& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  // Either separator: saved data may still carry Windows backslashes.
-  return name.find_first_of("/\\") == Core::String::npos;
-}
 
 ParticleSystemBase::ParticleSystemBase() {}
 
@@ -133,7 +128,7 @@ bool ParticleSystemBase::ReadBaseRecord(Core::File& file, BaseRecord& record) {
   // The texture must stay inside the particle folder. Only an object saved
   // without a node (no texture, no records) has no name.
   const bool nodeless = record.textureName.empty() && count == 0;
-  if (!nodeless && !IsBareFileName(record.textureName)) {
+  if (!nodeless && !Engine::IsBareFileName(record.textureName.ToStdString())) {
     file.SetFailed();
     return false;
   }

@@ -95,8 +95,4 @@ class ParticleSystemBase : public GameObject {
   void AttachNode(Engine::ParticleSystem* node);
 };
 
-// Whether `name` may name a file inside one resource folder: not empty, no
-// folder separator ('/' or '\'), not "." or "..".
-bool IsBareFileName(const Core::String& name);
-
 }  // namespace Tandrel

@@ -486,8 +486,9 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
   BeginPass(dt);
   solver_.SetPositionPass(true);
 
-  oldContacts_ = contacts_;
-  contacts_.clear();
+  // Hand the last pass's contacts over without copying them each frame.
+  oldContacts_.clear();
+  oldContacts_.swap(contacts_);
   if (contactListUpdate_) contactListUpdate_(this, contactListUpdateData_);
   PairContacts();
   contacts_.insert(contacts_.end(), keptContacts_.begin(), keptContacts_.end());
