@@ -1,6 +1,7 @@
 #include "platform/PAL_Files.h"
 
 #include <dirent.h>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,31 @@ void SplitExecutablePath(const std::string& path, std::string* directory, std::s
   }
   if (directory) *directory = path.substr(0, slash);
   if (name) *name = path.substr(slash + 1);
+}
+
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+std::string ResourceFolder(const char* kind) {
+  std::string folder;
+  SplitExecutablePath(ReadExecutablePath(), &folder, nullptr);
+  folder += "/Resources";
+  if (kind && *kind) {
+    folder += '/';
+    folder += kind;
+  }
+  return folder;
+}
+
+std::string ResourcePath(const char* kind, const std::string& name) {
+  if (!IsPlainFileName(name)) {
+    std::fprintf(stderr, "Refused resource name \"%s\" under %s: not a plain file name\n", name.c_str(),
+                 kind ? kind : "Resources");
+    return std::string();
+  }
+  return ResourceFolder(kind) + "/" + name;
 }
 
 const char* GetExecutableName() {

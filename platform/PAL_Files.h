@@ -32,4 +32,19 @@ void ListDirectory(const char* folder, std::vector<std::string>& list);
 // after it; a path without '/' is both. Shared by the two helpers above.
 void SplitExecutablePath(const std::string& path, std::string* directory, std::string* name);
 
+// ---- Resource paths: the one rule ----
+// Every path into Resources/ is built here. A kind is a folder under
+// Resources/ ("Animations", "Sounds", "JukeBoxes/MenuBGM", "Platforms",
+// "Layers Collisions", "Scripts", ...), written by our own code. A name may
+// come from outside (a record, a script, a data file), so it must be a plain
+// file name: not empty, not "." or "..", no '/' or '\\'.
+
+// True for a plain file name as above.
+bool IsPlainFileName(const std::string& name);
+// "<executable folder>/Resources/<kind>" (no trailing '/').
+std::string ResourceFolder(const char* kind);
+// "<executable folder>/Resources/<kind>/<name>", or an empty string when
+// the name is not a plain file name; the refusal is said on stderr.
+std::string ResourcePath(const char* kind, const std::string& name);
+
 }  // namespace PAL

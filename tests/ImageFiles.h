@@ -15,6 +15,13 @@
 
 namespace ImageFiles {
 
+// The stored reference pictures live in tests/golden/ of the source tree
+// (ZV_SOURCE_DIR comes from the build, so a compiler cache that rewrites
+// __FILE__ cannot move them).
+inline std::string GoldenPath(const std::string& name) {
+  return (std::filesystem::path(ZV_SOURCE_DIR) / "tests" / "golden" / name).string();
+}
+
 // A fresh folder under the system's temporary one, gone with the object.
 class TempDir {
  public:

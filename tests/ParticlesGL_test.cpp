@@ -112,7 +112,7 @@ TEST(ParticlesGL, GoldenFountainThroughCameraAndViewport) {
   EXPECT_NEAR(corner[2], 31, 3);
 
   const std::string golden =
-      (std::filesystem::path(__FILE__).parent_path() / "golden" / "Particles_fountain.png").string();
+      ImageFiles::GoldenPath("Particles_fountain.png");
   if (std::getenv("ZV_UPDATE_GOLDEN")) {
     ImageFiles::WriteGolden(golden, kWidth, kHeight, shot);
     GTEST_SKIP() << "wrote " << golden;

@@ -503,7 +503,7 @@ TEST_F(SceneGLTest, GoldenSceneThroughCameraAndViewport) {
   EXPECT_TRUE(hudPixel[0] == 240 || hudPixel[0] == 30) << int(hudPixel[0]);
 
   const std::string golden =
-      (std::filesystem::path(__FILE__).parent_path() / "golden" / "SceneGL_scene.png").string();
+      ImageFiles::GoldenPath("SceneGL_scene.png");
   if (std::getenv("ZV_UPDATE_GOLDEN")) {
     ImageFiles::WriteGolden(golden, 800, 600, shot);
     GTEST_SKIP() << "wrote " << golden;

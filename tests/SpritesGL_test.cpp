@@ -42,6 +42,7 @@
 #include "input/Internal_Keyboard.h"
 #include "platform/PAL_Image.h"
 #include "platform/PAL_MessagePump.h"
+#include "tests/ImageFiles.h"
 #include "renderer/Renderer_Effect.h"
 #include "tests/CollisionScenes.h"
 
@@ -244,7 +245,7 @@ bool Cyan(const uint8_t* p) { return p[1] > 90 && p[2] > 110 && p[0] < p[1] / 2 
 bool Yellow(const uint8_t* p) { return p[0] > 100 && p[1] > 90 && p[2] < p[1] / 2 + 10; }
 
 void CompareWithGolden(const std::vector<uint8_t>& shot, const std::string& name) {
-  const std::string golden = (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
+  const std::string golden = ImageFiles::GoldenPath(name);
   if (std::getenv("ZV_UPDATE_GOLDEN")) {
     std::vector<uint8_t> rgba(800 * 600 * 4);
     for (size_t i = 0, j = 0; i < shot.size(); i += 3, j += 4) {

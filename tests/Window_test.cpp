@@ -132,3 +132,14 @@ TEST_F(FolderTest, PathsLongerThanTheOldLimitWork) {
 }
 
 }  // namespace
+
+TEST(ResourcePathTest, OnlyPlainFileNamesJoinTheResourcesFolder) {
+  const std::string base = std::string(PAL::GetExecutableDirectory()) + "/Resources";
+  EXPECT_EQ(PAL::ResourceFolder("Sounds"), base + "/Sounds");
+  EXPECT_EQ(PAL::ResourcePath("Layers Collisions", "level0_layer1.txt"), base + "/Layers Collisions/level0_layer1.txt");
+  EXPECT_EQ(PAL::ResourcePath("Scripts", "..hidden.lua"), base + "/Scripts/..hidden.lua");
+  for (const char* bad : {"", ".", "..", "../x.lua", "a/b.png", "a\\b.png", "/etc/passwd"}) {
+    EXPECT_FALSE(PAL::IsPlainFileName(bad)) << bad;
+    EXPECT_EQ(PAL::ResourcePath("Scripts", bad), "") << bad;
+  }
+}
