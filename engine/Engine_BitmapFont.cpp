@@ -61,7 +61,7 @@ BitmapFont::BitmapFont(const Core::String& name) : name_(name.empty() ? GetDefau
 BitmapFont::~BitmapFont() = default;
 
 Core::String BitmapFont::GetDefaultFontName() {
-  return Core::String(PAL::GetExecutableDirectory()) + "/Resources/Fonts/DefaultFont/DefaultFont";
+  return Core::String(PAL::ResourcePath("Fonts/DefaultFont", "DefaultFont"));
 }
 
 bool BitmapFont::ParseGlyphFile(const uint8_t* data, size_t size, int32_t metrics[kMetricCount],

@@ -28,11 +28,6 @@ bool Below(int32_t index, size_t count) { return static_cast<uint32_t>(index) < 
 
 }  // namespace
 
-bool IsBareFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of("/\\") == std::string::npos;
-}
-
 // ---- SpriteAnimation ----
 
 SpriteAnimation::SpriteAnimation() {}
@@ -56,7 +51,7 @@ void SpriteAnimation::SetTextureFolder(const std::string& folder) { g_textureFol
 
 std::string SpriteAnimation::GetTextureFolder() {
   if (!g_textureFolder.empty()) return g_textureFolder;
-  return std::string(PAL::GetExecutableDirectory()) + "/Resources/Animations";
+  return PAL::ResourceFolder("Animations");
 }
 
 void SpriteAnimation::Save(Core::File& file) {
@@ -99,10 +94,11 @@ void SpriteAnimation::Load(Core::File& file) {
   frameWidth_ = values[2];
   frameHeight_ = values[3];
   texture_.Reset();
-  if (IsBareFileName(textureName)) {
+  if (textureName.empty()) return;
+  if (PAL::IsPlainFileName(textureName)) {
     texture_ = Renderer::LoadTexture(GetTextureFolder() + "/" + textureName, true);
-  } else if (!textureName.empty()) {
-    std::fprintf(stderr, "Sprite animation texture \"%s\" is not a bare file name; the animation has no texture.\n",
+  } else {
+    std::fprintf(stderr, "Sprite animation texture \"%s\" is not a plain file name; the animation has no texture.\n",
                  textureName.c_str());
   }
 }

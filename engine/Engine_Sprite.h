@@ -38,11 +38,6 @@ struct SpriteFrame {
   float delay = 0.0f;  // seconds of animation time
 };
 
-// A name read from a saved record or a script that may be joined to a
-// resource folder: not empty, no directory part ('/' or '\'), not "." or
-// "..".
-bool IsBareFileName(const std::string& name);
-
 class SpriteAnimation : public Core::Object {
  public:
   // An empty animation: no frames, no name, no texture, all integers 0

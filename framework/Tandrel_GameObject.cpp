@@ -10,6 +10,7 @@
 #include "math/Math_Matrix4x4.h"
 #include "network/Tandrel_Network.h"
 #include "physics/Physics_Engine.h"
+#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -529,9 +530,11 @@ void GameObject::BindRigidBodyCallbacks(const std::vector<Physics2D::RigidBody*>
 
 bool GameObject::LoadScript(bool skipConstructor) {
   if (!script_) script_ = CreateScript();
-  const Core::String path = Game::GetDirectory() + "/Resources/Scripts/" + scriptFileName_;
-  templateScript_ = FindScript(path.c_str());
-  LoadScriptFile(script_, templateScript_, path.c_str(), this);
+  const std::string path = PAL::ResourcePath("Scripts", scriptFileName_.ToStdString());
+  if (!path.empty()) {
+    templateScript_ = FindScript(path.c_str());
+    LoadScriptFile(script_, templateScript_, path.c_str(), this);
+  }
   scriptStarted_ = true;
   if (!skipConstructor && script_ && IsScriptRunning(script_)) CallScriptFunction(script_, "Constructor");
   return script_ != nullptr;

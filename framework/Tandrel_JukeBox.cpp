@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "audio/Sound_Engine.h"
 #include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "core/Core_Random.h"
 #include "framework/Tandrel_Game.h"
+#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -26,6 +28,34 @@ Core::String ResourcePath(const Core::String& path) {
   size_t at = path.find("/resources");
   if (at == Core::String::npos) at = path.find("/Resources");
   return at == Core::String::npos ? Core::String() : Core::String(path.substr(at));
+}
+
+// A saved track path ("/Resources/<folders>/<name>") back to the file
+// beside this executable. Every folder and the name must be plain file
+// names; anything else is refused on stderr and gives an empty path.
+std::string SavedTrackPath(const Core::String& saved) {
+  std::string rest = saved.ToStdString();
+  if (rest.empty()) return std::string();  // a track that was not a resource
+  bool found = false;
+  for (const char* prefix : {"/resources/", "/Resources/"}) {
+    const std::string p(prefix);
+    if (!found && rest.compare(0, p.size(), p) == 0) {
+      rest.erase(0, p.size());
+      found = true;
+    }
+  }
+  const size_t slash = rest.rfind('/');
+  const std::string kind = slash == std::string::npos ? std::string() : rest.substr(0, slash);
+  for (size_t at = 0; found && at < kind.size();) {
+    const size_t end = std::min(kind.find('/', at), kind.size());
+    found = PAL::IsPlainFileName(kind.substr(at, end - at));
+    at = end + 1;
+  }
+  if (!found) {
+    std::fprintf(stderr, "Refused saved track \"%s\": not a file under Resources\n", saved.c_str());
+    return std::string();
+  }
+  return PAL::ResourcePath(kind.c_str(), slash == std::string::npos ? rest : rest.substr(slash + 1));
 }
 
 // rand() gives 15 bits; two draws cover lists of any length.
@@ -406,7 +436,8 @@ void JukeBox::Load(Core::File& file) {
     Core::String path;
     file.ReadString(path);
     if (file.IsFailed()) return;
-    paths.push_back(Game::GetDirectory() + path);
+    const std::string resource = SavedTrackPath(path);
+    if (!resource.empty()) paths.push_back(Core::String(resource));
   }
   AddTracks(paths);
 

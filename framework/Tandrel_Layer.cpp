@@ -16,6 +16,7 @@
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Matrix4x4.h"
 #include "network/Tandrel_Network.h"
+#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -283,8 +284,8 @@ void Layer::AddStaticCircle(const Math::Point2D& center, float radius, uint8_t z
 }
 
 Core::String Layer::GetStaticCollisionPath(uint32_t level, uint32_t layer) {
-  return Game::GetDirectory() + "/Resources/Layers Collisions/level" + std::to_string(level).c_str() + "_layer" +
-         std::to_string(layer).c_str() + ".txt";
+  const std::string name = "level" + std::to_string(level) + "_layer" + std::to_string(layer) + ".txt";
+  return Core::String(PAL::ResourcePath("Layers Collisions", name));
 }
 
 bool Layer::ReadInformation_StaticCollision(const Core::String& path) {

@@ -7,6 +7,7 @@
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_GameObject.h"
 #include "framework/Tandrel_ScriptHooks.h"
+#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -110,8 +111,8 @@ void Level::GetGameObjectsByName(const Core::String& name, std::vector<GameObjec
 
 void Level::LoadScript() {
   if (!script_) script_ = CreateScript();
-  const Core::String path = Game::GetDirectory() + "/Resources/Scripts/" + scriptName_;
-  LoadScriptFile(script_, nullptr, path.c_str(), this);
+  const std::string path = PAL::ResourcePath("Scripts", scriptName_.ToStdString());
+  if (!path.empty()) LoadScriptFile(script_, nullptr, path.c_str(), this);
   if (IsScriptRunning(script_)) CallScriptFunction(script_, "Constructor");
 }
 

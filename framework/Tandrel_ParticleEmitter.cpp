@@ -4,8 +4,8 @@
 
 #include "core/Core_File.h"
 #include "core/Core_Random.h"
-#include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_ScriptHooks.h"
+#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -14,9 +14,8 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kTwoPi = 6.2831855f;
 
-Core::String ScriptPath(const Core::String& fileName) {
-  return Game::GetDirectory() + "/Resources/Scripts/" + fileName;
-}
+// Empty (and said on stderr) when the name is not a plain file name.
+std::string ScriptPath(const Core::String& fileName) { return PAL::ResourcePath("Scripts", fileName.ToStdString()); }
 
 // All of the values or none: a failed stream leaves the destination alone.
 bool ReadPoint(Core::File& file, Math::Point2D& p) {
@@ -88,9 +87,11 @@ void ParticleEmitter::Update(float dt) {
 
 void ParticleEmitter::RunScript() {
   if (!script_) script_ = CreateScript();
-  const Core::String path = ScriptPath(scriptFileName_);
-  templateScript_ = FindScript(path.c_str());
-  LoadScriptFile(script_, templateScript_, path.c_str(), this);
+  const std::string path = ScriptPath(scriptFileName_);
+  if (!path.empty()) {
+    templateScript_ = FindScript(path.c_str());
+    LoadScriptFile(script_, templateScript_, path.c_str(), this);
+  }
   if (IsScriptRunning()) CallScriptFunction(script_, "Constructor");
   scriptStarted_ = true;
 }
@@ -109,7 +110,8 @@ void ParticleEmitter::CloneScriptFrom(const ParticleEmitter& source) {
   if (!scriptStarted_ || !source.templateScript_) return;
   scriptCloned_ = true;
   script_ = CreateScript();
-  LoadScriptFile(script_, templateScript_, ScriptPath(scriptFileName_).c_str(), this);
+  const std::string path = ScriptPath(scriptFileName_);
+  if (!path.empty()) LoadScriptFile(script_, templateScript_, path.c_str(), this);
   for (size_t i = 0; i < source.managed_.size(); ++i) {
     Core::Object* object = source.managed_[i].Get();
     managed_.emplace_back(object ? object->Clone() : nullptr);
@@ -146,9 +148,11 @@ bool ParticleEmitter::ReadBase(Core::File& file) {
   hasScript_ = has;
   if (started && !name.empty() && has) {
     if (!script_) script_ = CreateScript();
-    const Core::String path = ScriptPath(name);
-    templateScript_ = FindScript(path.c_str());
-    LoadScriptFile(script_, templateScript_, path.c_str(), this);
+    const std::string path = ScriptPath(name);
+    if (!path.empty()) {
+      templateScript_ = FindScript(path.c_str());
+      LoadScriptFile(script_, templateScript_, path.c_str(), this);
+    }
     if (IsScriptRunning()) CallScriptFunction(script_, "Constructor");
     scriptStarted_ = true;
     if (IsScriptRunning()) {

@@ -2,11 +2,11 @@
 
 #include "core/Core_File.h"
 #include "engine/Engine_Frustum.h"
-#include "engine/Engine_Sprite.h"
 #include "framework/Tandrel_Camera.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_Viewport.h"
 #include "math/Math_ClassifyResult.h"
+#include "platform/PAL_Files.h"
 #include "renderer/Renderer_Texture.h"
 
 namespace Tandrel {
@@ -128,7 +128,7 @@ bool ParticleSystemBase::ReadBaseRecord(Core::File& file, BaseRecord& record) {
   // The texture must stay inside the particle folder. Only an object saved
   // without a node (no texture, no records) has no name.
   const bool nodeless = record.textureName.empty() && count == 0;
-  if (!nodeless && !Engine::IsBareFileName(record.textureName.ToStdString())) {
+  if (!nodeless && !PAL::IsPlainFileName(record.textureName.ToStdString())) {
     file.SetFailed();
     return false;
   }
@@ -157,8 +157,8 @@ void ParticleSystemBase::ApplyBaseRecord(const BaseRecord& record) {
   }
   // Saved systems always reload their texture from the particle folder,
   // whatever folder it first came from.
-  const Core::String path = Game::GetDirectory() + "/Resources/ParticleSystems/" + record.textureName;
-  Core::SmartPointer<Renderer::ITexture> texture = Renderer::LoadTexture(path.ToStdString(), true);
+  const std::string path = PAL::ResourcePath("ParticleSystems", record.textureName.ToStdString());
+  Core::SmartPointer<Renderer::ITexture> texture = Renderer::LoadTexture(path, true);
   AttachNode(new ("Tandrel_ParticleSystemBase", __LINE__) Engine::ParticleSystem(texture, maxParticles_));
   particleNode_->SetVisible(node_->IsVisible(), false);
   particleNode_->GetParticles() = record.records;

@@ -10,6 +10,7 @@
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_Layer.h"
 #include "framework/Tandrel_ScriptHooks.h"
+#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -362,10 +363,10 @@ void Sound::Load(Core::File& file) {
     file.SetFailed();
     return;
   }
-  // Only a bare name is looked up, and only in the sounds folder: a record
+  // Only a plain name is looked up, and only in the sounds folder: a record
   // must not reach files elsewhere.
-  const Core::String path = Game::GetDirectory() + "/Resources/Sounds/" + Core::String::StripDirectory(name);
-  LoadFile(path, mode, intensity, looping, fraction, inMemory);
+  const std::string path = PAL::ResourcePath("Sounds", name.ToStdString());
+  if (!path.empty()) LoadFile(Core::String(path), mode, intensity, looping, fraction, inMemory);
   SetVolume(volume);
   SetPitch(pitch);
   if (playing) Play(false);

@@ -10,6 +10,7 @@
 #include "framework/Tandrel_ScriptHooks.h"
 #include "framework/Tandrel_Viewport.h"
 #include "math/Math_ClassifyResult.h"
+#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -405,7 +406,7 @@ void Sprite::Load(Core::File& file) {
   int32_t count = 0;
   if (!file.ReadCount(count, 1)) return;
   // The textures of the animations being read are found there.
-  Engine::SpriteAnimation::SetTextureFolder(Game::GetDirectory().ToStdString() + "/Resources/Animations");
+  Engine::SpriteAnimation::SetTextureFolder(PAL::ResourceFolder("Animations"));
   Engine::SpriteAnimationList animations;
   for (int32_t i = 0; i < count && file.Good(); ++i) {
     Engine::SpriteAnimation* animation = file.ReadObjectAs<Engine::SpriteAnimation>();

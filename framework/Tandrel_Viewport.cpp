@@ -1,14 +1,13 @@
 #include "framework/Tandrel_Viewport.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/Core_File.h"
 #include "engine/Engine_SceneGraph.h"
-#include "engine/Engine_Sprite.h"
 #include "framework/Tandrel_Camera.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_Level.h"
+#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -54,16 +53,16 @@ void Viewport::SetBackground(const Core::String& fileName) {
 }
 
 Core::String Viewport::GetBackgroundPath(const Core::String& levelName, const Core::String& fileName) {
-  return Game::GetDirectory() + "/Resources/Viewports Backgrounds/" + levelName + "/" + fileName;
+  // The level's folder is a name from outside as much as the file's.
+  if (PAL::ResourcePath("Viewports Backgrounds", levelName.ToStdString()).empty()) return Core::String();
+  const std::string kind = "Viewports Backgrounds/" + levelName.ToStdString();
+  return Core::String(PAL::ResourcePath(kind.c_str(), fileName.ToStdString()));
 }
 
 bool Viewport::SetBackgroundByName(const Core::String& levelName, const Core::String& fileName) {
-  if (!Engine::IsBareFileName(levelName.ToStdString()) || !Engine::IsBareFileName(fileName.ToStdString())) {
-    std::fprintf(stderr, "Viewport background \"%s\" of level \"%s\" is not a bare file name; it is not loaded.\n",
-                 fileName.c_str(), levelName.c_str());
-    return false;
-  }
-  SetBackground(GetBackgroundPath(levelName, fileName));
+  const Core::String path = GetBackgroundPath(levelName, fileName);
+  if (path.empty()) return false;
+  SetBackground(path);
   return true;
 }
 

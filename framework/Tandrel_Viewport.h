@@ -56,12 +56,13 @@ class Viewport : public Core::Object {
   // The file name is stored unchanged and loaded at once (a program's own
   // path; names from scripts go through SetBackgroundByName).
   void SetBackground(const Core::String& fileName);
-  // A bare file name from a script or record, found in the backgrounds
-  // folder of the level `levelName`; false (nothing changed) for a name
-  // with a directory part.
+  // A plain file name from a script or record, found in the backgrounds
+  // folder of the level `levelName`; false (nothing changed) when either
+  // name is not plain.
   bool SetBackgroundByName(const Core::String& levelName, const Core::String& fileName);
   const Core::String& GetBackground() const { return background_; }
-  // <game folder>/Resources/Viewports Backgrounds/<level>/<file>.
+  // <game folder>/Resources/Viewports Backgrounds/<level>/<file>; empty when
+  // either name is not a plain file name.
   static Core::String GetBackgroundPath(const Core::String& levelName, const Core::String& fileName);
 
   Engine::Viewport* GetEngineViewport() const { return viewport_.Get(); }

@@ -2,6 +2,7 @@
 
 #include "game/Zorvane_MyLevelFactory.h"
 #include "physics/Physics_Engine.h"
+#include "platform/PAL_Files.h"
 
 MyGame::MyGame(Tandrel::LevelFactory* factory, const Engine::ApplicationSettings& settings, uint32_t startingLevel)
     : Tandrel::Game(factory, settings, startingLevel) {
@@ -12,7 +13,7 @@ MyGame::MyGame(Tandrel::LevelFactory* factory, const Engine::ApplicationSettings
   GetPhysicsEngine()->SetScale(15.0f);
   GetPhysicsEngine()->SetAccuracy(150);
   SetTitle("Zorvane");
-  SetIcon(GetDirectory() + "/Resources/GameIcon/GameIcon.ico");
+  SetIcon(Core::String(PAL::ResourcePath("GameIcon", "GameIcon.ico")));
 }
 
 MyGame::~MyGame() = default;

@@ -12,6 +12,7 @@
 #include "framework/Tandrel_GameObject.h"
 #include "framework/Tandrel_Layer.h"
 #include "framework/Tandrel_Level.h"
+#include "framework/Tandrel_ParticleEmitter.h"
 #include "math/Math_Matrix4x4.h"
 #include "network/Tandrel_Network.h"
 
@@ -277,6 +278,31 @@ TEST_F(FrameworkTest, ReleaseDropsManagedObjectsThroughTheirCount) {
   level->AddManagedObject(shared.Get(), "shared");
   level->Release();
   EXPECT_EQ(shared->GetRefCount(), 1);
+}
+
+TEST_F(FrameworkTest, ScriptNamesThatAreNotPlainFileNamesAreRefusedAloud) {
+  Core::SmartPointer<GameObject> object = new ("Framework_test", __LINE__) GameObject();
+  Core::SmartPointer<Tandrel::Level> level = new ("Framework_test", __LINE__) Tandrel::Level();
+  Core::SmartPointer<Tandrel::PointEmitter> emitter = new ("Framework_test", __LINE__) Tandrel::PointEmitter();
+  for (const char* name : {"../../evil.lua", "/tmp/evil.lua", "Scripts/evil.lua", "..", ""}) {
+    SCOPED_TRACE(name);
+    const std::string refusal = std::string("Refused resource name \"") + name + "\"";
+    testing::internal::CaptureStderr();
+    object->SetScript(name);
+    object->RunScript();
+    level->SetScript(name);
+    level->RunScript();
+    emitter->SetScript(name);
+    emitter->RunScript();
+    const std::string said = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = said.find(refusal); at != std::string::npos; at = said.find(refusal, at + 1)) ++count;
+    EXPECT_EQ(count, 3u) << said;
+  }
+  testing::internal::CaptureStderr();
+  object->SetScript("player.lua");
+  object->RunScript();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // ---- Layers ----

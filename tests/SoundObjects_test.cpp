@@ -422,7 +422,8 @@ TEST_F(SoundObjectsTest, DamagedSoundRecordsFailCleanly) {
     bool loads;
   };
   for (const Good& g : {Good{"plain", {bare}, true},
-                        Good{"a path is cut to its name", {"../../" + bare}, true},
+                        Good{"a name with a folder is refused", {"../../" + bare}, false},
+                        Good{"a folder into the sounds is refused too", {"Sounds/" + bare}, false},
                         Good{"no such sound", {"absent.wav"}, false}}) {
     SCOPED_TRACE(g.name);
     const std::vector<uint8_t> bytes = SoundRecord(g.fields);
@@ -596,6 +597,15 @@ TEST_F(SoundObjectsTest, DamagedJukeBoxRecordsFailCleanly) {
          r.End(0);
        },
        true, 2},
+      {"track paths with a folder step out of their kind are left out",
+       [&](JukeBoxRecord& r) {
+         r.Begin({"/Resources/../Resources/JukeBoxes/" + Tag() + "/a.wav",
+                  "/Resources/JukeBoxes/" + Tag() + "/../" + Tag() + "/a.wav", "/JukeBoxes/" + Tag() + "/a.wav", a});
+         onePlaylist(r, {{full, 1}});
+         r.Back("Tandrel::Playlist", 2);
+         r.End(0);
+       },
+       true, 2},
       {"negative track count", [&](JukeBoxRecord& r) { r.Begin({}, -2); }, false, 0},
       {"track count beyond the record", [&](JukeBoxRecord& r) { r.Begin({a}, 1000000); }, false, 0},
       {"negative playlist count",
@@ -722,6 +732,7 @@ TEST_F(SoundObjectsTest, DamagedJukeBoxRecordsFailCleanly) {
     EXPECT_EQ(jb->GetPlaylistsCount(), c.playlists);
     if (c.good) {
       EXPECT_EQ(object, jb);
+      EXPECT_EQ(jb->GetTracksCount(), 1);
       EXPECT_TRUE(jb->IsPlaying());
       ASSERT_EQ(jb->GetPlaylistsCount(), 2);
       const Playlist* saved = jb->GetPlaylist(1);

@@ -406,8 +406,6 @@ TEST(SpriteRecords, RecordsNamingPathsOrImpossibleCountsAreRefused) {
     EXPECT_EQ(a->GetFramesCount(), 3);
     EXPECT_FALSE(a->GetTexture()) << "no file outside the texture folder is opened";
   }
-  EXPECT_TRUE(Engine::IsBareFileName("walk.png"));
-  EXPECT_TRUE(Engine::IsBareFileName("..walk.png"));
 
   Core::MemoryFile big;
   WriteAnimationRecord(big, 0x7FFFFFFF, "walk.png");
