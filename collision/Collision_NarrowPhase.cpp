@@ -1,6 +1,8 @@
 // The narrow phase's shared helpers (sub-step poses, the record writers) and
 // the swept contact geometry of one moving shape against a shape that holds
-// still, used by the tests of Collision_ShapeTests.cpp.
+// still, used by the contacts with a partner that holds still
+// (Collision_StillPartner.cpp) and, for a circle against a segment's end
+// points, by the sweeps of two moving objects (Collision_Sweeps.cpp).
 //
 // Design note. A moving object's frame motion is cut into n sub-steps; in
 // sub-step k its shapes go from their places at t0 = (k - 1)/n (the old-pose
@@ -409,41 +411,51 @@ void SweepCircleAgainstSegment(const SweepFrame& frame, const Vector2D& sourceCe
   }
 
   // The segment's end points moving relative to the circle.
+  bool approach = false;
+  Candidate c;
+  if (SweepCircleAgainstSegmentEnds(o, frame.p1, s.l, sa, sb, nS, c0, c1, r, g, frame.thick, approach, c))
+    out.Add(c.fraction, c.point, c.normal, c.depth);
+}
+
+bool SweepCircleAgainstSegmentEnds(const DynamicObject& mover, const Vector2D& pivot, float l, const Vector2D& a,
+                                   const Vector2D& b, const Vector2D& side, const Vector2D& c0, const Vector2D& c1,
+                                   float r, const Vector2D& frameEndCentre, float& bound, bool& approach,
+                                   Candidate& out) {
   struct End {
     float d = kNoDistance;
     float length = 0.0f;
     Vector2D path;
-    Vector2D e;
+    Vector2D x;
   } ends[2];
-  const Vector2D es[2] = {sa, sb};
+  const Vector2D xs[2] = {a, b};
   for (int k = 0; k < 2; ++k) {
     End& end = ends[k];
-    end.e = es[k];
-    const Vector2D v = end.e - frame.p1;
-    const Vector2D w = o.RetreatPoint(v, s.l) - v;
+    end.x = xs[k];
+    const Vector2D v = end.x - pivot;
+    const Vector2D w = mover.RetreatPoint(v, l) - v;
     end.length = w.Length();
     end.path = Unit(w);
-    if (Dot(nS, end.path) < 0.0f) continue;
+    if (Dot(side, end.path) < 0.0f) continue;
+    approach = true;
     Vector2D points[2];
-    if (RayAtCircle(end.e, end.path, c0, r, points) != Math::CLASSIFY_NONE) end.d = Distance(end.e, points[0]);
+    if (RayAtCircle(end.x, end.path, c0, r, points) != Math::CLASSIFY_NONE) end.d = Distance(end.x, points[0]);
   }
   const End& e = ends[1].d > ends[0].d ? ends[0] : ends[1];
   if (e.d != kNoDistance && e.d <= e.length) {
     const float f = Fraction(e.d, e.length);
-    const Vector2D centreThen = c0 + u * f;
-    const Vector2D normal = Unit(centreThen - e.e);
-    out.Add(f, e.e, normal, Dot(e.e - (g - normal * r), normal));
-  } else if (Dot(nS, -e.path) <= 0.0f) {
-    Vector2D points[2];
-    if (RayAtCircle(e.e, -e.path, c0, r, points) == Math::CLASSIFY_ONE_POINT) {
-      const float depth0 = Distance(points[0], e.e);
-      if (depth0 < frame.thick) {
-        frame.thick = depth0;
-        const Vector2D normal = Unit(c0 - e.e);
-        out.Add(0.0f, e.e, normal, Dot(e.e - (g - normal * r), normal));
-      }
-    }
+    const Vector2D normal = Unit(c0 + (c1 - c0) * f - e.x);
+    out = Candidate{f, e.x, normal, Dot(e.x - (frameEndCentre - normal * r), normal)};
+    return true;
   }
+  if (!(Dot(side, e.path) >= 0.0f)) return false;
+  Vector2D points[2];
+  if (RayAtCircle(e.x, -e.path, c0, r, points) != Math::CLASSIFY_ONE_POINT) return false;
+  const float depth = Distance(points[0], e.x);
+  if (!(depth < bound)) return false;
+  bound = depth;
+  const Vector2D normal = Unit(c0 - e.x);
+  out = Candidate{0.0f, e.x, normal, Dot(e.x - (frameEndCentre - normal * r), normal)};
+  return true;
 }
 
 void SweepCircleAgainstCircle(const SweepFrame& frame, const Vector2D& sourceCentre, const Vector2D& oldCentre,

@@ -177,6 +177,21 @@ struct Candidates {
   }
 };
 
+// A circle moving from c0 to c1 (radius r) against the end points a and b
+// of a segment that holds still. Each end point is followed along its path
+// relative to the circle's object (`mover`, whose position at the sub-step
+// end is `pivot`, over the sub-step fraction `l`); only a path on the
+// segment's `side` (its left normal) counts, and sets `approach`. The end
+// point that meets the circle first gives an ordinary contact; failing
+// that, an end point already inside the circle at c0 gives an overlap at
+// fraction 0 when shallower than `bound` (which it then lowers). Depths are
+// measured at `frameEndCentre`. True with the contact in `out`. The one
+// test of both the resting sweeps and the moving pairs.
+bool SweepCircleAgainstSegmentEnds(const DynamicObject& mover, const Vector2D& pivot, float l, const Vector2D& a,
+                                   const Vector2D& b, const Vector2D& side, const Vector2D& c0, const Vector2D& c1,
+                                   float r, const Vector2D& frameEndCentre, float& bound, bool& approach,
+                                   Candidate& out);
+
 // What a sweep of the tested object needs: the object, the sub-step, its
 // position at the sub-step end and the running minimum overlap.
 struct SweepFrame {

@@ -486,47 +486,10 @@ void DynamicObject::SweepSegmentsWithCircles(DynamicObject* other, const uint8_t
         }
       }
       if (!endPoints) continue;
-      struct End {
-        float d = kNoDistance;
-        float length = 0.0f;
-        Vector2D u;
-        Vector2D x;
-      } ends[2];
-      const Vector2D xs[2] = {s1, s2};
-      for (int k = 0; k < 2; ++k) {
-        End& end = ends[k];
-        end.x = xs[k];
-        const Vector2D rel = end.x - kC;
-        const Vector2D path = circ.GetReverseMotionAtFraction(rel, f) - rel;
-        end.length = path.Length();
-        end.u = Unit(path);
-        if (Dot(g, end.u) < 0.0f) continue;
-        approachC = true;
-        Vector2D points[2];
-        const int result = RayAtCircle(end.x, end.u, w0, r, points);
-        if (result == Math::CLASSIFY_ONE_POINT || result == Math::CLASSIFY_TWO_POINTS)
-          end.d = Distance(end.x, points[0]);
-      }
-      const End& e = ends[1].d > ends[0].d ? ends[0] : ends[1];
-      if (e.d != kNoDistance && e.d <= e.length) {
+      Candidate c;
+      if (SweepCircleAgainstSegmentEnds(circ, kC, f, s1, s2, g, w0, w1, r, frameEndCentre, boundC, approachC, c)) {
         hitOther = true;
-        const float tc = Fraction(e.d, e.length);
-        const Vector2D centreThen = w0 + (w1 - w0) * tc;
-        const Vector2D normal = Unit(centreThen - e.x);
-        const Vector2D m = frameEndCentre - normal * r;
-        writeC(writerC.Ordinary(tc), e.x, normal, Dot(e.x - m, normal));
-      } else if (Dot(g, e.u) >= 0.0f) {
-        Vector2D points[2];
-        if (RayAtCircle(e.x, -e.u, w0, r, points) == Math::CLASSIFY_ONE_POINT) {
-          const float depth = Distance(points[0], e.x);
-          if (depth < boundC) {
-            boundC = depth;
-            hitOther = true;
-            const Vector2D normal = Unit(w0 - e.x);
-            const Vector2D m = frameEndCentre - normal * r;
-            writeC(writerC.Ordinary(0.0f), e.x, normal, Dot(e.x - m, normal));
-          }
-        }
+        writeC(writerC.Ordinary(c.fraction), c.point, c.normal, c.depth);
       }
     }
   }

@@ -452,6 +452,22 @@ TEST_F(NarrowTest, MovingObjectAgainstARestingObject) {
        2,
        {false, 1, {0, 0}, {0, 1}, 22, 12},
        {true, 1, {0, 0}, {0, -1}, 12, 22}},
+      // The circle (centre 0.6 right of the position) misses the segment
+      // and falls onto its end point (0, 0): the point's path up meets the
+      // circle at 3 of 4, normal (0.6, 0.8); at the frame's end the circle
+      // reaches down to 0.8 past the point along that normal. The moving
+      // pair below meets the same end point with the same numbers.
+      {"circle onto a resting segment's end point",
+       {},
+       {{{0.6f, 0}, 1, 15}},
+       {{{-5, 0}, {0, 0}, 25}},
+       {},
+       {0, 3.8f},
+       {0, -0.2f},
+       {0, 0.8f},
+       0.8f,
+       {false, 1, {0, 0}, {0.6f, 0.8f}, 25, 15},
+       {true, 1, {0, 0}, {-0.6f, -0.8f}, 15, 25}},
       {"circle past a resting circle",
        {},
        {{{0, 0}, 1, 13}},
@@ -630,6 +646,28 @@ TEST_F(NarrowTest, TwoMovingObjectsMirrorAContactIntoAPartnerThatDidNotApproach)
        {0.375f, 0},
        43,
        33},
+      // The resting case's end point, reached by a segment sliding along
+      // its own line to end there: A's circle meets it at 3/4 with the same
+      // point, normal and depth; B mirrors at the end of the sub-step.
+      {"circle onto a segment's end point",
+       {},
+       {{{0.6f, 0}, 1, 44}},
+       {0, 3.8f},
+       {0, -0.2f},
+       {{{-5, 0}, {0, 0}, 34}},
+       {},
+       {0.5f, 0},
+       {0, 0},
+       1,
+       false,
+       true,
+       {0, 0},
+       {0.6f, 0.8f},
+       0.8f,
+       {0, 0.8f},
+       {0, 0},
+       44,
+       34},
   };
   for (const Case& c : cases) {
     MaximumInterpolationValue = c.maximumSteps;

@@ -1,4 +1,4 @@
-// The shape tests of a dynamic object against a partner that holds still:
+// Contacts of a dynamic object with a partner that holds still:
 // the stepped tests against a resting object and against static circles
 // and segments, and the single-shot tests of an object that did not move
 // (see the design note of Collision_NarrowPhase.h and .cpp for the rules
