@@ -7,6 +7,7 @@
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_GameObject.h"
 #include "framework/Tandrel_ScriptHooks.h"
+#include "framework/Tandrel_Sprite.h"
 #include "platform/PAL_Files.h"
 
 namespace Tandrel {
@@ -107,6 +108,16 @@ void Level::GetGameObjectsByName(const Core::String& name, std::vector<GameObjec
   }
 }
 
+std::vector<Sprite*> Level::Sprites() const {
+  std::vector<GameObject*> objects;
+  GetGameObjects(objects);
+  std::vector<Sprite*> sprites;
+  for (GameObject* object : objects) {
+    if (Sprite* sprite = dynamic_cast<Sprite*>(object)) sprites.push_back(sprite);
+  }
+  return sprites;
+}
+
 // ---- Scripts ----
 
 void Level::LoadScript() {
@@ -197,6 +208,9 @@ void Level::Save(Core::File& file) {
   file.WriteBool(released_);
   file.WriteBool(clearBackBuffer_);
   file.WriteString(script_ ? scriptName_ : Core::String());
+  // What each sprite's collision results touch: the records' own stream
+  // form cannot carry those pointers.
+  for (Sprite* sprite : Sprites()) sprite->SaveCollisionReferences(file);
   if (IsScriptRunning(script_)) {
     for (auto& managed : managed_) {
       if (managed) managed->Save(file);
@@ -225,6 +239,7 @@ void Level::Load(Core::File& file) {
   file.ReadBool(released_);
   file.ReadBool(clearBackBuffer_);
   file.ReadString(scriptName_);
+  for (Sprite* sprite : Sprites()) sprite->LoadCollisionReferences(file);
   if (!scriptName_.empty()) LoadScript();
   if (IsScriptRunning(script_)) {
     for (auto& managed : managed_) {

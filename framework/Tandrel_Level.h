@@ -17,6 +17,7 @@
 namespace Tandrel {
 
 class GameObject;
+class Sprite;
 
 class Level : public Core::Object {
  public:
@@ -89,6 +90,10 @@ class Level : public Core::Object {
   virtual void Release();
 
  private:
+  // Every sprite of every layer, layer by layer in id order: the order of
+  // the collision references in the level's record.
+  std::vector<Sprite*> Sprites() const;
+
   LuaScript* script_ = nullptr;
   std::vector<Core::SmartPointer<Core::Object>> managed_;
   std::vector<Core::String> managedNames_;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -490,6 +491,66 @@ TEST_F(SpriteCollisionTest, ASavedActorIndexBindsOnlyAnActorOfTheGamesList) {
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->GetFileName(), (Game::GetDirectory() + "/Resources/Animations/Blue_Digits.png").c_str());
   }
+}
+
+TEST_F(SpriteCollisionTest, TheLevelRecordCarriesWhatEachSpritesResultsTouch) {
+  Collision2D::CollisionActor* actor = CollisionScenes::MakeRectangleActor(Collision2D::KelRect(10, -10, 10, -10));
+  game_->AddCollisionActor(actor);
+  SmartPointer<Tandrel::Sprite> a = CollidingSprite(actor, Point2D(0, 0));
+  SmartPointer<Tandrel::Sprite> b = CollidingSprite(actor, Point2D(5, 5));
+  SmartPointer<Tandrel::Sprite> far = CollidingSprite(actor, Point2D(300, 0));
+  b->SetName("b");
+  game_->Step(0.01f);
+  game_->Step(0.01f);
+  // Three current results: a's and b's rectangle records, and a geometry
+  // record of a's written by hand.
+  Collision2D::CollisionResults& ra = *a->GetCollisionResults();
+  Collision2D::CollisionResults& rb = *b->GetCollisionResults();
+  ASSERT_EQ(ra.currentBoundingRectanglesNumber, 1);
+  ASSERT_EQ(rb.currentBoundingRectanglesNumber, 1);
+  ASSERT_EQ(far->GetCollisionResults()->currentBoundingRectanglesNumber, 0);
+  Collision2D::DGEO_C& g = ra.OpenGeometry();
+  g.id = static_cast<int32_t>(b->GetCollisionId());
+  ra.CommitDGEO_C();
+
+  Tandrel::Level* level = game_->GetCurrentLevel();
+  Core::MemoryFile out;
+  out.WriteObject(level);
+  ASSERT_FALSE(out.IsFailed());
+  // The record ends with the (empty) script name, then the ids the
+  // sprites' results touch, sprite by sprite in id order: a's rectangle
+  // and geometry (b, b), then b's rectangle (a).
+  ASSERT_GE(out.GetSize(), 16);
+  const uint8_t* end = out.GetData() + out.GetSize();
+  int32_t tail[4];
+  std::memcpy(tail, end - 16, 16);
+  EXPECT_EQ(tail[0], 0) << "the empty script name";
+  EXPECT_EQ(tail[1], b->GetID());
+  EXPECT_EQ(tail[2], b->GetID());
+  EXPECT_EQ(tail[3], a->GetID());
+
+  // Reading the record back restores what the records touch: for a
+  // rectangle the sprite of that id in the current level, for a geometry
+  // record the one in the reading sprite's own layer (here the copy's).
+  ra.boundingRectangles[0].otherUserData = nullptr;
+  ra.geometries[0].otherUserData = nullptr;
+  rb.boundingRectangles[0].otherUserData = nullptr;
+  Core::MemoryFile in(out.GetData(), out.GetSize());
+  SmartPointer<Tandrel::Level> loaded(in.ReadObjectAs<Tandrel::Level>());
+  ASSERT_FALSE(in.IsFailed());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(in.GetReadPosition(), in.GetSize()) << "every byte read";
+  EXPECT_EQ(ra.boundingRectangles[0].otherUserData, b.Get());
+  EXPECT_EQ(rb.boundingRectangles[0].otherUserData, a.Get());
+  std::vector<Tandrel::GameObject*> copies;
+  loaded->GetGameObjectsByName(b->GetName(), copies);
+  Tandrel::GameObject* copyOfB = nullptr;
+  for (Tandrel::GameObject* o : copies) {
+    if (o->GetID() == b->GetID()) copyOfB = o;
+  }
+  ASSERT_NE(copyOfB, nullptr);
+  EXPECT_NE(copyOfB, b.Get());
+  EXPECT_EQ(ra.geometries[0].otherUserData, copyOfB);
 }
 
 // ---- Collision queries ----
