@@ -1,5 +1,7 @@
 #include "engine/Engine_Main.h"
 
+#include <cstdio>
+
 #include "core/Core_Initializer.h"
 #include "math/Math_BoundingBox.h"
 #include "platform/PAL_MessagePump.h"
@@ -36,6 +38,10 @@ int Main(const char* commandLine) {
   Core::Initializer core;
   MathScratchGuard scratch;
   Core::SmartPointer<Application> application = CreateApplication(commandLine);
+  if (!application) {
+    std::fprintf(stderr, "The game could not be created\n");
+    return 1;
+  }
   RunFrameLoop(*application);
   application.Reset();
   return 0;

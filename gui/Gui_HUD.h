@@ -38,9 +38,16 @@ class HUD {
   // Empties every form list and control pointer (level switch, load).
   virtual void Reset();
 
+  // Whether the HUD shows the mouse cursor it draws.
+  void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
+  bool IsCursorVisible() const { return cursorVisible_; }
+
   // The HUD's part of a saved game.
   void Save(Core::File& file);
   void Load(Core::File& file);
+
+ private:
+  bool cursorVisible_ = true;
 };
 
 }  // namespace GUI

@@ -94,3 +94,62 @@ void ListDirectory(const char* folder, std::vector<std::string>& list) {
 }
 
 }  // namespace PAL
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+namespace PAL {
+
+namespace {
+
+bool Fail(std::string* error, const std::string& what) {
+  if (error) *error = what + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string* error) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(&temporary[0]);
+  if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path);
+  // mkstemp makes the file private; the result keeps the usual rights.
+  fchmod(fd, 0644);
+  size_t written = 0;
+  while (written < contents.size()) {
+    const ssize_t n = write(fd, contents.data() + written, contents.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Fail(error, "cannot write " + temporary);
+      close(fd);
+      unlink(temporary.c_str());
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (fsync(fd) != 0) {
+    Fail(error, "cannot flush " + temporary);
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  if (close(fd) != 0) {
+    Fail(error, "cannot close " + temporary);
+    unlink(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    Fail(error, "cannot rename " + temporary + " to " + path);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace PAL

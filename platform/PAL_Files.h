@@ -48,3 +48,18 @@ std::string ResourceFolder(const char* kind);
 std::string ResourcePath(const char* kind, const std::string& name);
 
 }  // namespace PAL
+
+namespace PAL {
+
+// ---- Replacing a file whole ----
+// Writes `contents` to a temporary file beside `path`, checks every write
+// and the close, flushes it to disk and renames it over `path`. On any
+// failure the temporary file is removed, `path` is left as it was, and the
+// reason is put in `error` (when given). Files the player must never lose
+// (best results) are written this way.
+bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string* error);
+
+// Whether something exists at `path` (a file that cannot be read counts).
+bool PathExists(const std::string& path);
+
+}  // namespace PAL
