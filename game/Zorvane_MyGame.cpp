@@ -1,11 +1,28 @@
 #include "game/Zorvane_MyGame.h"
 
+#include <cstdio>
+#include <new>
+
+#include "framework/Tandrel_GameObject.h"
 #include "game/Zorvane_MyLevelFactory.h"
+#include "gui/Gui_HUD.h"
+#include "input/Input_Keys.h"
 #include "physics/Physics_Engine.h"
 #include "platform/PAL_Files.h"
 
+namespace {
+
+// The platform names of the play level's ring.
+bool IsPlatformName(const Core::String& name) {
+  return name == "Plat0" || name == "Plat1" || name == "Plat2" || name == "Plat3" || name == "Plat4";
+}
+
+const char* const kScoreFiles[2] = {"ScoreC.txt", "ScoreS.txt"};
+
+}  // namespace
+
 MyGame::MyGame(Tandrel::LevelFactory* factory, const Engine::ApplicationSettings& settings, uint32_t startingLevel)
-    : Tandrel::Game(factory, settings, startingLevel) {
+    : Tandrel::Game(factory, settings, startingLevel), scoreFolder_(PAL::ResourceFolder("Platforms")) {
   // The frame loop waits out the rest of each 1/60 s.
   SetFrameRate(60.0);
   SetFrameLock(true);
@@ -18,9 +35,120 @@ MyGame::MyGame(Tandrel::LevelFactory* factory, const Engine::ApplicationSettings
 
 MyGame::~MyGame() = default;
 
+void MyGame::Save(Core::File& file) { Tandrel::Game::Save(file); }
+
+void MyGame::Load(Core::File& file) { Tandrel::Game::Load(file); }
+
+// ---- Hooks ----
+
+void MyGame::OnGameStart() {
+  levelNumber = 0;
+  levelFilePath = Core::String(PAL::ResourceFolder("Platforms").c_str()) + "/Level";
+  randomMode = true;
+  platformStyle = 0;
+  LoadScores();
+  if (GUI::HUD* hud = GUI::HUD::GetInstance()) hud->SetCursorVisible(false);
+  musicVolume = 1.0f;
+  effectsVolume = 1.0f;
+  // Full screen first; the stall screen lets the display settle. Where the
+  // window system refuses, the splash screen (already current) just runs.
+  SetFullscreen(true);
+  if (IsFullscreen()) GoToLevel(kStallLevel);
+}
+
+void MyGame::OnGameEnd() { SaveScores(); }
+
+void MyGame::OnPreUpdate(float) {
+  Core::SmartPointer<Input::Keyboard> keyboard = GetKeyboard();
+  if (keyboard && keyboard->IsTriggered(Input::kKeyF12)) ToggleFullscreen();
+}
+
+bool MyGame::GetContactMaterial(Tandrel::GameObject* object, Tandrel::GameObject* other, float* restitution,
+                                float* friction) {
+  if (!object) return true;
+  const uint32_t level = GetCurrentLevelIndex();
+  auto frictionless = [&]() {
+    if (friction) *friction = 0.0f;
+    if (restitution) *restitution = 0.0f;
+  };
+  const Core::String& name = object->GetName();
+  if (level == kGameLevel) {
+    if (other) {
+      const Core::String& otherName = other->GetName();
+      if ((name == "Player" && IsPlatformName(otherName)) || (otherName == "Player" && IsPlatformName(name))) {
+        frictionless();
+      }
+      return true;
+    }
+    if (name == "Player") {
+      frictionless();
+      return true;
+    }
+    // The platforms never touch the level's static geometry.
+    return !IsPlatformName(name);
+  }
+  if (level == kTutorialLevel && !other && name == "Player") frictionless();
+  return true;
+}
+
+// ---- Files ----
+
+Core::String MyGame::GetLevelFileName() const {
+  char tail[32];
+  std::snprintf(tail, sizeof tail, platformStyle != 0 ? "%ds.txt" : "%dc.txt", static_cast<int>(levelNumber));
+  return levelFilePath + tail;
+}
+
+std::string MyGame::ScorePath(bool style) const { return scoreFolder_ + "/" + kScoreFiles[style ? 1 : 0]; }
+
+ScoreRecord MyGame::GetScoreRecord(int8_t level, bool style) {
+  if (level < 0) return ScoreRecord();
+  ScoreRecords& records = Results(style);
+  while (records.size() < static_cast<size_t>(level) + 1) records.emplace_back();
+  return records[static_cast<size_t>(level)];
+}
+
+void MyGame::SetScoreRecord(int8_t level, bool style, const ScoreRecord& record) {
+  if (level < 0) return;
+  ScoreRecords& records = Results(style);
+  while (records.size() < static_cast<size_t>(level) + 1) records.emplace_back();
+  records[static_cast<size_t>(level)] = record;
+}
+
+void MyGame::LoadScores() {
+  // Each file on its own: a file that cannot be read is never rewritten,
+  // and does not keep the other from being read.
+  bool quit = false;
+  for (int style = 0; style < 2; ++style) {
+    const std::string path = ScorePath(style != 0);
+    const ScoreFile::LoadResult result = ScoreFile::Load(path, Results(style != 0));
+    scoresLoaded_[style] = result == ScoreFile::LoadResult::kLoaded;
+    if (!scoresLoaded_[style]) {
+      std::fprintf(stderr, "Best results file %s %s: the game cannot run without it\n", path.c_str(),
+                   result == ScoreFile::LoadResult::kMissing ? "is missing" : "cannot be read");
+      quit = true;
+    }
+  }
+  if (quit) Quit();
+}
+
+void MyGame::SaveScores() {
+  for (int style = 0; style < 2; ++style) {
+    if (scoresLoaded_[style]) ScoreFile::Save(ScorePath(style != 0), Results(style != 0));
+  }
+}
+
+// ---- The program's game ----
+
 // The command line carries no options. The game starts on the splash screen.
 Core::SmartPointer<Engine::Application> CreateApplication(const char*) {
   const Engine::ApplicationSettings settings{800, 600, 85, 0, false, true};
-  MyLevelFactory* factory = new ("Zorvane_MyGame", 679) MyLevelFactory();
-  return Core::SmartPointer<Engine::Application>(new ("Zorvane_MyGame", 679) MyGame(factory, settings, 8));
+  try {
+    Core::SmartPointer<MyLevelFactory> factory(new ("Zorvane_MyGame", __LINE__) MyLevelFactory());
+    return Core::SmartPointer<Engine::Application>(
+        new ("Zorvane_MyGame", __LINE__) MyGame(factory.Get(), settings, MyGame::kSplashLevel));
+  } catch (const std::bad_alloc&) {
+    // No game: the engine's main function runs nothing.
+    return Core::SmartPointer<Engine::Application>();
+  }
 }

@@ -1,12 +1,92 @@
-// The game's application: the framework game with Zorvane's frame rate,
-// volume, physics constants, title and icon.
+// MyGame: Zorvane's application, the one framework game. It fixes the
+// window, frame rate and physics constants, hands the framework its level
+// factory and starting level (the splash screen), and fills four hooks:
+// game start (best results, volumes, full screen, the first screens), game
+// end (best results), the per-frame hook (F12 toggles full screen on every
+// screen) and the contact material (the player and the platforms of the
+// play level neither bounce nor rub).
+//
+// It also carries the little state the screens hand to each other: the
+// level and mode chosen, the last run's result, the loading screen's
+// target, the best results and the two volumes. The screens reach it with
+// Tandrel::Game::Get and read and write these fields directly.
 #pragma once
+#include <cstdint>
+#include <string>
 
+#include "core/Core_String.h"
 #include "engine/Engine_Main.h"
 #include "framework/Tandrel_Game.h"
+#include "game/Zorvane_ScoreFile.h"
 
 class MyGame : public Tandrel::Game {
  public:
+  // Level indices of the level table the game itself names.
+  static constexpr uint32_t kGameLevel = 0;
+  static constexpr uint32_t kTutorialLevel = 5;
+  static constexpr uint32_t kSplashLevel = 8;
+  static constexpr uint32_t kStallLevel = 9;
+
   MyGame(Tandrel::LevelFactory* factory, const Engine::ApplicationSettings& settings, uint32_t startingLevel);
   ~MyGame() override;
+
+  // Forward to the framework game's own records.
+  void Save(Core::File& file) override;
+  void Load(Core::File& file) override;
+
+  void OnGameStart() override;
+  void OnGameEnd() override;
+  void OnPreUpdate(float dt) override;
+  bool GetContactMaterial(Tandrel::GameObject* object, Tandrel::GameObject* other, float* restitution,
+                          float* friction) override;
+
+  // The level file of the current level number and platform style:
+  // level-file path + number + "c.txt" (style 0) or "s.txt" (style 1).
+  Core::String GetLevelFileName() const;
+
+  // ---- Best results ----
+  // The array of the style (true: sliding) grows with {0, 0} entries up to
+  // the level; then the entry is returned or replaced. A negative level is
+  // no level: it reads {0, 0} and stores nothing.
+  ScoreRecord GetScoreRecord(int8_t level, bool style);
+  void SetScoreRecord(int8_t level, bool style, const ScoreRecord& record);
+  // Reads both score files (once, at game start). A file that cannot be
+  // read asks the game to quit and is never rewritten.
+  void LoadScores();
+  // Rewrites each score file that was read at start.
+  void SaveScores();
+  // The folder of the score files: Resources/Platforms beside the program
+  // unless a test points it elsewhere.
+  void SetScoreFolder(const std::string& folder) { scoreFolder_ = folder; }
+  const std::string& GetScoreFolder() const { return scoreFolder_; }
+  bool IsScoreFileLoaded(bool style) const { return scoresLoaded_[style ? 1 : 0]; }
+
+  // ---- The screens' shared state (read and written directly) ----
+  // The campaign level chosen (1..5; 0 in the random modes), or the
+  // tutorial stage (10, 11).
+  int8_t levelNumber = 0;
+  // The play level generates its platforms endlessly.
+  bool randomMode = true;
+  // The last run that reached the results screen.
+  int32_t lastScore = 0;
+  int32_t lastStars = 0;
+  // Folder and stem of the level files ("<dir>/Resources/Platforms/Level").
+  Core::String levelFilePath;
+  // 0 rotating (c.txt, best results C), 1 sliding (s.txt, best results S).
+  uint8_t platformStyle = 0;
+  ScoreRecords bestResultsC;
+  ScoreRecords bestResultsS;
+  // The level index the loading screen enters.
+  int8_t loadingTarget = 0;
+  // 0..1.
+  float musicVolume = 1.0f;
+  float effectsVolume = 1.0f;
+
+ private:
+  ScoreRecords& Results(bool style) { return style ? bestResultsS : bestResultsC; }
+  std::string ScorePath(bool style) const;
+
+  std::string scoreFolder_;
+  // Per file (C, S): read at start, so it may be rewritten at the end.
+  bool scoresLoaded_[2] = {false, false};
 };

@@ -1,0 +1,52 @@
+// The best result per level and platform style, and the two text files
+// that keep them between runs ("ScoreC.txt" for the rotating style,
+// "ScoreS.txt" for the sliding one, in Resources/Platforms/).
+//
+// Format: one record per line, line i for level number i (0 the random
+// mode of that style, 1 to 5 the levels): the score and the stars as
+// decimal integers separated by a space ("%hd %hd\n" when written).
+//
+// Design note: a player's results are never lost.
+// - Reading goes line by line. A line that is not two integers adds
+//   nothing and the reader goes on to the end of the file; a stars value
+//   keeps its low byte (258 reads as 2).
+// - A file is rewritten only when it was read at start: a file that exists
+//   but could not be read stays as it is. The two files are independent.
+// - A save writes a temporary file in the same folder, checks every write,
+//   flushes it to disk and renames it over the old one; on any failure the
+//   old file stays whole and the fault is said on stderr.
+// - A total above what the record holds (32767) is stored as 32767.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ScoreRecord {
+  int16_t score = 0;  // the best total (0 when none)
+  int8_t stars = 0;   // the stars of the run that reached it
+};
+
+using ScoreRecords = std::vector<ScoreRecord>;
+
+namespace ScoreFile {
+
+enum class LoadResult {
+  kLoaded,      // read to its end (possibly empty)
+  kMissing,     // no such file
+  kUnreadable,  // exists but could not be opened or read
+};
+
+// Appends the file's records to `records`.
+LoadResult Load(const std::string& path, ScoreRecords& records);
+
+// Replaces the file with the records (see the design note). False, with a
+// line on stderr, when the old file had to be kept.
+bool Save(const std::string& path, const ScoreRecords& records);
+
+// The text Save writes for the records.
+std::string Format(const ScoreRecords& records);
+
+// A total as the record stores it: clamped to 0..32767.
+int16_t ClampTotal(int32_t total);
+
+}  // namespace ScoreFile
