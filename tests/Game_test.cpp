@@ -3,6 +3,14 @@
 // constructors.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +23,8 @@
 #include "game/Zorvane_CPlatform.h"
 #include "game/Zorvane_CPlayer.h"
 #include "game/Zorvane_CursorClass.h"
+#include "game/Zorvane_LevelFiles.h"
+#include "game/Zorvane_ScoreFile.h"
 
 namespace {
 
@@ -83,6 +93,312 @@ TEST(GameSprites, BuiltFromAnimationsAndClonedWithTheirOwnFieldsFresh) {
   EXPECT_EQ(remnantCopy->GetApproachFactor(), 0.0f);
   EXPECT_FALSE(remnantCopy->GetVanishAtAnimationEnd());
   EXPECT_STREQ(Core::SmartPointer<CursorClass>(cursor->Clone())->GetClassName(), "CursorClass");
+}
+
+
+// ---- Files in a temporary folder ----
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zv_game_XXXXXX").string();
+    path_ = mkdtemp(&pattern[0]) ? pattern : std::string();
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(File(name), std::ios::binary) << text;
+    return File(name);
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string path_;
+};
+
+// ---- Best-results files ----
+
+struct ScoreCase {
+  const char* name;
+  const char* text;
+  std::vector<std::pair<int, int>> records;  // score, stars
+};
+
+const ScoreCase kScoreCases[] = {
+    {"empty", "", {}},
+    {"three lines", "0 0\n2350 2\n1200 1\n", {{0, 0}, {2350, 2}, {1200, 1}}},
+    {"stars keep their low byte", "900 258\n", {{900, 2}}},
+    {"a bad line is skipped, the rest read", "100 1\nabc def\n200 2\n", {{100, 1}, {200, 2}}},
+    {"one number is no record", "100 1\n300\n", {{100, 1}}},
+    {"three numbers are no record", "100 1 7\n400 3\n", {{400, 3}}},
+    {"no final line break", "5 1\n6 2", {{5, 1}, {6, 2}}},
+    {"blank lines and spaces", "\n  7   3  \r\n\n", {{7, 3}}},
+    {"a bad token mid-file", "1 1\n2 x\n3 3\n", {{1, 1}, {3, 3}}},
+};
+
+TEST(ScoreFiles, ReadLineByLineWhateverTheLinesHold) {
+  TempFolder folder;
+  for (const ScoreCase& c : kScoreCases) {
+    SCOPED_TRACE(c.name);
+    ScoreRecords records;
+    ASSERT_EQ(ScoreFile::Load(folder.Write("s.txt", c.text), records), ScoreFile::LoadResult::kLoaded);
+    ASSERT_EQ(records.size(), c.records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].score, c.records[i].first);
+      EXPECT_EQ(records[i].stars, c.records[i].second);
+    }
+  }
+}
+
+TEST(ScoreFiles, MissingAndUnreadableFilesAreToldApart) {
+  TempFolder folder;
+  ScoreRecords records;
+  EXPECT_EQ(ScoreFile::Load(folder.File("none.txt"), records), ScoreFile::LoadResult::kMissing);
+  // A folder where a file is expected cannot be read as one.
+  fs::create_directory(folder.File("dir.txt"));
+  EXPECT_EQ(ScoreFile::Load(folder.File("dir.txt"), records), ScoreFile::LoadResult::kUnreadable);
+  EXPECT_TRUE(records.empty());
+}
+
+TEST(ScoreFiles, SaveWritesEveryRecordAndReadsBackTheSame) {
+  TempFolder folder;
+  ScoreRecords records(3);
+  records[1].score = 2350;
+  records[1].stars = 2;
+  records[2].score = ScoreFile::ClampTotal(45000);
+  records[2].stars = 3;
+  const std::string path = folder.Write("ScoreC.txt", "old\n");
+  ASSERT_TRUE(ScoreFile::Save(path, records));
+  EXPECT_EQ(folder.Read("ScoreC.txt"), "0 0\n2350 2\n32767 3\n");
+  ScoreRecords back;
+  ASSERT_EQ(ScoreFile::Load(path, back), ScoreFile::LoadResult::kLoaded);
+  EXPECT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[2].score, 32767);
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+// A save that fails at any step leaves the old file as it was, says so on
+// stderr and leaves no temporary file behind.
+void ExpectFailedSaveKeeps(const TempFolder& folder, const std::string& name, const std::string& old) {
+  ScoreRecords records(2000);
+  records[0].score = 5;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ScoreFile::Save(folder.File(name), records));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(name), std::string::npos);
+  if (!old.empty()) {
+    EXPECT_EQ(folder.Read(name), old);
+  }
+  for (const auto& entry : fs::directory_iterator(folder.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(name + "."), std::string::npos) << entry.path();
+  }
+}
+
+TEST(ScoreFiles, AFailedSaveKeepsTheOldFileWhole) {
+  TempFolder folder;
+  folder.Write("ScoreS.txt", "1200 1\n");
+
+  // The rename fails: a non-empty folder stands where the file goes.
+  fs::create_directory(folder.File("ScoreC.txt"));
+  folder.Write("ScoreC.txt/inside", "x");
+  ExpectFailedSaveKeeps(folder, "ScoreC.txt", "");
+  EXPECT_TRUE(fs::is_directory(folder.File("ScoreC.txt")));
+
+  // A write fails: the file-size limit cuts it short (this holds for root
+  // too, where a write-protected folder would not).
+  struct rlimit old = {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit tiny = old;
+  tiny.rlim_cur = 1024;
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  ExpectFailedSaveKeeps(folder, "ScoreS.txt", "1200 1\n");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+
+  // A write-protected folder (not for root, whom nothing protects from).
+  if (geteuid() != 0) {
+    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    ExpectFailedSaveKeeps(folder, "ScoreS.txt", "1200 1\n");
+    fs::permissions(folder.Path(), fs::perms::owner_all);
+  }
+}
+
+TEST(ScoreFiles, TotalsAreClampedToWhatTheRecordHolds) {
+  EXPECT_EQ(ScoreFile::ClampTotal(0), 0);
+  EXPECT_EQ(ScoreFile::ClampTotal(32767), 32767);
+  EXPECT_EQ(ScoreFile::ClampTotal(32768), 32767);
+  EXPECT_EQ(ScoreFile::ClampTotal(1000000), 32767);
+  EXPECT_EQ(ScoreFile::ClampTotal(-5), 0);
+}
+
+// ---- Level files ----
+
+struct LevelRead {
+  PlatformRecordQueue records;
+  TimeSpeedEntries entries;
+  uint8_t style = 0;
+};
+
+LevelRead ReadLevelText(const TempFolder& folder, const std::string& text) {
+  LevelRead read;
+  EXPECT_TRUE(LevelFiles::ReadLevelFile(folder.Write("Level.txt", text), read.records, read.entries, read.style));
+  return read;
+}
+
+TEST(LevelFiles, EachWordAndTheRepeatedLastEntry) {
+  TempFolder folder;
+  // The example of the format: a final line break repeats the last entry.
+  LevelRead read = ReadLevelText(folder, "bkgd 1\ntime 10 3\nlvl 2 -200 50 30 0 -1 1\n");
+  EXPECT_EQ(read.style, 1);
+  ASSERT_EQ(read.entries.size(), 1u);
+  EXPECT_EQ(read.entries[0].time, 10.0f);
+  EXPECT_EQ(read.entries[0].approachSpeed, 3.0f);
+  ASSERT_EQ(read.records.size(), 2u);
+  for (const PlatformSpawnRecord& r : read.records) {
+    EXPECT_EQ(r.type, 2);
+    EXPECT_EQ(r.position, -200.0f);
+    EXPECT_EQ(r.positionY, 50.0f);
+    EXPECT_EQ(r.speed, 30.0f);
+    EXPECT_EQ(r.verticalSpeed, 0.0f);
+    EXPECT_EQ(r.reversePeriod, -1.0f);
+    EXPECT_EQ(r.item, 1);
+  }
+  EXPECT_FALSE(read.records[0].final);
+  EXPECT_TRUE(read.records[1].final);
+
+  // Without the final line break nothing repeats.
+  read = ReadLevelText(folder, "lvl 0 1 2 3 4 5 0\nlvl 1 1 2 3 4 5 2");
+  ASSERT_EQ(read.records.size(), 2u);
+  EXPECT_EQ(read.records[1].item, 2);
+  EXPECT_TRUE(read.records[1].final);
+
+  // A final "time" line gives its entry twice; a final "bkgd" changes
+  // nothing more.
+  read = ReadLevelText(folder, "time 4 2.5\n");
+  EXPECT_EQ(read.entries.size(), 2u);
+  read = ReadLevelText(folder, "bkgd 1\n");
+  EXPECT_EQ(read.style, 1);
+  EXPECT_TRUE(read.records.empty());
+}
+
+TEST(LevelFiles, ShortEntriesTakeThePreviousValues) {
+  TempFolder folder;
+  const LevelRead read = ReadLevelText(folder, "lvl 0 10 20 30 40 5 2 lvl 1 90 lvl 3 7 8 9 10 11 0");
+  ASSERT_EQ(read.records.size(), 3u);
+  const PlatformSpawnRecord& r = read.records[1];
+  EXPECT_EQ(r.type, 1);
+  EXPECT_EQ(r.position, 90.0f);
+  EXPECT_EQ(r.positionY, 20.0f);
+  EXPECT_EQ(r.speed, 30.0f);
+  EXPECT_EQ(r.verticalSpeed, 40.0f);
+  EXPECT_EQ(r.reversePeriod, 5.0f);
+  EXPECT_EQ(r.item, 2);
+  EXPECT_EQ(read.records[2].type, 3);
+  EXPECT_EQ(read.records[2].reversePeriod, 11.0f);
+}
+
+TEST(LevelFiles, TimeEntriesSortLargestFirstLaterEqualTimesInFront) {
+  TempFolder folder;
+  const LevelRead read = ReadLevelText(folder, "time 5 1 time 20 2 time 10 3 time 10 4");
+  ASSERT_EQ(read.entries.size(), 4u);
+  const float times[] = {20, 10, 10, 5};
+  const float speeds[] = {2, 4, 3, 1};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(read.entries[i].time, times[i]);
+    EXPECT_EQ(read.entries[i].approachSpeed, speeds[i]);
+  }
+}
+
+TEST(LevelFiles, StyleWordsUnknownWordsAndEmptyFiles) {
+  TempFolder folder;
+  struct StyleCase {
+    const char* text;
+    int style;
+  };
+  const StyleCase styles[] = {
+      {"bkgd 7", 1}, {"bkgd 0", 0}, {"bkgd 1 bkgd 0", 0}, {"bkgd 2", 1}, {"bkgd 258", 1}, {"bkgd -1", 0},
+  };
+  for (const StyleCase& c : styles) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadLevelText(folder, c.text).style, c.style);
+  }
+  // A word longer than seven characters is unknown, even one that starts
+  // with a known word; so are stray numbers.
+  LevelRead read = ReadLevelText(folder, "lvlllllllll 1 2 3 bkgdbkgdbkgd 1 lvl 4 1 1 1 1 1 0");
+  ASSERT_EQ(read.records.size(), 1u);
+  EXPECT_EQ(read.records[0].type, 4);
+  EXPECT_EQ(read.style, 0);
+  read = ReadLevelText(folder, std::string(100000, 'x') + " lvl 2 0 0 0 0 0 0");
+  ASSERT_EQ(read.records.size(), 1u);
+
+  // Empty files, and files with no "lvl" at all, give no record.
+  EXPECT_TRUE(ReadLevelText(folder, "").records.empty());
+  EXPECT_TRUE(ReadLevelText(folder, "\n\n").records.empty());
+  read = ReadLevelText(folder, "time 1 2 bkgd 1");
+  EXPECT_TRUE(read.records.empty());
+  EXPECT_EQ(read.entries.size(), 1u);
+
+  PlatformRecordQueue records;
+  TimeSpeedEntries entries;
+  uint8_t style = 0;
+  EXPECT_FALSE(LevelFiles::ReadLevelFile(folder.File("missing.txt"), records, entries, style));
+}
+
+// ---- The platform-type file ----
+
+TEST(PlatformTypeFile, WordsIndicesAndRepeats) {
+  TempFolder folder;
+  PlatformTypes types;
+  const std::string text =
+      "addplatform addplatform\n"
+      "setanimation 0 2 setanimation 1 3\n"
+      "setanimrot 1 45.5 setstarttime 1 2 settimeinterval 1 4\n"
+      "setspawnpoint 0 10 -20\n"
+      "setanimation 3 2\n"  // no type 3: the 2 is a word, skipped
+      "setanimation -1 5\n"
+      "addcolpoint 0 1 2\naddcolpoint 0 3 4\n";
+  ASSERT_TRUE(LevelFiles::ReadPlatformTypes(folder.Write("Platforms.txt", text), types));
+  ASSERT_EQ(types.size(), 2u);
+  EXPECT_EQ(types[0].animation, 2);
+  EXPECT_EQ(types[1].animation, 3);
+  EXPECT_EQ(types[1].animationRotation, 45.5f);
+  EXPECT_EQ(types[1].startTime, 2.0f);
+  EXPECT_EQ(types[1].timeInterval, 4.0f);
+  EXPECT_EQ(types[0].spawnPoint, Math::Vector2D(10.0f, -20.0f));
+  // The final line break repeats the last point.
+  ASSERT_EQ(types[0].collisionPoints.size(), 3u);
+  EXPECT_EQ(types[0].collisionPoints[1], Math::Vector2D(3.0f, 4.0f));
+  EXPECT_EQ(types[0].collisionPoints[2], Math::Vector2D(3.0f, 4.0f));
+  EXPECT_TRUE(types[1].collisionPoints.empty());
+
+  // A final "addplatform" line appends a second type.
+  types.clear();
+  ASSERT_TRUE(LevelFiles::ReadPlatformTypes(folder.Write("Platforms.txt", "addplatform\n"), types));
+  EXPECT_EQ(types.size(), 2u);
+  // An over-long word is unknown.
+  types.clear();
+  ASSERT_TRUE(LevelFiles::ReadPlatformTypes(
+      folder.Write("Platforms.txt", std::string("addplatform") + std::string(30, 'x') + " addplatform"), types));
+  EXPECT_EQ(types.size(), 1u);
+}
+
+TEST(PlatformTypeFile, ARecordsTypeIsCheckedWhereItIsUsed) {
+  PlatformTypes types(3);
+  EXPECT_EQ(LevelFiles::PlatformTypeFor(types, 2), &types[2]);
+  EXPECT_EQ(LevelFiles::PlatformTypeFor(types, 3), &types[0]);
+  EXPECT_EQ(LevelFiles::PlatformTypeFor(types, -1), &types[0]);
+  EXPECT_EQ(LevelFiles::PlatformTypeFor(PlatformTypes(), 0), nullptr);
 }
 
 }  // namespace
