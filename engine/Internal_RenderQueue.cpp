@@ -436,7 +436,13 @@ void RenderQueue::RenderOverlayObjects() {
   const ScreenTargets saved = UseWholeWindow(r, w, h);
 
   objectScratch_.clear();
-  for (const auto& object : overlays_) objectScratch_.push_back(object.Get());
+  // Each object's pre-draw hook runs before anything is drawn; an object
+  // only ever sets up what it alone uses (the GUI's image contexts copy
+  // their filter into their effect).
+  for (const auto& object : overlays_) {
+    object->PreDraw();
+    objectScratch_.push_back(object.Get());
+  }
   // Window pixels, origin at the bottom-left corner.
   DrawScreenObjects(objectScratch_,
                     Math::OrthographicMatrix4x4(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)), -1);

@@ -1,0 +1,70 @@
+#include "gui/Gui_Paths.h"
+
+#include <lua.hpp>
+
+#include "platform/PAL_Files.h"
+
+namespace GUI {
+
+namespace {
+
+// The resource path of a name in a kind folder; the empty name is refused
+// quietly (it is the usual "nothing saved"), other refusals are reported
+// by the platform's rule.
+Core::String PathIn(const char* kind, const Core::String& name) {
+  if (name.empty()) return Core::String();
+  return Core::String(PAL::ResourcePath(kind, name.ToStdString()));
+}
+
+// kind / name / name
+Core::String PathInOwnFolder(const char* kind, const Core::String& name) {
+  const Core::String folder = PathIn(kind, name);
+  if (folder.empty()) return folder;
+  return folder + "/" + name;
+}
+
+float SizeField(lua_State* L, int table, const char* name) {
+  lua_getfield(L, table, name);
+  const float value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
+  lua_pop(L, 1);
+  return value;
+}
+
+}  // namespace
+
+const char* GetResourcesFolderName() { return "Resources"; }
+Core::String GetSkinsFolder() { return Core::String(PAL::ResourceFolder("Skins")); }
+Core::String GetOverlaysFolder() { return Core::String(PAL::ResourceFolder("Skins/Overlays")); }
+Core::String GetFontsFolder() { return Core::String(PAL::ResourceFolder("Fonts")); }
+Core::String GetCursorsFolder() { return Core::String(PAL::ResourceFolder("Cursors")); }
+
+Core::String GetSkinPath(const Core::String& name) { return PathInOwnFolder("Skins", name); }
+Core::String GetSkinFilePath(const Core::String& name) { return PathIn("Skins", name); }
+Core::String GetOverlayPath(const Core::String& name) { return PathIn("Skins/Overlays", name); }
+Core::String GetFontPath(const Core::String& name) { return PathInOwnFolder("Fonts", name); }
+Core::String GetCursorPath(const Core::String& name) { return PathIn("Cursors", name); }
+
+Size LuaToSize(lua_State* state, int index) {
+  if (!lua_istable(state, index)) return Size();
+  const int table = index > 0 ? index : lua_gettop(state) + index + 1;
+  const float width = SizeField(state, table, "Width");
+  const float height = SizeField(state, table, "Height");
+  return Size(width, height);
+}
+
+int PushSize(lua_State* state, float width, float height) {
+  lua_getglobal(state, "CreateSize");
+  const bool made = lua_isfunction(state, -1) && lua_pcall(state, 0, 1, 0) == 0 && lua_istable(state, -1);
+  if (!made) {
+    lua_pop(state, 1);  // the non-function, the error message or the non-table
+    lua_newtable(state);
+  }
+  const int table = lua_gettop(state);
+  lua_pushnumber(state, width);
+  lua_setfield(state, table, "Width");
+  lua_pushnumber(state, height);
+  lua_setfield(state, table, "Height");
+  return table;
+}
+
+}  // namespace GUI

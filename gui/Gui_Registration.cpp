@@ -1,0 +1,25 @@
+// Start-up registration of the GUI classes: before main runs, every
+// serialisable GUI class enters the class registry under the name its
+// GetClassName returns, so that a saved HUD and scripts can create it by
+// name. The HUD, the rectangles, Graphics and the image effect and context
+// are not registered.
+//
+// The list sits in this one unit so that it runs in one fixed order. The
+// engine archive is linked whole, so nothing has to name this unit.
+#include "core/Core_ClassRegistry.h"
+#include "gui/Gui_Cursor.h"
+#include "gui/Gui_GuiImage.h"
+
+namespace GUI {
+
+namespace {
+
+const Core::ClassRegistration s_classes[] = {
+    {"GUI::Cursor", &Cursor::Create},
+    {"GUI::CursorManager", &CursorManager::Create},
+    {"GUI::GuiImage", &GuiImage::Create},
+};
+
+}  // namespace
+
+}  // namespace GUI
