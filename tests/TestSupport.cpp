@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
+  // Network traffic stays on loopback: this address stands for the host,
+  // and sockets refuse any destination outside 127.0.0.0/8.
+  setenv("ZORVANE_NET_TEST_ADDRESS", "127.0.0.1", 1);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
   return RUN_ALL_TESTS();
