@@ -1,0 +1,467 @@
+// The socket engine: TCP and UDP sockets of LAN sessions, worked by one
+// network thread per session and reported to the application as events
+// that it dispatches on its own thread.
+//
+// Design note.
+// - A session keeps its sockets in a table by small integer keys. Callers
+//   open, close, connect and send by key; the network thread (one poll over
+//   every socket) accepts, reads, completes connects, flushes queued bytes
+//   and carries out close, connect and queued-send requests. Everything it
+//   sees becomes a Kel_Event in the session's queue; the application hands
+//   them to its handler with DispatchEvents, once per frame.
+// - Wire: every message is one frame {int32 type, int32 total length =
+//   payload + 8, payload}, little-endian, identical on TCP and UDP. A frame
+//   whose length lies outside 8..kMaxFrameLength closes its connection (a
+//   datagram is used only when its length field equals the bytes received);
+//   nothing from the network is trusted.
+// - Streams never lose part of a frame: every frame for a connection goes
+//   into that connection's outgoing queue, whole, and is flushed as the
+//   socket takes it (at once when it can, else when poll says writable). A
+//   connection whose queue passes kMaxOutgoingBytes is closed: a peer that
+//   stops reading cannot stall or starve the others.
+// - Bounds: the event queue takes at most kMaxQueuedEvents events and
+//   kMaxQueuedBytes of packets; while it is full the thread stops reading
+//   streams (the peers wait in TCP) and drops datagrams. At most
+//   kMaxPendingConnections accepted connections may wait to be admitted by
+//   the application (AdmitAcceptedConnection); one not admitted within the
+//   pending time-out is closed.
+// - Records live in node-stable lists and are removed only by the network
+//   thread (and by Shutdown once it has ended). A caller that works on a
+//   record outside the session lock holds its use count; the thread closes a
+//   descriptor only when that count is 0, and a record's reassembly state
+//   goes with it, so a descriptor number that the system reuses starts
+//   clean.
+// - Locks, in order: session lock, then a record's send or receive mutex,
+//   then the queue mutex. Handlers run with no lock held, so they may send,
+//   connect and close.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "core/Core_Object.h"
+#include "core/Core_Time.h"
+#include "platform/PAL_Socket.h"
+#include "platform/PAL_ThreadManager.h"
+
+namespace Network {
+
+class Kel_Session;
+struct Kel_Event;
+class Kel_Socket;
+
+using Kel_Handler = bool (*)(Kel_Event* event);
+
+// ---- Limits ----
+constexpr int32_t kFrameHeaderSize = 8;
+constexpr int32_t kMaxFrameLength = 1 << 20;  // whole frame, header included
+constexpr int32_t kMaxOutgoingBytes = 4 << 20;
+constexpr int32_t kMaxQueuedEvents = 4096;
+constexpr int64_t kMaxQueuedBytes = 32 << 20;
+constexpr int32_t kMaxPendingConnections = 32;
+constexpr int32_t kPendingConnectionTimeoutMs = 5000;
+constexpr int32_t kMaxDatagramSize = 65536;
+
+// ---- Bits and kinds ----
+enum SocketKind : int32_t { SOCKET_STREAM = 1, SOCKET_DATAGRAM = 2 };
+enum StateBits : int32_t { STATE_WATCHED = 1, STATE_QUEUED_SEND = 2 };
+enum OptionBits : int32_t {
+  OPT_BROADCAST = 1,
+  OPT_DEBUG = 2,
+  OPT_DONTROUTE = 4,
+  OPT_KEEPALIVE = 8,
+  OPT_REUSEADDR = 16,
+  OPT_NODELAY = 32,
+  OPT_NONBLOCKING = 64,
+  OPT_LINGER = 128,
+};
+enum EventKind : int32_t {
+  SessionCreated = 0,
+  ConnectionAccepted = 1,
+  ConnectResult = 2,
+  DataReceived = 3,
+  SendResult = 4,
+  SocketOpened = 5,
+  SocketClosed = 6,
+  AcceptedClosed = 7,
+  SessionShutDown = 8,
+  ConnectRequest = 9,
+  SendRequest = 10,
+  CloseRequest = 11,
+};
+// Keys the engine itself fixes.
+enum FixedKeys : int32_t { KEY_BROADCAST = 0, KEY_DISCOVERY = 1, KEY_LISTENER = 2 };
+
+// ---- Frames ----
+// Little-endian int32 at p.
+int32_t ReadFrameInt(const uint8_t* p);
+void WriteFrameInt(uint8_t* p, int32_t value);
+// A new packet {type, length + 8, data} from the global allocation; null
+// for a negative length or one past the frame limit.
+uint8_t* MakePacket(int32_t type, const void* data, int32_t length);
+void FreePacket(uint8_t* packet);
+
+// ---- Endpoint ----
+class Kel_Address {
+ public:
+  Kel_Address();
+  Kel_Address(const char* host, int32_t port);
+
+  // The host text becomes the dotted form of the address.
+  void UpdateText();
+  const PAL::SocketAddress& GetSockAddr() const { return address; }
+  // Ports and IPv4 addresses equal; family and texts are not compared.
+  bool IsSameEndpoint(const Kel_Address& other) const;
+  uint16_t GetPort() const { return PAL::GetAddressPort(address); }
+
+  PAL::SocketAddress address;
+  std::string text;
+};
+
+// Clears the endpoint to IPv4, any address, port 0; takes the port when it
+// lies in 1..65535 (else 0) and, when a host is given, its text and its
+// address (a dotted address or the first address of a name; any when it
+// does not resolve).
+void MakeAddress(const char* host, int32_t port, Kel_Address& out);
+
+// ---- Reassembly of frames from a byte stream ----
+// Collects bytes and cuts them into whole frames. Used by the network
+// thread and by the synchronous Receive; guarded by the socket's receive
+// mutex. Its buffer never holds more than one frame plus one read.
+class Kel_Stream_State {
+ public:
+  ~Kel_Stream_State();
+  // Appends bytes and moves every complete frame to `packets` (new packets
+  // the caller owns). False when a frame length lies outside
+  // 8..kMaxFrameLength: the stream can no longer be trusted and must close.
+  bool Append(const uint8_t* data, int32_t count, std::vector<uint8_t*>& packets);
+  // Reads what the socket has (at most one chunk) and cuts frames. Returns
+  // true when the connection is finished: closed, reset or aborted by the
+  // peer, or a bad frame.
+  bool Read(PAL::SocketHandle handle, std::vector<uint8_t*>& packets);
+  // Bytes of an incomplete frame held.
+  int32_t GetBufferedBytes() const { return static_cast<int32_t>(write_); }
+  void Clear();
+
+  static constexpr int32_t kReadChunk = 64 * 1024;
+
+ private:
+  bool Cut(std::vector<uint8_t*>& packets);
+  bool Reserve(int32_t more);
+
+  uint8_t* buffer_ = nullptr;
+  int32_t capacity_ = 0;
+  int32_t write_ = 0;  // bytes held
+  bool broken_ = false;
+};
+
+// ---- Socket record ----
+class Kel_Socket {
+ public:
+  Kel_Socket() = default;
+  Kel_Socket(const Kel_Socket&) = delete;
+  Kel_Socket& operator=(const Kel_Socket&) = delete;
+  ~Kel_Socket();
+
+  // Opens and binds a socket of the kind (true at once when it has one).
+  bool Create(int32_t socketKind, const Kel_Address& endpoint, int32_t optionBits = 0);
+  // Applies the option bits to the open socket.
+  bool ApplyOptions();
+  // Replaces the socket by a fresh one bound the same way (after a failed
+  // connect, which leaves a stream socket unusable).
+  bool Renew();
+  // Grows the receive (0) or send (1) buffer to at least size bytes.
+  bool EnsureBuffer(int32_t size, int32_t which);
+  void Acquire() { useCount.fetch_add(1); }
+  void Release() { useCount.fetch_sub(1); }
+  int32_t ReceiveRaw(void* buffer, int32_t size);
+  int32_t SendRawTo(const void* data, int32_t length, const Kel_Address& to);
+  const Kel_Address& RefreshLocalAddress();
+  bool IsListener() const { return kind == SOCKET_STREAM && !connected && !accepted; }
+
+  PAL::SocketHandle handle = PAL::kNoSocket;
+  int32_t kind = -1;
+  std::vector<uint8_t> receiveBuffer;
+  std::vector<uint8_t> sendBuffer;
+  void* receiveMutex = nullptr;
+  void* sendMutex = nullptr;
+  int32_t key = -1;
+  std::atomic<int32_t> state{0};
+  int32_t options = 0;
+  Kel_Address local;
+  std::atomic<int32_t> useCount{0};
+  bool accepted = false;
+  bool connecting = false;
+  bool connected = false;
+  bool closing = false;
+  bool connectFailed = false;
+  Kel_Address remote;
+  Kel_Address bindEndpoint;  // as given at opening
+
+  // Reassembly of the stream (receive mutex).
+  Kel_Stream_State stream;
+  // Whole frames not yet taken by the system (send mutex); outgoingBytes
+  // mirrors its size for the network thread's poll set.
+  std::vector<uint8_t> outgoing;
+  size_t outgoingSent = 0;
+  std::atomic<int32_t> outgoingBytes{0};
+  std::atomic<bool> broken{false};  // a send failed: the thread closes it
+  // Accepted connections: when accepted, and whether the application has
+  // admitted it (a joined peer); those not admitted are bounded and timed.
+  double acceptedAt = 0.0;
+  bool admitted = false;
+};
+
+// ---- Events ----
+struct Kel_Event {
+  Kel_Event() = default;
+  Kel_Event(int32_t kind, Kel_Session* session, Kel_Handler handler, int32_t key, Kel_Socket* socket,
+            const Kel_Address& endpoint, uint8_t* packet, bool flag);
+
+  Kel_Handler handler = nullptr;
+  uint8_t* packet = nullptr;
+  int32_t packetLength = 0;
+  int32_t kind = -1;
+  Kel_Session* session = nullptr;
+  int32_t key = -1;
+  Kel_Socket* socket = nullptr;
+  Kel_Address endpoint;
+  int32_t packetType = -1;
+  uint8_t* payload = nullptr;
+  int32_t payloadLength = 0;
+  bool flag = false;
+  // CloseRequest: the requester's done flag, or null.
+  std::atomic<bool>* done = nullptr;
+};
+
+using Kel_Event_List = std::list<Kel_Event>;
+
+// Hands one event to its handler; a DataReceived packet is freed when the
+// handler returns true or there is none.
+void DispatchEvent(Kel_Event* event);
+
+class Kel_Event_Queue {
+ public:
+  using DispatchFunction = void (*)(Kel_Event* event);
+
+  Kel_Event_Queue();
+  ~Kel_Event_Queue();
+  Kel_Event_Queue(const Kel_Event_Queue&) = delete;
+  Kel_Event_Queue& operator=(const Kel_Event_Queue&) = delete;
+
+  bool Setup(DispatchFunction dispatch, bool threaded, int32_t maximumWorkers, int32_t threadPriority,
+             int32_t pollInterval);
+  // Appends a copy. False when stopped, when the posting thread is null or
+  // stopping (unless `force`), or, for a DataReceived event, when the queue
+  // is full; the caller keeps the packet then.
+  bool Post(const Kel_Event& event, PAL::Thread* postingThread, bool force = false);
+  void DispatchEvents(int32_t budgetMs, int32_t idleMs, int32_t& dispatched, int32_t& remaining);
+  void Stop();
+  // Every queued event, oldest first, to the dispatch function (Shutdown).
+  void Drain();
+  // Frees what is still queued and the locks (destruction).
+  void Destroy();
+
+  // Data events are refused from this size on: the thread stops reading.
+  bool IsFull() const;
+  int32_t GetQueuedCount() const { return queuedCount_.load(); }
+  PAL::ThreadManager& GetThreadManager() { return threadManager_; }
+  int32_t GetMode() const { return mode_; }
+
+ private:
+  static void DispatchThread(PAL::Thread* thread);
+  static void SpawnerThread(PAL::Thread* thread);
+  static void WorkerThread(PAL::Thread* thread);
+  static void WorkerExit(PAL::Thread* thread);
+  // Takes the oldest event out under the queue mutex.
+  bool PopOldest(Kel_Event& event, int32_t* remaining);
+  void NoteRemoved(const Kel_Event& event);
+  void DispatcherEnded();
+
+  std::list<Kel_Event> events_;
+  Core::Timer budgetTimer_;
+  int32_t mode_ = 0;
+  std::atomic<bool> stopped_{false};
+  PAL::ThreadManager threadManager_;
+  void* queueMutex_ = nullptr;
+  void* stopMutex_ = nullptr;
+  void* stopCondition_ = nullptr;
+  bool dispatcherExited_ = false;  // stop mutex
+  PAL::Thread* dispatchThread_ = nullptr;
+  DispatchFunction dispatch_ = nullptr;
+  int32_t activeWorkers_ = 0;  // queue mutex
+  int32_t maximumWorkers_ = 0;
+  int32_t pollInterval_ = 0;
+  std::atomic<int32_t> queuedCount_{0};
+  std::atomic<int64_t> queuedBytes_{0};
+};
+
+// ---- Discovery broadcast ----
+class Kel_Broadcast_Data : public Core::Object {
+ public:
+  ~Kel_Broadcast_Data() override = default;
+  const char* GetClassName() const override { return "Network::Kel_Broadcast_Data"; }
+  uint32_t GetSize() const override { return sizeof(*this); }
+
+  Kel_Socket* socket = nullptr;
+  Kel_Session* session = nullptr;
+  void* mutex = nullptr;
+  std::vector<uint8_t> packet;  // the whole frame
+  int32_t interval = 0;
+};
+
+// ---- Session ----
+class Kel_Session : public Core::Object {
+ public:
+  Kel_Session();
+  ~Kel_Session() override;
+  const char* GetClassName() const override { return "Network::Kel_Session"; }
+  uint32_t GetSize() const override { return sizeof(*this); }
+
+  bool Init(const std::string& name, const std::string& password, bool hasPassword, Kel_Handler handler,
+            int32_t threadPriority, bool threadedDispatch, int32_t maximumWorkers, int32_t pollInterval,
+            int32_t selectTimeout);
+  bool Shutdown();
+  bool IsInitialised() const { return initialised_; }
+
+  bool ResolveLocalHost();
+  const std::string& GetLocalIPText() const { return localIPText_; }
+  const Kel_Address& GetLocalHostAddress() const { return localAddress_; }
+  bool HasPassword() const { return hasPassword_; }
+  const std::string& GetPassword() const { return password_; }
+  const std::string& GetName() const { return name_; }
+
+  // ---- Sockets by key ----
+  Kel_Socket* OpenSocket(int32_t key, int32_t socketKind, const Kel_Address& endpoint, int32_t stateWord,
+                         int32_t optionBits);
+  bool CloseSocket(int32_t key, bool wait);
+  bool CloseAcceptedConnection(int32_t key, const Kel_Address& peer, bool wait);
+  bool Connect(int32_t key, const Kel_Address& endpoint);
+  bool Listen(int32_t key, int32_t backlog);
+  bool GetLocalAddress(int32_t key, Kel_Address& out);
+  bool GetRemoteAddress(int32_t key, Kel_Address& out);
+  bool SetSocketState(int32_t key, int32_t stateWord);
+  // The caller holds the session lock.
+  Kel_Socket* FindAcceptedConnection(int32_t key, const Kel_Address& peer);
+  bool ListenForSessions(int32_t port);
+  bool StopListeningForSessions(bool wait);
+  bool StartHosting(const Kel_Address& endpoint, int32_t backlog);
+  bool StopHosting(bool wait);
+  bool IsHosting() const { return hosting_.load(); }
+
+  // Accepted connections wait to be admitted (a joined peer) within the
+  // pending time-out; admitted ones are kept until they close.
+  bool AdmitAcceptedConnection(int32_t key, const Kel_Address& peer);
+  void SetPendingConnectionTimeout(int32_t milliseconds) { pendingTimeoutMs_.store(milliseconds); }
+  int32_t GetAcceptedConnectionCount();
+
+  // ---- Frames ----
+  bool Send(int32_t key, int32_t type, const void* data, int32_t length, const Kel_Address& endpoint,
+            int32_t* sent = nullptr);
+  // Synchronous read on a key that the thread does not watch. A negative
+  // time-out waits for as long as it takes (a blocking socket).
+  bool Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs = -1);
+  static void DispatchEventList(Kel_Event_List& list);
+  static void FreeEventList(Kel_Event_List& list);
+
+  // ---- Events ----
+  void DispatchEvents(int32_t budgetMs, int32_t idleMs, int32_t& dispatched, int32_t& remaining);
+  void DispatchEvents(int32_t budgetMs, int32_t idleMs);
+  Kel_Event_Queue& GetEventQueue() { return queue_; }
+
+  // ---- Discovery broadcast ----
+  bool StartBroadcast(int32_t port, int32_t scope, int32_t intervalMs, int32_t packetType, const void* payload,
+                      int32_t payloadLength, int32_t threadPriority);
+  bool UpdateBroadcastData(const void* payload, int32_t payloadLength);
+  // The destination of the scope rule for a local address.
+  static Kel_Address BroadcastAddress(const Kel_Address& local, int32_t port, int32_t scope);
+
+  static void NetworkThread(PAL::Thread* thread);
+  static void BroadcastThread(PAL::Thread* thread);
+
+ private:
+  Kel_Socket* FindLocked(int32_t key);
+  // Close request for a record (session lock held for writing).
+  void RequestCloseLocked(Kel_Socket* record, std::atomic<bool>* done);
+  void WaitDone(std::atomic<bool>& done);
+  void PostThread(const Kel_Event& event, PAL::Thread* thread);
+  Kel_Event MakeEvent(int32_t kind, int32_t key, Kel_Socket* socket, const Kel_Address& endpoint, uint8_t* packet,
+                      bool flag) const;
+  void RemoveRecordLocked(std::list<Kel_Socket>& table, std::list<Kel_Socket>::iterator it);
+
+  // Stream sending through the outgoing queue (record held by use count).
+  enum class QueueResult { kQueued, kFailed, kOverflow };
+  QueueResult QueueFrame(Kel_Socket& record, int32_t type, const void* data, int32_t length);
+  QueueResult QueuePacket(Kel_Socket& record, const uint8_t* packet, int32_t length);
+  static bool FlushLocked(Kel_Socket& record);
+  bool SendOnStream(Kel_Socket& record, int32_t type, const void* data, int32_t length);
+
+  // Receive helpers.
+  bool WaitReadable(Kel_Socket& record, int32_t timeoutMs, double start);
+  void AddDataEvent(Kel_Event_List& list, int32_t key, Kel_Socket* record, const Kel_Address& from, uint8_t* packet);
+
+  // The network thread's cycle.
+  void RunNetworkThread(PAL::Thread* thread);
+  void ProcessCloseRequests(PAL::Thread* thread);
+  void ProcessConnectRequests(PAL::Thread* thread);
+  void ProcessSendRequests(PAL::Thread* thread);
+  void ExpirePendingConnections();
+  void HandleReadable(Kel_Socket* record, PAL::Thread* thread);
+  void AcceptConnections(Kel_Socket* listener, PAL::Thread* thread);
+  void HandleWritable(Kel_Socket* record, PAL::Thread* thread);
+  void ThreadEnded(bool network);
+
+  Kel_Event_Queue queue_;
+  PAL::ThreadManager* threadManager_ = nullptr;
+  bool initialised_ = false;
+  bool hasPassword_ = false;
+  std::atomic<bool> hosting_{false};
+  std::string localIPText_;
+  Kel_Address localAddress_;
+  std::string name_;
+  std::string password_;
+  std::list<Kel_Socket> sockets_;
+  std::list<Kel_Socket> accepted_;
+  Kel_Event_List closeRequests_;
+  Kel_Event_List connectRequests_;
+  Kel_Event_List sendRequests_;
+  PAL::Thread* networkThread_ = nullptr;
+  PAL::Thread* broadcastThread_ = nullptr;
+  Kel_Broadcast_Data* broadcastData_ = nullptr;  // one reference, freed by Shutdown
+  void* sessionLock_ = nullptr;
+  void* sessionMutex_ = nullptr;
+  void* sessionCondition_ = nullptr;
+  // Set by the threads as their last act (session mutex).
+  bool networkExited_ = false;
+  bool broadcastExited_ = true;
+  std::atomic<bool> networkRunning_{false};
+  int32_t selectTimeout_ = 0;
+  std::atomic<int32_t> pendingTimeoutMs_{kPendingConnectionTimeoutMs};
+  Kel_Handler handler_ = nullptr;
+};
+
+// ---- Manager ----
+class Kel_Network_Manager : public Core::Object {
+ public:
+  Kel_Network_Manager() = default;
+  ~Kel_Network_Manager() override;
+  const char* GetClassName() const override { return "Network::Kel_Network_Manager"; }
+  uint32_t GetSize() const override { return sizeof(*this); }
+
+  bool StartNetwork();
+  Kel_Session* CreateSession(const std::string& name, const std::string& password, bool hasPassword,
+                             Kel_Handler handler, int32_t threadPriority, bool threadedDispatch,
+                             int32_t maximumWorkers, int32_t pollInterval, int32_t selectTimeout);
+  bool DestroySession(Kel_Session* session);
+  void DestroyAllSessions();
+  bool IsStarted() const { return started_; }
+  const std::list<Kel_Session*>& GetSessions() const { return sessions_; }
+
+ private:
+  bool started_ = false;
+  std::list<Kel_Session*> sessions_;
+};
+
+}  // namespace Network
