@@ -1,0 +1,809 @@
+// The socket engine on loopback: endpoints and keys, framing on the wire,
+// reassembly of split and coalesced reads, the event queue and its
+// dispatch modes, session shut-down, discovery broadcasts, peers that stop
+// reading or send garbage, floods, and a second process.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/Core_Initializer.h"
+#include "tests/NetworkSupport.h"
+
+namespace {
+
+using namespace Network;
+using ZvNet::Collector;
+using ZvNet::CollectorFor;
+using ZvNet::Frame;
+using ZvNet::Handler;
+using ZvNet::Loopback;
+using ZvNet::Pattern;
+using ZvNet::PumpBoth;
+using ZvNet::PumpUntil;
+using ZvNet::RawSocket;
+using ZvNet::Seen;
+
+class NetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PAL::IsSocketTestMode());
+    for (int i = 0; i < 4; ++i) CollectorFor(i).Clear();
+    manager.StartNetwork();
+  }
+  Kel_Session* Create(Kel_Handler handler, bool threaded = false, int32_t workers = 0) {
+    return manager.CreateSession("test", "", false, handler, 0, threaded, workers, 0, 1);
+  }
+  // A hosting session on 127.0.0.1 with a system-chosen port.
+  Kel_Session* CreateHost(Kel_Address& address) {
+    Kel_Session* host = Create(&Handler<0>);
+    if (!host || !host->StartHosting(Loopback(0), 8)) return nullptr;
+    host->GetLocalAddress(KEY_LISTENER, address);
+    return host;
+  }
+  // A client connected on key 3 (non-blocking, watched).
+  Kel_Session* CreateClient(const Kel_Address& host, Kel_Handler handler, int n) {
+    Kel_Session* client = Create(handler);
+    if (!client) return nullptr;
+    if (!client->OpenSocket(3, SOCKET_STREAM, Kel_Address(), STATE_WATCHED, OPT_NONBLOCKING) ||
+        !client->Connect(3, host))
+      return nullptr;
+    const bool ok = PumpUntil(client, [&] { return CollectorFor(n).Count(ConnectResult) > 0; });
+    if (!ok || CollectorFor(n).OfKind(ConnectResult)[0].flag) return nullptr;
+    return client;
+  }
+
+  Core::Initializer core;
+  Kel_Network_Manager manager;
+};
+
+// ---- Endpoints and keys ----
+
+TEST(NetworkAddress, MakeAddressTakesTheWholePortRangeAndResolvesLoopback) {
+  struct Case {
+    const char* host;
+    int32_t port;
+    uint16_t wantPort;
+    const char* wantIp;
+    const char* wantText;
+  } cases[] = {
+      {nullptr, 3000, 3000, "0.0.0.0", ""},
+      {nullptr, 0, 0, "0.0.0.0", ""},
+      {nullptr, 40000, 40000, "0.0.0.0", ""},  // the upper half of the range works
+      {nullptr, 65535, 65535, "0.0.0.0", ""},
+      {nullptr, 70000, 0, "0.0.0.0", ""},
+      {nullptr, -5, 0, "0.0.0.0", ""},
+      {"10.0.0.7", 5, 5, "10.0.0.7", "10.0.0.7"},
+      {"localhost", 7, 7, "127.0.0.1", "localhost"},
+      {"no-such-host.invalid", 9, 9, "0.0.0.0", "no-such-host.invalid"},
+  };
+  for (const Case& c : cases) {
+    Kel_Address a;
+    MakeAddress(c.host, c.port, a);
+    uint8_t ip[4];
+    PAL::GetAddressIPv4(a.address, ip);
+    EXPECT_EQ(a.GetPort(), c.wantPort) << c.port;
+    EXPECT_EQ(PAL::FormatIPv4(ip), c.wantIp) << (c.host ? c.host : "null");
+    EXPECT_EQ(a.text, c.wantText);
+    EXPECT_EQ(a.address.bytes[0], 2);  // family, int16 little-endian
+    EXPECT_EQ(a.address.bytes[1], 0);
+  }
+  Kel_Address a("127.0.0.1", 40000), b("127.0.0.1", 40000), c("127.0.0.2", 40000);
+  b.text = "other";
+  EXPECT_TRUE(a.IsSameEndpoint(b));
+  EXPECT_FALSE(a.IsSameEndpoint(c));
+}
+
+TEST(NetworkAddress, TestModeRefusesEveryDestinationOutsideLoopback) {
+  ASSERT_TRUE(PAL::IsSocketTestMode());
+  EXPECT_FALSE(PAL::SetSocketTestMode("10.0.0.1"));  // only a loopback address may stand for the host
+  EXPECT_TRUE(PAL::IsSocketTestMode());
+  for (const char* ok : {"127.0.0.1", "127.255.255.255", "127.0.0.255"})
+    EXPECT_TRUE(PAL::IsAllowedDestination(Kel_Address(ok, 1).address)) << ok;
+  for (const char* bad : {"10.0.0.7", "192.168.1.255", "255.255.255.255", "0.0.0.0", "8.8.8.8"})
+    EXPECT_FALSE(PAL::IsAllowedDestination(Kel_Address(bad, 1).address)) << bad;
+  // The broadcast rule keeps a loopback base on loopback.
+  EXPECT_EQ(Kel_Session::BroadcastAddress(Kel_Address("127.0.0.1", 0), 3000, 3).text, "127.255.255.255");
+  EXPECT_EQ(Kel_Session::BroadcastAddress(Kel_Address("192.168.1.20", 0), 3000, 1).text, "192.168.1.255");
+  EXPECT_EQ(Kel_Session::BroadcastAddress(Kel_Address("192.168.1.20", 0), 3000, 2).text, "192.168.255.255");
+  EXPECT_EQ(Kel_Session::BroadcastAddress(Kel_Address("192.168.1.20", 0), 3000, 3).text, "192.255.255.255");
+  EXPECT_EQ(Kel_Session::BroadcastAddress(Kel_Address("192.168.1.20", 0), 3000, 4).text, "255.255.255.255");
+  EXPECT_EQ(Kel_Session::BroadcastAddress(Kel_Address("192.168.1.20", 0), 3000, 0).GetPort(), 3000);
+}
+
+TEST_F(NetworkTest, SessionReportsCreationAtOnceAndUsesTheTestAddress) {
+  Kel_Session* s = Create(&Handler<0>);
+  ASSERT_NE(s, nullptr);
+  auto seen = CollectorFor(0).Snapshot();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, SessionCreated);
+  EXPECT_EQ(seen[0].key, -1);
+  EXPECT_EQ(s->GetLocalIPText(), "127.0.0.1");
+  EXPECT_FALSE(manager.StartNetwork());  // once only
+}
+
+TEST_F(NetworkTest, KeysOpenOnceAndAreFreeAgainAsSoonAsACloseIsRequested) {
+  Kel_Session* s = Create(&Handler<0>);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->OpenSocket(7, SOCKET_DATAGRAM, Loopback(0), 0, 0), nullptr);
+  EXPECT_EQ(s->OpenSocket(7, SOCKET_DATAGRAM, Loopback(0), 0, 0), nullptr);
+  EXPECT_EQ(CollectorFor(0).Count(SocketOpened), 1u);
+  Kel_Address bound;
+  ASSERT_TRUE(s->GetLocalAddress(7, bound));
+  EXPECT_NE(bound.GetPort(), 0);  // the port the system chose
+  ASSERT_TRUE(s->CloseSocket(7, false));
+  EXPECT_NE(s->OpenSocket(7, SOCKET_DATAGRAM, Loopback(0), 0, OPT_BROADCAST | OPT_REUSEADDR | OPT_NONBLOCKING | OPT_LINGER),
+            nullptr);
+  EXPECT_TRUE(s->CloseSocket(7, true));  // returns once the record is gone
+  EXPECT_FALSE(s->CloseSocket(7, false));
+  EXPECT_TRUE(PumpUntil(s, [] { return CollectorFor(0).Count(SocketClosed) == 2; }));
+  // A bind that fails leaves the key free and reports the closed key.
+  RawSocket taken(PAL::kSocketStream);
+  ASSERT_TRUE(PAL::SocketBind(taken.Handle(), Loopback(0).address));
+  PAL::SocketAddress takenAddress;
+  PAL::SocketGetLocalAddress(taken.Handle(), takenAddress);
+  Kel_Address clash;
+  clash.address = takenAddress;
+  EXPECT_EQ(s->OpenSocket(8, SOCKET_STREAM, clash, 0, 0), nullptr);
+  EXPECT_TRUE(PumpUntil(s, [] { return CollectorFor(0).Count(SocketClosed) == 3; }));
+  EXPECT_NE(s->OpenSocket(8, SOCKET_STREAM, Loopback(0), 0, 0), nullptr);
+}
+
+TEST_F(NetworkTest, HostingIsExclusiveUntilStopped) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  EXPECT_FALSE(host->StartHosting(Loopback(0), 4));
+  EXPECT_TRUE(host->StopHosting(true));
+  EXPECT_TRUE(host->StartHosting(Loopback(0), 4));
+}
+
+// ---- Framing ----
+
+TEST_F(NetworkTest, SendPutsExactlyHeaderAndPayloadOnTheWire) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  RawSocket peer(PAL::kSocketStream);
+  ASSERT_TRUE(peer.Connect(address));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(ConnectionAccepted) == 1; }));
+  const Kel_Address client = CollectorFor(0).OfKind(ConnectionAccepted)[0].endpoint;
+  EXPECT_EQ(client.text, "127.0.0.1");
+
+  const uint8_t data[5] = {1, 2, 3, 4, 5};
+  int32_t sent = 0;
+  ASSERT_TRUE(host->Send(KEY_LISTENER, 12, data, 5, client, &sent));
+  EXPECT_EQ(sent, 13);
+  ASSERT_TRUE(host->Send(KEY_LISTENER, 7, nullptr, 0, client, &sent));
+  EXPECT_EQ(sent, 8);
+  std::vector<uint8_t> wire;
+  ASSERT_TRUE(peer.ReadExactly(wire, 21));
+  const std::vector<uint8_t> want = {12, 0, 0, 0, 13, 0, 0, 0, 1, 2, 3, 4, 5, 7, 0, 0, 0, 8, 0, 0, 0};
+  EXPECT_EQ(wire, want);
+  // Nothing more follows.
+  PAL::PollEntry e;
+  e.handle = peer.Handle();
+  e.wantRead = true;
+  EXPECT_EQ(PAL::SocketPoll(&e, 1, 20), 0);
+  // A send to a peer that is not connected fails and sends nothing.
+  EXPECT_FALSE(host->Send(KEY_LISTENER, 1, data, 5, Loopback(1)));
+}
+
+TEST(NetworkStream, CutsSplitAndCoalescedFramesAndRejectsBadLengths) {
+  const std::vector<uint8_t> a = Frame(1, Pattern(5, 1)), b = Frame(2, {}), c = Frame(3, Pattern(3000, 7));
+  std::vector<uint8_t> all = a;
+  all.insert(all.end(), b.begin(), b.end());
+  all.insert(all.end(), c.begin(), c.end());
+  // Splits: everything at once, byte by byte, header cut 5 + 3, odd chunks.
+  const std::vector<std::vector<size_t>> splits = {{all.size()}, std::vector<size_t>(all.size(), 1), {5, 3, 5, 3, 2, all.size()},
+                                                   {13, 1, 1, 2000, all.size()}};
+  for (const auto& split : splits) {
+    Kel_Stream_State state;
+    std::vector<uint8_t*> packets;
+    size_t at = 0;
+    for (size_t step : split) {
+      const size_t n = std::min(step, all.size() - at);
+      ASSERT_TRUE(state.Append(all.data() + at, static_cast<int32_t>(n), packets));
+      at += n;
+      if (at == all.size()) break;
+    }
+    ASSERT_EQ(packets.size(), 3u);
+    EXPECT_EQ(std::vector<uint8_t>(packets[0], packets[0] + a.size()), a);
+    EXPECT_EQ(std::vector<uint8_t>(packets[1], packets[1] + b.size()), b);
+    EXPECT_EQ(std::vector<uint8_t>(packets[2], packets[2] + c.size()), c);
+    EXPECT_EQ(state.GetBufferedBytes(), 0);
+    for (uint8_t* p : packets) FreePacket(p);
+  }
+  // Lengths below 8 or past the limit break the stream, after the good
+  // frames before them were delivered.
+  for (int32_t bad : {0, 7, -8, kMaxFrameLength + 1, INT32_MAX}) {
+    std::vector<uint8_t> bytes = a;
+    std::vector<uint8_t> header(8);
+    WriteFrameInt(header.data(), 5);
+    WriteFrameInt(header.data() + 4, bad);
+    bytes.insert(bytes.end(), header.begin(), header.end());
+    Kel_Stream_State state;
+    std::vector<uint8_t*> packets;
+    EXPECT_FALSE(state.Append(bytes.data(), static_cast<int32_t>(bytes.size()), packets)) << bad;
+    EXPECT_EQ(packets.size(), 1u);
+    EXPECT_FALSE(state.Append(a.data(), static_cast<int32_t>(a.size()), packets));  // stays broken
+    for (uint8_t* p : packets) FreePacket(p);
+  }
+}
+
+TEST_F(NetworkTest, TwoEndpointsExchangeFramesOfManySizesInOrder) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  Kel_Session* client = CreateClient(address, &Handler<1>, 1);
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(ConnectionAccepted) == 1; }));
+  const Kel_Address peer = CollectorFor(0).OfKind(ConnectionAccepted)[0].endpoint;
+  EXPECT_EQ(CollectorFor(0).OfKind(ConnectionAccepted)[0].key, KEY_LISTENER);
+  Kel_Address clientLocal;
+  ASSERT_TRUE(client->GetLocalAddress(3, clientLocal));
+  EXPECT_TRUE(peer.IsSameEndpoint(clientLocal));
+
+  const std::vector<int32_t> sizes = {0, 1, 5, 8, 1000, 65535, 65536, 300000, kMaxFrameLength - kFrameHeaderSize};
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const auto payload = Pattern(static_cast<size_t>(sizes[i]), static_cast<uint8_t>(i));
+    ASSERT_TRUE(client->Send(3, 100 + static_cast<int32_t>(i), payload.data(), sizes[i], address));
+    ASSERT_TRUE(host->Send(KEY_LISTENER, 200 + static_cast<int32_t>(i), payload.data(), sizes[i], peer));
+  }
+  ASSERT_TRUE(PumpBoth(host, client, [&] {
+    return CollectorFor(0).Count(DataReceived) == sizes.size() && CollectorFor(1).Count(DataReceived) == sizes.size();
+  }));
+  const auto atHost = CollectorFor(0).OfKind(DataReceived);
+  const auto atClient = CollectorFor(1).OfKind(DataReceived);
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const auto payload = Pattern(static_cast<size_t>(sizes[i]), static_cast<uint8_t>(i));
+    EXPECT_EQ(atHost[i].type, 100 + static_cast<int32_t>(i));
+    EXPECT_EQ(atHost[i].key, KEY_LISTENER);
+    EXPECT_TRUE(atHost[i].endpoint.IsSameEndpoint(peer));
+    EXPECT_EQ(atHost[i].payload, payload) << sizes[i];
+    EXPECT_EQ(atClient[i].type, 200 + static_cast<int32_t>(i));
+    EXPECT_EQ(atClient[i].key, 3);
+    EXPECT_EQ(atClient[i].payload, payload) << sizes[i];
+  }
+  // A frame past the limit is refused before anything goes.
+  std::vector<uint8_t> huge(kMaxFrameLength);
+  EXPECT_FALSE(client->Send(3, 1, huge.data(), kMaxFrameLength - kFrameHeaderSize + 1, address));
+}
+
+TEST_F(NetworkTest, SplitAndCoalescedReadsFromARawPeerBecomeWholeEvents) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  RawSocket peer(PAL::kSocketStream);
+  ASSERT_TRUE(peer.Connect(address));
+  const auto a = Frame(1, Pattern(10, 1)), b = Frame(2, Pattern(20, 2)), c = Frame(3, Pattern(5000, 3));
+  std::vector<uint8_t> two = a;
+  two.insert(two.end(), b.begin(), b.end());
+  ASSERT_TRUE(peer.SendAll(two));  // two frames in one write
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == 2; }));
+  // One frame over three writes, its header cut 5 + 3.
+  ASSERT_TRUE(peer.SendAll(std::vector<uint8_t>(c.begin(), c.begin() + 5)));
+  PumpUntil(host, [] { return false; }, 20);
+  ASSERT_TRUE(peer.SendAll(std::vector<uint8_t>(c.begin() + 5, c.begin() + 8)));
+  PumpUntil(host, [] { return false; }, 20);
+  EXPECT_EQ(CollectorFor(0).Count(DataReceived), 2u);
+  ASSERT_TRUE(peer.SendAll(std::vector<uint8_t>(c.begin() + 8, c.end())));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == 3; }));
+  const auto data = CollectorFor(0).OfKind(DataReceived);
+  EXPECT_EQ(data[0].payload, Pattern(10, 1));
+  EXPECT_EQ(data[1].payload, Pattern(20, 2));
+  EXPECT_EQ(data[2].type, 3);
+  EXPECT_EQ(data[2].payload, Pattern(5000, 3));
+  // The peer closing cleanly ends the connection.
+  peer.Close();
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(AcceptedClosed) == 1; }));
+  EXPECT_EQ(CollectorFor(0).OfKind(AcceptedClosed)[0].key, KEY_LISTENER);
+  EXPECT_EQ(host->GetAcceptedConnectionCount(), 0);
+}
+
+TEST_F(NetworkTest, AReusedDescriptorStartsWithoutTheOldConnectionsBytes) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  const auto whole = Frame(9, Pattern(100, 9));
+  for (int round = 0; round < 3; ++round) {
+    RawSocket peer(PAL::kSocketStream);
+    ASSERT_TRUE(peer.Connect(address));
+    // Half a frame, then gone.
+    ASSERT_TRUE(peer.SendAll(std::vector<uint8_t>(whole.begin(), whole.begin() + 50)));
+    PumpUntil(host, [] { return false; }, 20);
+    peer.Close();
+    ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(AcceptedClosed) == static_cast<size_t>(round + 1); }));
+  }
+  RawSocket fresh(PAL::kSocketStream);
+  ASSERT_TRUE(fresh.Connect(address));
+  ASSERT_TRUE(fresh.SendAll(whole));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == 1; }));
+  EXPECT_EQ(CollectorFor(0).OfKind(DataReceived)[0].payload, Pattern(100, 9));
+}
+
+TEST_F(NetworkTest, SynchronousReceiveReturnsWholeFramesAndLeavesTheRestToTheThread) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  Kel_Session* client = Create(&Handler<1>);
+  ASSERT_NE(client, nullptr);
+  ASSERT_NE(client->OpenSocket(3, SOCKET_STREAM, Kel_Address(), 0, 0), nullptr);  // blocking, not watched
+  ASSERT_TRUE(client->Connect(3, address));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(ConnectionAccepted) == 1; }));
+  const Kel_Address peer = CollectorFor(0).OfKind(ConnectionAccepted)[0].endpoint;
+
+  Kel_Event_List list;
+  EXPECT_FALSE(client->Receive(3, list, 30));  // nothing yet: times out
+  // A reply, a frame behind it, and half of a third.
+  const auto third = Pattern(4000, 3);
+  ASSERT_TRUE(host->Send(KEY_LISTENER, 2, "\x05\0\0\0", 4, peer));
+  ASSERT_TRUE(host->Send(KEY_LISTENER, 3, "abc", 4, peer));
+  PumpUntil(host, [] { return false; }, 30);
+  ASSERT_TRUE(client->Receive(3, list, 2000));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list.front().packetType, 2);
+  EXPECT_EQ(ReadFrameInt(list.front().payload), 5);
+  EXPECT_EQ(list.back().packetType, 3);
+  Kel_Session::DispatchEventList(list);
+  Kel_Session::FreeEventList(list);
+  EXPECT_EQ(CollectorFor(1).Count(DataReceived), 2u);
+  // Handed to the network thread, the key keeps receiving.
+  ASSERT_TRUE(client->SetSocketState(3, STATE_WATCHED));
+  EXPECT_FALSE(client->Receive(3, list));  // watched keys are the thread's
+  ASSERT_TRUE(host->Send(KEY_LISTENER, 4, third.data(), 4000, peer));
+  ASSERT_TRUE(PumpUntil(client, [] { return CollectorFor(1).Count(DataReceived) == 3; }));
+  EXPECT_EQ(CollectorFor(1).OfKind(DataReceived)[2].payload, third);
+}
+
+TEST_F(NetworkTest, DatagramsCarryOneWholeFrameWithTheirSender) {
+  Kel_Session* a = Create(&Handler<0>);
+  Kel_Session* b = Create(&Handler<1>);
+  ASSERT_TRUE(a && b);
+  ASSERT_NE(a->OpenSocket(4, SOCKET_DATAGRAM, Loopback(0), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
+  ASSERT_NE(b->OpenSocket(5, SOCKET_DATAGRAM, Loopback(0), 0, OPT_NONBLOCKING), nullptr);
+  Kel_Address at, from;
+  a->GetLocalAddress(4, at);
+  b->GetLocalAddress(5, from);
+  ASSERT_TRUE(b->Send(5, 17, "ping", 5, at));
+  ASSERT_TRUE(b->Send(5, 18, nullptr, 0, at));
+  ASSERT_TRUE(PumpUntil(a, [] { return CollectorFor(0).Count(DataReceived) == 2; }));
+  const auto got = CollectorFor(0).OfKind(DataReceived);
+  EXPECT_EQ(got[0].type, 17);
+  EXPECT_EQ(got[0].key, 4);
+  EXPECT_EQ(std::string(got[0].payload.begin(), got[0].payload.end()), std::string("ping", 5));
+  EXPECT_TRUE(got[0].endpoint.IsSameEndpoint(from));
+  EXPECT_EQ(got[0].endpoint.text, "127.0.0.1");
+  EXPECT_EQ(got[1].type, 18);
+  EXPECT_TRUE(got[1].payload.empty());
+  // The synchronous form on an unwatched key: one event per datagram.
+  ASSERT_TRUE(a->Send(4, 1, "x", 1, from));
+  ASSERT_TRUE(a->Send(4, 2, "y", 1, from));
+  PumpUntil(a, [] { return false; }, 20);
+  Kel_Event_List list;
+  ASSERT_TRUE(b->Receive(5, list));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list.back().packetType, 2);
+  Kel_Session::FreeEventList(list);
+}
+
+// ---- Connecting and queued sends ----
+
+TEST_F(NetworkTest, ConnectToAClosedPortFailsAndTheSocketConnectsLater) {
+  Kel_Session* s = Create(&Handler<0>);
+  ASSERT_NE(s, nullptr);
+  RawSocket unused(PAL::kSocketStream);
+  PAL::SocketBind(unused.Handle(), Loopback(0).address);
+  PAL::SocketAddress closedAddress;
+  PAL::SocketGetLocalAddress(unused.Handle(), closedAddress);  // bound, never listening
+  Kel_Address closed;
+  closed.address = closedAddress;
+  ASSERT_NE(s->OpenSocket(3, SOCKET_STREAM, Kel_Address(), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
+  ASSERT_TRUE(s->Connect(3, closed));
+  EXPECT_FALSE(s->Connect(3, closed));  // one request at a time
+  ASSERT_TRUE(PumpUntil(s, [] { return CollectorFor(0).Count(ConnectResult) == 1; }));
+  EXPECT_TRUE(CollectorFor(0).OfKind(ConnectResult)[0].flag);
+
+  Kel_Address address;
+  Kel_Session* host = manager.CreateSession("h", "", false, &Handler<1>, 0, false, 0, 0, 1);
+  ASSERT_TRUE(host && host->StartHosting(Loopback(0), 4));
+  host->GetLocalAddress(KEY_LISTENER, address);
+  ASSERT_TRUE(s->Connect(3, address));
+  ASSERT_TRUE(PumpUntil(s, [] { return CollectorFor(0).Count(ConnectResult) == 2; }));
+  const Seen ok = CollectorFor(0).OfKind(ConnectResult)[1];
+  EXPECT_FALSE(ok.flag);
+  EXPECT_TRUE(ok.endpoint.IsSameEndpoint(address));
+}
+
+TEST_F(NetworkTest, QueuedSendsAreMatchedByKeyAndPeer) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  RawSocket p1(PAL::kSocketStream), p2(PAL::kSocketStream);
+  ASSERT_TRUE(p1.Connect(address) && p2.Connect(address));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(ConnectionAccepted) == 2; }));
+  const auto accepted = CollectorFor(0).OfKind(ConnectionAccepted);
+  ASSERT_TRUE(host->SetSocketState(KEY_LISTENER, STATE_WATCHED | STATE_QUEUED_SEND));
+  // Requests in the order p2, p1, stranger: each goes to its own peer.
+  ASSERT_TRUE(host->Send(KEY_LISTENER, 2, "two", 3, accepted[1].endpoint));
+  ASSERT_TRUE(host->Send(KEY_LISTENER, 1, "one", 3, accepted[0].endpoint));
+  ASSERT_TRUE(host->Send(KEY_LISTENER, 3, "nobody", 6, Loopback(1)));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(SendResult) == 3; }));
+  const auto results = CollectorFor(0).OfKind(SendResult);
+  EXPECT_FALSE(results[0].flag);
+  EXPECT_FALSE(results[1].flag);
+  EXPECT_TRUE(results[2].flag);
+  std::vector<uint8_t> w1, w2;
+  ASSERT_TRUE(p1.ReadExactly(w1, 11));
+  ASSERT_TRUE(p2.ReadExactly(w2, 11));
+  EXPECT_EQ(w1[0], 1);
+  EXPECT_EQ(w2[0], 2);
+}
+
+// ---- Event queue ----
+
+TEST_F(NetworkTest, DispatchKeepsOrderRespectsTheBudgetAndLetsHandlersKeepPackets) {
+  Kel_Session* s = Create(&Handler<0>);
+  ASSERT_NE(s, nullptr);
+  CollectorFor(0).Clear();
+  int32_t dispatched = -1, remaining = 77;
+  const double start = Core::GetTime();
+  s->DispatchEvents(5, 3, dispatched, remaining);
+  const double took = Core::GetTime() - start;
+  EXPECT_EQ(dispatched, 0);
+  EXPECT_EQ(remaining, 77);  // written only when something was dispatched
+  EXPECT_GE(took, 2.9);
+
+  Kel_Event_Queue& q = s->GetEventQueue();
+  for (int i = 0; i < 10; ++i)
+    ASSERT_TRUE(q.Post(Kel_Event(DataReceived, s, &Handler<0>, i, nullptr, Kel_Address(), MakePacket(i, "x", 1), false),
+                       nullptr, true));
+  s->DispatchEvents(0, 0, dispatched, remaining);
+  EXPECT_EQ(dispatched, 1);  // (0, 0) still makes one pass
+  EXPECT_EQ(remaining, 9);
+  s->DispatchEvents(500, 3, dispatched, remaining);  // a budget no loaded machine runs out of
+  EXPECT_EQ(dispatched, 9);
+  EXPECT_EQ(remaining, 0);
+  const auto seen = CollectorFor(0).OfKind(DataReceived);
+  ASSERT_EQ(seen.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(seen[i].type, i);
+
+  // A handler that keeps the packet owns it.
+  static uint8_t* kept = nullptr;
+  Kel_Event e(DataReceived, s, [](Kel_Event* ev) { kept = ev->packet; return false; }, 1, nullptr, Kel_Address(),
+              MakePacket(5, "abc", 3), false);
+  DispatchEvent(&e);
+  EXPECT_EQ(e.packet, kept);
+  EXPECT_EQ(e.payloadLength, 3);
+  FreePacket(kept);
+  Kel_Event freed(DataReceived, s, nullptr, 1, nullptr, Kel_Address(), MakePacket(5, "abc", 3), false);
+  DispatchEvent(&freed);
+  EXPECT_EQ(freed.packet, nullptr);
+  EXPECT_EQ(freed.payloadLength, 0);
+}
+
+TEST_F(NetworkTest, HandlersMaySendAndCloseWhileTheThreadPosts) {
+  // A handler that answers every frame and closes after the fifth: it runs
+  // with no queue lock held, so the network thread keeps posting meanwhile.
+  static Kel_Session* s_host = nullptr;
+  static std::atomic<int> s_answers{0};
+  s_answers = 0;
+  Kel_Handler answer = [](Kel_Event* e) {
+    if (e->kind == DataReceived) {
+      e->session->Send(KEY_LISTENER, e->packetType, e->payload, e->payloadLength, e->endpoint);
+      if (++s_answers == 5) e->session->CloseAcceptedConnection(KEY_LISTENER, e->endpoint, false);
+    }
+    CollectorFor(0).Add(*e);
+    return true;
+  };
+  s_host = manager.CreateSession("h", "", false, answer, 0, false, 0, 0, 1);
+  ASSERT_TRUE(s_host && s_host->StartHosting(Loopback(0), 4));
+  Kel_Address address;
+  s_host->GetLocalAddress(KEY_LISTENER, address);
+  Kel_Session* client = CreateClient(address, &Handler<1>, 1);
+  ASSERT_NE(client, nullptr);
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(client->Send(3, i, "q", 1, address));
+  ASSERT_TRUE(PumpBoth(s_host, client, [] {
+    return CollectorFor(1).Count(SocketClosed) == 1 && CollectorFor(0).Count(AcceptedClosed) == 1;
+  }));
+  EXPECT_EQ(CollectorFor(1).Count(DataReceived), 5u);
+  EXPECT_EQ(CollectorFor(0).Count(AcceptedClosed), 1u);
+}
+
+TEST_F(NetworkTest, ThreadedDispatchDeliversOnItsOwnThreads) {
+  static std::atomic<int> s_count{0};
+  static std::atomic<bool> s_offMain{true};
+  static std::thread::id s_main;
+  s_main = std::this_thread::get_id();
+  for (int32_t workers : {0, 3}) {
+    s_count = 0;
+    Kel_Handler h = [](Kel_Event* e) {
+      if (e->kind == DataReceived) {
+        if (std::this_thread::get_id() == s_main) s_offMain = false;
+        ++s_count;
+      }
+      return true;
+    };
+    Kel_Session* s = manager.CreateSession("t", "", false, h, 0, true, workers, 1, 1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->OpenSocket(4, SOCKET_DATAGRAM, Loopback(0), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
+    Kel_Address at;
+    s->GetLocalAddress(4, at);
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(s->Send(4, i, "d", 1, at));
+    const double start = Core::GetTime();
+    while (s_count < 20 && Core::GetTime() - start < 5000) PAL::ThreadManager::Sleep(1, nullptr);
+    EXPECT_EQ(s_count.load(), 20) << workers;
+    EXPECT_TRUE(manager.DestroySession(s));
+  }
+  EXPECT_TRUE(s_offMain.load());
+}
+
+// ---- Shut-down ----
+
+TEST_F(NetworkTest, ShutdownClosesEverythingInOrderAndEndsWithSessionShutDown) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(host->OpenSocket(4, SOCKET_DATAGRAM, Loopback(0), STATE_WATCHED, 0), nullptr);
+  RawSocket peer(PAL::kSocketStream);
+  ASSERT_TRUE(peer.Connect(address));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(ConnectionAccepted) == 1; }));
+  const Kel_Address client = CollectorFor(0).OfKind(ConnectionAccepted)[0].endpoint;
+  ASSERT_TRUE(peer.SendAll(Frame(1, Pattern(3, 1))));  // queued, not yet dispatched
+  ASSERT_TRUE(PumpUntil(nullptr, [&] { return host->GetEventQueue().GetQueuedCount() == 1; }));
+  CollectorFor(0).Clear();
+  ASSERT_TRUE(host->Shutdown());
+  const auto seen = CollectorFor(0).Snapshot();
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].kind, DataReceived);
+  EXPECT_EQ(seen[1].kind, SocketClosed);
+  EXPECT_EQ(seen[1].key, KEY_LISTENER);
+  EXPECT_EQ(seen[2].kind, SocketClosed);
+  EXPECT_EQ(seen[2].key, 4);
+  EXPECT_EQ(seen[3].kind, AcceptedClosed);
+  EXPECT_EQ(seen[3].key, KEY_LISTENER);
+  EXPECT_TRUE(seen[3].endpoint.IsSameEndpoint(client));
+  EXPECT_EQ(seen[4].kind, SessionShutDown);
+  EXPECT_EQ(seen[4].key, -1);
+  CollectorFor(0).Clear();
+  EXPECT_FALSE(host->Shutdown());
+  EXPECT_TRUE(CollectorFor(0).Snapshot().empty());
+  EXPECT_FALSE(manager.DestroySession(host));
+  EXPECT_FALSE(manager.DestroySession(nullptr));
+}
+
+// ---- Discovery ----
+
+TEST_F(NetworkTest, BroadcastReachesEveryLoopbackListenerAtItsIntervalAndStopsWithTheSession) {
+  const int32_t port = ZvNet::FreeUdpPort();
+  Kel_Session* l1 = Create(&Handler<1>);
+  Kel_Session* l2 = Create(&Handler<2>);
+  ASSERT_TRUE(l1 && l2);
+  ASSERT_TRUE(l1->ListenForSessions(port));
+  ASSERT_TRUE(l2->ListenForSessions(port));  // reuse address: both hear it
+  Kel_Session* host = Create(&Handler<0>);
+  ASSERT_NE(host, nullptr);
+  const double start = Core::GetTime();
+  ASSERT_TRUE(host->StartBroadcast(port, 3, 250, 0, "hello", 6, 0));
+  EXPECT_FALSE(host->StartBroadcast(port, 3, 250, 0, "other", 6, 0));
+  std::vector<double> arrivals;
+  ASSERT_TRUE(PumpUntil(l1, [&] {
+    l2->DispatchEvents(1, 0);
+    while (arrivals.size() < CollectorFor(1).Count(DataReceived)) arrivals.push_back(Core::GetTime() - start);
+    return arrivals.size() >= 3;
+  }));
+  EXPECT_LT(arrivals[0], 150.0);  // the first leaves at once
+  EXPECT_GT(arrivals[2] - arrivals[0], 350.0);  // then one every 250 ms
+  EXPECT_GE(CollectorFor(2).Count(DataReceived), 1u);
+  const Seen first = CollectorFor(1).OfKind(DataReceived)[0];
+  EXPECT_EQ(first.key, KEY_DISCOVERY);
+  EXPECT_EQ(first.type, 0);
+  EXPECT_EQ(std::string(first.payload.begin(), first.payload.end()), std::string("hello", 6));
+  // New data, longer then shorter; the type stays.
+  ASSERT_TRUE(host->UpdateBroadcastData("a longer text", 14));
+  ASSERT_TRUE(PumpUntil(l1, [] {
+    const auto d = CollectorFor(1).OfKind(DataReceived);
+    return d.back().payload.size() == 14;
+  }));
+  ASSERT_TRUE(host->UpdateBroadcastData("ab", 3));
+  ASSERT_TRUE(PumpUntil(l1, [] {
+    const auto d = CollectorFor(1).OfKind(DataReceived);
+    return d.back().payload.size() == 3 && d.back().type == 0;
+  }));
+  ASSERT_TRUE(manager.DestroySession(host));
+  PumpUntil(l1, [] { return false; }, 30);
+  const size_t heard = CollectorFor(1).Count(DataReceived);
+  PumpUntil(l1, [] { return false; }, 400);
+  EXPECT_EQ(CollectorFor(1).Count(DataReceived), heard);
+  Kel_Session* idle = Create(&Handler<3>);
+  EXPECT_FALSE(idle->UpdateBroadcastData("x", 1));
+}
+
+// ---- Hostile and stalled peers ----
+
+TEST_F(NetworkTest, APeerThatStopsReadingIsClosedAndDoesNotStallTheOthers) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  RawSocket stalled(PAL::kSocketStream);  // never reads
+  ASSERT_TRUE(stalled.Connect(address));
+  Kel_Session* reader = CreateClient(address, &Handler<1>, 1);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(ConnectionAccepted) == 2; }));
+  const auto accepted = CollectorFor(0).OfKind(ConnectionAccepted);
+  Kel_Address readerLocal;
+  reader->GetLocalAddress(3, readerLocal);
+  const Kel_Address stalledPeer = accepted[0].endpoint.IsSameEndpoint(readerLocal) ? accepted[1].endpoint : accepted[0].endpoint;
+  for (const Seen& a : accepted) host->AdmitAcceptedConnection(KEY_LISTENER, a.endpoint);
+
+  const auto big = Pattern(512 * 1024, 5);
+  int sentToReader = 0;
+  bool stalledRefused = false;
+  const double start = Core::GetTime();
+  for (int i = 0; i < 64 && !stalledRefused; ++i) {
+    stalledRefused = !host->Send(KEY_LISTENER, 1, big.data(), static_cast<int32_t>(big.size()), stalledPeer);
+    if (host->Send(KEY_LISTENER, 2, "tick", 4, readerLocal)) ++sentToReader;
+    reader->DispatchEvents(1, 0);
+  }
+  EXPECT_LT(Core::GetTime() - start, 3000.0);  // no send ever blocked
+  EXPECT_TRUE(stalledRefused);
+  ASSERT_TRUE(PumpBoth(host, reader, [&] {
+    return CollectorFor(1).Count(DataReceived) == static_cast<size_t>(sentToReader) && CollectorFor(0).Count(AcceptedClosed) == 1;
+  }));
+  EXPECT_TRUE(CollectorFor(0).OfKind(AcceptedClosed)[0].endpoint.IsSameEndpoint(stalledPeer));
+  EXPECT_TRUE(host->Send(KEY_LISTENER, 3, "still", 5, readerLocal));
+}
+
+TEST_F(NetworkTest, BadFrameLengthsCloseOnlyTheirOwnConnection) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  Kel_Session* honest = CreateClient(address, &Handler<1>, 1);
+  ASSERT_NE(honest, nullptr);
+  for (int32_t bad : {0, 4, 7, -1, kMaxFrameLength + 1, 0x7FFFFFFF}) {
+    RawSocket hostile(PAL::kSocketStream);
+    ASSERT_TRUE(hostile.Connect(address));
+    std::vector<uint8_t> header(8);
+    WriteFrameInt(header.data(), 1);
+    WriteFrameInt(header.data() + 4, bad);
+    ASSERT_TRUE(hostile.SendAll(header));
+    std::vector<uint8_t> ignored;
+    EXPECT_FALSE(hostile.ReadExactly(ignored, 1, 3000)) << bad;  // closed by the host
+  }
+  ASSERT_TRUE(honest->Send(3, 42, "ok", 2, address));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == 1; }));
+  EXPECT_EQ(CollectorFor(0).OfKind(DataReceived)[0].type, 42);
+}
+
+TEST_F(NetworkTest, ShortEmptyAndMislabelledDatagramsAreIgnoredOnEveryKey) {
+  Kel_Session* s = Create(&Handler<0>);
+  ASSERT_NE(s, nullptr);
+  const int32_t port = ZvNet::FreeUdpPort();
+  ASSERT_TRUE(s->ListenForSessions(port));
+  ASSERT_NE(s->OpenSocket(4, SOCKET_DATAGRAM, Loopback(0), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
+  ASSERT_NE(s->OpenSocket(5, SOCKET_DATAGRAM, Loopback(0), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
+  Kel_Address k4, k5;
+  s->GetLocalAddress(4, k4);
+  s->GetLocalAddress(5, k5);
+  const Kel_Address k1 = Loopback(port);
+  // Key 5 also gets a port-unreachable report: it sends to a dead port.
+  RawSocket dead(PAL::kSocketDatagram);
+  PAL::SocketBind(dead.Handle(), Loopback(0).address);
+  PAL::SocketAddress deadAddress;
+  PAL::SocketGetLocalAddress(dead.Handle(), deadAddress);
+  dead.Close();
+  Kel_Address deadPeer;
+  deadPeer.address = deadAddress;
+  s->Send(5, 1, "x", 1, deadPeer);
+
+  RawSocket hostile(PAL::kSocketDatagram);
+  auto good = Frame(6, Pattern(4, 6));
+  auto lying = good;
+  WriteFrameInt(lying.data() + 4, 100);  // claims more than arrived
+  auto longer = good;
+  longer.push_back(0);  // more than its field says
+  for (const Kel_Address* to : std::vector<const Kel_Address*>{&k1, &k4, &k5}) {
+    for (const auto& bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>{1, 2, 3}, lying, longer}) {
+      PAL::SocketSendTo(hostile.Handle(), bytes.data(), static_cast<int32_t>(bytes.size()), to->address);
+    }
+    PAL::SocketSendTo(hostile.Handle(), good.data(), static_cast<int32_t>(good.size()), to->address);
+  }
+  ASSERT_TRUE(PumpUntil(s, [] { return CollectorFor(0).Count(DataReceived) == 3; }));
+  PumpUntil(s, [] { return false; }, 30);
+  EXPECT_EQ(CollectorFor(0).Count(DataReceived), 3u);
+  EXPECT_EQ(CollectorFor(0).Count(SocketClosed), 0u);
+  for (const Seen& d : CollectorFor(0).OfKind(DataReceived)) EXPECT_EQ(d.payload, Pattern(4, 6));
+}
+
+TEST_F(NetworkTest, AFloodOfConnectionsThatNeverJoinStaysBoundedAndTimesOut) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  host->SetPendingConnectionTimeout(200);
+  std::vector<std::unique_ptr<RawSocket>> flood;
+  for (int i = 0; i < 100; ++i) {
+    flood.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
+    PAL::SocketSetNonBlocking(flood.back()->Handle(), true);
+    PAL::SocketConnect(flood.back()->Handle(), address.address);
+  }
+  int32_t most = 0;
+  PumpUntil(host, [&] {
+    most = std::max(most, host->GetAcceptedConnectionCount());
+    return false;
+  }, 100);
+  EXPECT_LE(most, kMaxPendingConnections);
+  EXPECT_GT(most, 0);
+  // Every pending one goes after the time-out...
+  ASSERT_TRUE(PumpUntil(host, [&] { return host->GetAcceptedConnectionCount() == 0; }));
+  flood.clear();
+  // ...while an admitted one stays through the next flood.
+  Kel_Session* member = CreateClient(address, &Handler<1>, 1);
+  ASSERT_NE(member, nullptr);
+  Kel_Address memberLocal;
+  member->GetLocalAddress(3, memberLocal);
+  ASSERT_TRUE(PumpUntil(host, [&] { return host->AdmitAcceptedConnection(KEY_LISTENER, memberLocal); }));
+  for (int i = 0; i < 40; ++i) {
+    flood.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
+    PAL::SocketSetNonBlocking(flood.back()->Handle(), true);
+    PAL::SocketConnect(flood.back()->Handle(), address.address);
+  }
+  ASSERT_TRUE(PumpUntil(host, [&] { return host->GetAcceptedConnectionCount() > 1; }));
+  ASSERT_TRUE(PumpUntil(host, [&] { return host->GetAcceptedConnectionCount() == 1; }));
+  ASSERT_TRUE(member->Send(3, 5, "hi", 2, address));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == 1; }));
+}
+
+TEST_F(NetworkTest, TheEventQueueStaysBoundedWhileNobodyDispatches) {
+  Kel_Session* s = Create(&Handler<0>);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->OpenSocket(4, SOCKET_DATAGRAM, Loopback(0), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
+  Kel_Address at;
+  s->GetLocalAddress(4, at);
+  RawSocket flood(PAL::kSocketDatagram);
+  const auto frame = Frame(1, Pattern(16, 1));
+  int32_t most = 0;
+  for (int i = 0; i < kMaxQueuedEvents * 2; ++i) {
+    PAL::SocketSendTo(flood.Handle(), frame.data(), static_cast<int32_t>(frame.size()), at.address);
+    if (i % 256 == 0) PAL::ThreadManager::Sleep(1, nullptr);
+    most = std::max(most, s->GetEventQueue().GetQueuedCount());
+  }
+  PAL::ThreadManager::Sleep(50, nullptr);
+  most = std::max(most, s->GetEventQueue().GetQueuedCount());
+  EXPECT_LE(most, kMaxQueuedEvents);
+  EXPECT_GT(most, 100);
+  // Drained, the socket works on.
+  s->DispatchEvents(2000, 0);
+  CollectorFor(0).Clear();
+  PAL::SocketSendTo(flood.Handle(), frame.data(), static_cast<int32_t>(frame.size()), at.address);
+  EXPECT_TRUE(PumpUntil(s, [] { return CollectorFor(0).Count(DataReceived) >= 1; }));
+}
+
+// ---- A second process ----
+
+TEST_F(NetworkTest, APeerProcessEchoesFramesOfManySizes) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  ZvNet::PeerProcess peer({"echo", std::to_string(address.GetPort())});
+  ASSERT_TRUE(peer.Started());
+  ASSERT_TRUE(peer.WaitFor("connected"));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(ConnectionAccepted) == 1; }));
+  const Kel_Address client = CollectorFor(0).OfKind(ConnectionAccepted)[0].endpoint;
+  const std::vector<int32_t> sizes = {0, 3, 4096, 70000, 500000};
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const auto payload = Pattern(static_cast<size_t>(sizes[i]), static_cast<uint8_t>(i + 3));
+    ASSERT_TRUE(host->Send(KEY_LISTENER, static_cast<int32_t>(i), payload.data(), sizes[i], client));
+  }
+  ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(DataReceived) == sizes.size(); }));
+  const auto echoes = CollectorFor(0).OfKind(DataReceived);
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    EXPECT_EQ(echoes[i].type, 1000 + static_cast<int32_t>(i));
+    EXPECT_EQ(echoes[i].payload, Pattern(static_cast<size_t>(sizes[i]), static_cast<uint8_t>(i + 3)));
+  }
+  ASSERT_TRUE(host->Send(KEY_LISTENER, 999, nullptr, 0, client));
+  ASSERT_TRUE(peer.WaitFor("bye"));
+  EXPECT_EQ(peer.Finish(), 0);
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(AcceptedClosed) == 1; }));
+}
+
+}  // namespace
