@@ -28,15 +28,10 @@ void ReleasePoolAtExit() { MemoryPool::Instance().ReleaseAll(); }
 void* GetCoreMutex() { return g_coreMutex; }
 void SetCoreMutex(void* handle) { g_coreMutex = handle; }
 
-void LockCoreMutex() {
-  if (void* m = g_coreMutex) PAL::ThreadManager::Lock(m);
-}
-void UnlockCoreMutex() {
-  if (void* m = g_coreMutex) PAL::ThreadManager::Unlock(m);
-}
-
-void TrackAllocation(void*, bool, std::size_t, const char*, int) {}
-void TrackRelease(void*, bool) {}
+// Every allocation takes this lock: a bare lock and unlock, with none of
+// the holder bookkeeping that the thread manager's Lock keeps.
+void LockCoreMutex() { PAL::ThreadManager::LockPlain(g_coreMutex); }
+void UnlockCoreMutex() { PAL::ThreadManager::UnlockPlain(g_coreMutex); }
 
 // ---------------------------------------------------------------------------
 // MemoryPool

@@ -66,8 +66,9 @@ class CoreLock {
 
 // The tracking hook: every route reports here. It does nothing; it is the
 // one place a leak tracker would attach, and it must never allocate.
-void TrackAllocation(void* p, bool array, std::size_t size, const char* file, int line);
-void TrackRelease(void* p, bool array);
+// (Inline and empty, so that the hot path pays nothing for it.)
+inline void TrackAllocation(void*, bool, std::size_t, const char*, int) {}
+inline void TrackRelease(void*, bool) {}
 
 // Pool allocation under the Core mutex (throws std::bad_alloc).
 void* PoolAllocate(std::size_t size, const char* file = nullptr, int line = -1);

@@ -13,7 +13,8 @@
 //
 // Lock order: a manager's own mutex, then the orphan's own mutex, then the
 // hand-over lock, then the Core mutex (a leaf: taken by every allocation).
-// Lock and Unlock take nothing but the handle's own mutex.
+// Lock and Unlock take nothing but the handle's own mutex; LockPlain and
+// UnlockPlain (the Core mutex's hot path) not even its holder record.
 #include "platform/PAL_ThreadManager.h"
 
 #include <pthread.h>
@@ -564,6 +565,16 @@ bool ThreadManager::DestroyMutex(void* mutex) {
 bool ThreadManager::Lock(void* mutex) { return LockEntry(AsMutex(mutex)); }
 
 bool ThreadManager::Unlock(void* mutex) { return UnlockEntry(AsMutex(mutex)); }
+
+// No holder record: the Core mutex is locked on every allocation, and
+// these two calls are all its hold costs.
+void ThreadManager::LockPlain(void* mutex) {
+  if (mutex) pthread_mutex_lock(&AsMutex(mutex)->mutex);
+}
+
+void ThreadManager::UnlockPlain(void* mutex) {
+  if (mutex) pthread_mutex_unlock(&AsMutex(mutex)->mutex);
+}
 
 bool ThreadManager::TryLock(void* mutex) {
   MutexEntry* e = AsMutex(mutex);

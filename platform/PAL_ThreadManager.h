@@ -78,6 +78,11 @@ class ThreadManager {
   static bool Lock(void* mutex);
   static bool Unlock(void* mutex);
   static bool TryLock(void* mutex);
+  // The allocator's hot path: a bare lock and unlock of a normal mutex,
+  // keeping no holder record. A hold taken with LockPlain is released with
+  // UnlockPlain by the same thread, never mixed with Lock and Unlock.
+  static void LockPlain(void* mutex);
+  static void UnlockPlain(void* mutex);
 
   void* CreateReadWriteLock();
   bool DestroyReadWriteLock(void* lock);
