@@ -131,9 +131,7 @@ ShapeContact_C& EntryWriter::InHand() const {
 }
 
 void EntryWriter::DropAll() {
-  DGEO_C& record = Record();
-  record.currentLineSegmentsNumber = 0;
-  record.currentCirclesNumber = 0;
+  Record().DropContacts();
   pending_ = false;
 }
 

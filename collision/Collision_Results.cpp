@@ -12,6 +12,13 @@ namespace {
 
 std::size_t Index(int32_t i) { return static_cast<std::size_t>(i); }
 
+// How many entries of a pool Reset visits: entries 0 .. opened, the highest
+// one opened since the last Reset, within the buffer count and what the
+// pool holds (see the design note).
+std::size_t Touched(std::size_t size, int32_t buffer, int32_t opened) {
+  return std::min({size, Index(std::max(buffer, 0)), Index(std::max(opened, 0)) + 1});
+}
+
 // Commit with growth, the one rule of every pool: the open entry becomes a
 // record; when current reaches the buffer count, `delta` entries are added.
 // A pool read from a snapshot may hold fewer entries than its buffer count,
@@ -178,6 +185,31 @@ void DGEO_C::AddLineSegmentContact() {
 
 void DGEO_C::AddCircleContact() { CommitPool(circles, currentCirclesNumber, buffer_Circles, deltaBuffer); }
 
+void DGEO_C::DropContacts() {
+  openedLineSegments_ = std::max(openedLineSegments_, currentLineSegmentsNumber);
+  openedCircles_ = std::max(openedCircles_, currentCirclesNumber);
+  currentLineSegmentsNumber = 0;
+  currentCirclesNumber = 0;
+}
+
+void DGEO_C::ResetNested() {
+  const std::size_t nCircles = Touched(circles.size(), buffer_Circles, std::max(openedCircles_, currentCirclesNumber));
+  for (std::size_t i = 0; i < nCircles; ++i) {
+    circles[i].myCircleUserId[0] = kNoShapeUserId;
+    circles[i].myLineSegmentUserId[0] = kNoShapeUserId;
+  }
+  const std::size_t nLines =
+      Touched(lineSegments.size(), buffer_LineSegments, std::max(openedLineSegments_, currentLineSegmentsNumber));
+  for (std::size_t i = 0; i < nLines; ++i) {
+    lineSegments[i].myCircleUserId[0] = kNoShapeUserId;
+    lineSegments[i].myLineSegmentUserId[0] = kNoShapeUserId;
+  }
+  currentLineSegmentsNumber = 0;
+  currentCirclesNumber = 0;
+  openedLineSegments_ = 0;
+  openedCircles_ = 0;
+}
+
 void DGEO_C::Save(Core::File& file) const {
   COLLISION_C::Save(file);
   SavePool(file, lineSegments, buffer_LineSegments, currentLineSegmentsNumber);
@@ -341,33 +373,21 @@ CollisionResults& CollisionResults::operator=(const CollisionResults& other) {
 
 void CollisionResults::Reset() {
   currentBoundingRectanglesNumber = 0;
-  const std::size_t nGeometries = std::min(geometries.size(), Index(std::max(buffer_Geometries, 0)));
-  for (std::size_t g = 0; g < nGeometries; ++g) {
-    DGEO_C& d = geometries[g];
-    // Only the first element of each per-point array of the nested entries.
-    const std::size_t nCircles = std::min(d.circles.size(), Index(std::max(d.buffer_Circles, 0)));
-    for (std::size_t i = 0; i < nCircles; ++i) {
-      d.circles[i].myCircleUserId[0] = kNoShapeUserId;
-      d.circles[i].myLineSegmentUserId[0] = kNoShapeUserId;
-    }
-    const std::size_t nLines = std::min(d.lineSegments.size(), Index(std::max(d.buffer_LineSegments, 0)));
-    for (std::size_t i = 0; i < nLines; ++i) {
-      d.lineSegments[i].myCircleUserId[0] = kNoShapeUserId;
-      d.lineSegments[i].myLineSegmentUserId[0] = kNoShapeUserId;
-    }
-    d.currentLineSegmentsNumber = 0;
-    d.currentCirclesNumber = 0;
-  }
+  const std::size_t nGeometries = Touched(geometries.size(), buffer_Geometries, currentGeometriesNumber);
+  for (std::size_t g = 0; g < nGeometries; ++g) geometries[g].ResetNested();
   currentGeometriesNumber = 0;
-  const std::size_t nCircles = std::min(circles.size(), Index(std::max(buffer_Circles, 0)));
+  const std::size_t nCircles = Touched(circles.size(), buffer_Circles, currentCirclesNumber);
   for (std::size_t i = 0; i < nCircles; ++i) circles[i].ClearPoints();
   currentCirclesNumber = 0;
-  const std::size_t nLines = std::min(lineSegments.size(), Index(std::max(buffer_LineSegments, 0)));
+  const std::size_t nLines = Touched(lineSegments.size(), buffer_LineSegments, currentLineSegmentsNumber);
   for (std::size_t i = 0; i < nLines; ++i) lineSegments[i].ClearPoints();
   currentLineSegmentsNumber = 0;
-  for (TMAP_C& t : tileMaps) {
-    t.currentNewIdsNumber = 0;
-    t.currentStaticIdsNumber = 0;
+  // Every tile-map record the pool holds (not only the buffered ones), as
+  // far as one was opened.
+  const std::size_t nTileMaps = std::min(tileMaps.size(), Index(std::max(currentTileMapsNumber, 0)) + 1);
+  for (std::size_t t = 0; t < nTileMaps; ++t) {
+    tileMaps[t].currentNewIdsNumber = 0;
+    tileMaps[t].currentStaticIdsNumber = 0;
   }
   currentTileMapsNumber = 0;
 }

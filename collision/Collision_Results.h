@@ -7,6 +7,15 @@
 // start of each object's update, so a frame whose contact counts stay
 // within the buffers allocates nothing.
 //
+// Reset touches only what a frame can have written. Writers fill the open
+// entry of a pool (index current) and commit it, and a pool's count falls
+// only at Reset, so an entry behind the open one is still as the last
+// Reset left it: Reset visits entries 0 .. current alone and leaves every
+// record as a visit of the whole buffer would. A DGEO_C's nested counts
+// also fall when a pair test drops the contacts of a later time
+// (DropContacts); the record keeps the highest entry opened since its
+// Reset so that its own clearing still covers everything written.
+//
 // Snapshots: every record streams field by field, little-endian. A loader
 // never trusts a count: a current count outside 0 .. buffer - 1, a growth
 // step below 1, an intersected-point count outside 0..4 or a truncated
@@ -102,6 +111,12 @@ class DGEO_C final : public COLLISION_C {
   // Commit the open entry and keep a free one behind it.
   void AddLineSegmentContact();
   void AddCircleContact();
+  // Empties both nested pools within a frame (a pair test found an earlier
+  // contact time); the entries written stay due for the next Reset.
+  void DropContacts();
+  // The nested part of CollisionResults::Reset: the first per-point user
+  // ids of every entry opened since the last clearing, and both counts.
+  void ResetNested();
   void CommitLNS_C() { AddLineSegmentContact(); }
   void CommitCIR_C() { AddCircleContact(); }
   LNS_C& OpenLineSegment() { return lineSegments[static_cast<std::size_t>(currentLineSegmentsNumber)]; }
@@ -115,6 +130,12 @@ class DGEO_C final : public COLLISION_C {
   int32_t deltaBuffer = 5;
   int32_t buffer_LineSegments = 5;
   int32_t buffer_Circles = 5;
+
+ private:
+  // The highest nested entries opened before a DropContacts since the last
+  // ResetNested (bookkeeping only: never streamed or shown to scripts).
+  int32_t openedLineSegments_ = 0;
+  int32_t openedCircles_ = 0;
 };
 
 class TMAP_DATA_BASE {

@@ -6,6 +6,7 @@
 // the tested object).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -951,6 +952,117 @@ TEST_F(NarrowTest, TerrainFieldFindsGroundContacts) {
     }
   }
   EXPECT_GT(ground, 0);
+}
+
+// Reset visits only the entries a frame opened. Against a clearing of
+// every buffered entry (the rule written out below), over frames of a
+// crowded field where pair tests also drop contacts of later times, every
+// entry of every pool reads back the same.
+void ResetWholeBuffers(CollisionResults& r) {
+  auto upTo = [](std::size_t size, int32_t buffer) {
+    return std::min(size, static_cast<std::size_t>(std::max(buffer, 0)));
+  };
+  r.currentBoundingRectanglesNumber = 0;
+  for (std::size_t g = 0; g < upTo(r.geometries.size(), r.buffer_Geometries); ++g) {
+    DGEO_C& d = r.geometries[g];
+    for (std::size_t i = 0; i < upTo(d.circles.size(), d.buffer_Circles); ++i)
+      d.circles[i].myCircleUserId[0] = d.circles[i].myLineSegmentUserId[0] = kNoShapeUserId;
+    for (std::size_t i = 0; i < upTo(d.lineSegments.size(), d.buffer_LineSegments); ++i)
+      d.lineSegments[i].myCircleUserId[0] = d.lineSegments[i].myLineSegmentUserId[0] = kNoShapeUserId;
+    d.currentLineSegmentsNumber = d.currentCirclesNumber = 0;
+  }
+  r.currentGeometriesNumber = 0;
+  for (std::size_t i = 0; i < upTo(r.circles.size(), r.buffer_Circles); ++i) r.circles[i].ClearPoints();
+  r.currentCirclesNumber = 0;
+  for (std::size_t i = 0; i < upTo(r.lineSegments.size(), r.buffer_LineSegments); ++i) r.lineSegments[i].ClearPoints();
+  r.currentLineSegmentsNumber = 0;
+  for (TMAP_C& t : r.tileMaps) t.currentNewIdsNumber = t.currentStaticIdsNumber = 0;
+  r.currentTileMapsNumber = 0;
+}
+
+// Every field of two shape records alike, bit for bit, pointers and all.
+bool SameFields(const ShapeContact_C& a, const ShapeContact_C& b) {
+  auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  return same(a.id, b.id) && same(a.contactPosition, b.contactPosition) &&
+         same(a.contactOrientation, b.contactOrientation) && same(a.penetrationDistance, b.penetrationDistance) &&
+         a.otherUserData == b.otherUserData && same(a.contactPoint, b.contactPoint) && same(a.normal, b.normal) &&
+         a.numberOfIntersectedPoints == b.numberOfIntersectedPoints && a.userId == b.userId &&
+         same(a.myCircleUserId, b.myCircleUserId) && same(a.myLineSegmentUserId, b.myLineSegmentUserId);
+}
+
+template <class Record>
+bool SamePool(const std::vector<Record>& a, const std::vector<Record>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!SameFields(a[i], b[i])) return false;
+  return true;
+}
+
+// Every entry of every pool, the nested ones and the tile-map counts.
+bool SameRecords(const CollisionResults& a, const CollisionResults& b) {
+  if (a.HasAny() || b.HasAny() || a.geometries.size() != b.geometries.size()) return false;
+  for (std::size_t g = 0; g < a.geometries.size(); ++g) {
+    const DGEO_C& x = a.geometries[g];
+    const DGEO_C& y = b.geometries[g];
+    if (x.currentCirclesNumber != y.currentCirclesNumber || x.currentLineSegmentsNumber != y.currentLineSegmentsNumber ||
+        !SamePool(x.circles, y.circles) || !SamePool(x.lineSegments, y.lineSegments))
+      return false;
+  }
+  if (!SamePool(a.circles, b.circles) || !SamePool(a.lineSegments, b.lineSegments)) return false;
+  if (a.tileMaps.size() != b.tileMaps.size()) return false;
+  for (std::size_t t = 0; t < a.tileMaps.size(); ++t)
+    if (a.tileMaps[t].currentNewIdsNumber != b.tileMaps[t].currentNewIdsNumber ||
+        a.tileMaps[t].currentStaticIdsNumber != b.tileMaps[t].currentStaticIdsNumber)
+      return false;
+  return true;
+}
+
+TEST_F(NarrowTest, ResetOfTheOpenedEntriesReadsBackAsAWholeClearing) {
+  // 50 wedges over 200 units: crowded enough for pairs every frame.
+  CollisionScenes::TerrainField field(50, 200.0f, 100, 6.0f);
+  int64_t pairs = 0, ground = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    field.Move();
+    field.engine.Update(1.0f / 60.0f);
+    pairs += field.PairContacts();
+    ground += field.GroundContacts();
+    // The object's own set takes the fast Reset the next update would.
+    for (DynamicObject* o : field.objects) {
+      CollisionResults whole;
+      whole = o->results;
+      ResetWholeBuffers(whole);
+      o->results.Reset();
+      ASSERT_TRUE(SameRecords(o->results, whole)) << "frame " << frame;
+    }
+  }
+  EXPECT_GT(pairs, 20);
+  EXPECT_GT(ground, 5);
+}
+
+// A test may write the open entry and find no contact after all, and a
+// pair test that drops its contacts for an earlier time leaves written
+// nested entries behind the count: the next Reset still clears them.
+TEST_F(NarrowTest, OpenedAndDroppedEntriesAreClearedByTheNextReset) {
+  CollisionResults r;
+  r.OpenCircle().numberOfIntersectedPoints = 3;  // opened, not committed
+  r.OpenLineSegment().myCircleUserId[2] = 5;
+  DGEO_C& d = r.OpenGeometry();
+  for (int i = 0; i < 3; ++i) {
+    d.OpenLineSegment().myLineSegmentUserId[0] = 40 + i;
+    d.AddLineSegmentContact();
+  }
+  d.OpenCircle().myCircleUserId[0] = 7;  // opened, not committed
+  d.DropContacts();
+  d.OpenLineSegment().myLineSegmentUserId[0] = 50;
+  d.AddLineSegmentContact();
+  r.AddGeometryContact();
+  r.Reset();
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(r.geometries[0].lineSegments[i].myLineSegmentUserId[0], kNoShapeUserId) << i;
+  EXPECT_EQ(r.geometries[0].circles[0].myCircleUserId[0], kNoShapeUserId);
+  EXPECT_EQ(r.geometries[0].currentLineSegmentsNumber, 0);
+  EXPECT_EQ(r.circles[0].numberOfIntersectedPoints, 0);
+  EXPECT_EQ(r.lineSegments[0].myCircleUserId[2], kNoShapeUserId);
 }
 
 // ---- Tile maps ----
