@@ -1,11 +1,14 @@
 // One collision update of a field of moving rectangles (4,000 x 4,000
 // units, 20-unit squares, up to 3 units of motion per frame), through the
 // layer's grid and, as the baseline, with every pair of objects tested.
-// Counters: candidate pairs and rectangle contacts per update.
+// Counters: candidate pairs and rectangle contacts per update. Goal: the
+// grid at least 25 times as fast as all pairs at 5,000 objects.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "bench/BenchRatios.h"
 
 #include "collision/Collision_Engine.h"
 #include "tests/CollisionScenes.h"
@@ -88,3 +91,10 @@ void BM_CollisionUpdateAllPairs(benchmark::State& state) {
 
 BENCHMARK(BM_CollisionUpdateGrid)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollisionUpdateAllPairs)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+namespace {
+const int kRatios = (BenchRatios::Add("all pairs / grid, 1,000 objects", "BM_CollisionUpdateAllPairs/1000",
+                                      "BM_CollisionUpdateGrid/1000"),
+                     BenchRatios::Add("all pairs / grid, 5,000 objects", "BM_CollisionUpdateAllPairs/5000",
+                                      "BM_CollisionUpdateGrid/5000", "at least 25"));
+}  // namespace

@@ -1,10 +1,14 @@
 // Pooled allocation against malloc/free for the sizes the engine uses
 // (small scene nodes, records, string buffers), with the Core mutex
-// installed as it is while the game runs.
+// installed as it is while the game runs. Goal: the pool no slower than
+// malloc from 16 to 2,048 bytes (ratio at most 1).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "bench/BenchRatios.h"
 
 #include "core/Core_Initializer.h"
 #include "core/Core_Memory.h"
@@ -39,3 +43,12 @@ void BM_MallocFree(benchmark::State& state) {
 
 BENCHMARK(BM_PoolAllocFree)->Arg(16)->Arg(48)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192);
 BENCHMARK(BM_MallocFree)->Arg(16)->Arg(48)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192);
+
+namespace {
+const int kRatios = [] {
+  for (const char* size : {"16", "48", "128", "512", "2048"})
+    BenchRatios::Add(std::string("pool / malloc, ") + size + " bytes", std::string("BM_PoolAllocFree/") + size,
+                     std::string("BM_MallocFree/") + size, "at most 1");
+  return 0;
+}();
+}  // namespace
