@@ -278,3 +278,53 @@ void Window::HandleEvent(const SDL_WindowEvent& event) {
 }
 
 }  // namespace PAL
+
+// ---- Full-screen confirmation ----
+
+#include <SDL_syswm.h>
+
+#include <cstring>
+
+namespace PAL {
+
+namespace {
+
+// XGetGeometry, taken from the X library SDL itself loaded: the engine
+// links no X library of its own.
+using XGetGeometryFunction = int (*)(void* display, unsigned long drawable, unsigned long* root, int* x, int* y,
+                                     unsigned int* width, unsigned int* height, unsigned int* border,
+                                     unsigned int* depth);
+
+XGetGeometryFunction LoadXGetGeometry() {
+  static void* library = SDL_LoadObject("libX11.so.6");
+  static XGetGeometryFunction function =
+      library ? reinterpret_cast<XGetGeometryFunction>(SDL_LoadFunction(library, "XGetGeometry")) : nullptr;
+  return function;
+}
+
+}  // namespace
+
+bool Window::ConfirmFullscreen(int32_t width, int32_t height, int32_t timeoutMs) const {
+  if (!handle_) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(handle_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  XGetGeometryFunction getGeometry = LoadXGetGeometry();
+  if (!getGeometry) return true;  // cannot ask: believe the request
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    // A round trip: the answer is the server's current geometry.
+    unsigned long root = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (getGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth) &&
+        static_cast<int32_t>(w) >= width && static_cast<int32_t>(h) >= height) {
+      return true;
+    }
+    if (static_cast<int32_t>(SDL_GetTicks() - start) >= timeoutMs) return false;
+    SDL_PumpEvents();
+    SDL_Delay(5);
+  }
+}
+
+}  // namespace PAL

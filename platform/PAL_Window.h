@@ -72,6 +72,13 @@ class Window {
   // Screen position of the client area's top-left corner.
   void GetClientPosition(int32_t* x, int32_t* y) const;
 
+  // After a switch to full screen: whether the window system carried it
+  // out, i.e. the window really covers `width` × `height`. On X11 the
+  // switch is only a request to the window manager (without one nothing
+  // happens, yet SDL reports success), so this waits up to `timeoutMs` for
+  // the server's own geometry; other window systems switch at once.
+  bool ConfirmFullscreen(int32_t width, int32_t height, int32_t timeoutMs) const;
+
   WindowHandle GetHandle() const { return handle_; }
   // The engine window behind a native handle, or null.
   static Window* FromHandle(WindowHandle handle);

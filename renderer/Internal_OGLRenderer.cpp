@@ -23,6 +23,9 @@ namespace Renderer {
 namespace {
 
 const char kSourceFile[] = "Internal_OGLRenderer";
+// How long a switch to full screen waits for the window system to carry
+// it out.
+constexpr int32_t kFullscreenConfirmMs = 1000;
 
 // The renderer made by CreateRenderer; it does not keep it alive.
 OGLRenderer* g_current = nullptr;
@@ -281,6 +284,18 @@ void OGLRenderer::ToggleFullscreen() {
     window->SetClientSize(settings_.width, settings_.height);
     window->SetVisible(true);
     window->SetTopmost(true);
+    // Some window systems take the switch as a mere request and may ignore
+    // it (X11 without a window manager): then the window stays as it was.
+    const DisplayModeRecord mode = adapter->GetDisplayModes().FindClosestMode(adapter->GetRequestedMode());
+    if (!window->ConfirmFullscreen(mode.width, mode.height, kFullscreenConfirmMs)) {
+      adapter->SetFullscreenMode(false, window);
+      window->SetBorder(true);
+      window->SetClientSize(settings_.width, settings_.height);
+      window->MoveTo(savedWindowX_, savedWindowY_);
+      window->SetTopmost(false);
+      ApplyVSync();
+      return;
+    }
     settings_.fullscreen = true;
   } else {
     glFinish();

@@ -6,16 +6,9 @@
 // requests), then runs the toggle in a forked child whose SDL starts on
 // that display; the parent only collects the child's verdict and ends the
 // two servers it started. Skipped where Xvfb or evilwm is not installed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +18,7 @@
 #include "platform/PAL_Window.h"
 #include "renderer/Renderer_AdapterInformation.h"
 #include "renderer/Renderer_IRenderer.h"
+#include "tests/X11Display.h"
 
 namespace {
 
@@ -32,11 +26,6 @@ constexpr int32_t kScreenWidth = 1024;
 constexpr int32_t kScreenHeight = 768;
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
-
-bool OnPath(const char* program) {
-  std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
 
 // Pumps window events until the client size is w x h or 5 s have passed;
 // the X server and the window manager answer asynchronously.
@@ -87,107 +76,47 @@ std::string ToggleOnTheDisplay() {
   return out.str();
 }
 
-// A child process we started; ended by its id only.
-struct Child {
-  pid_t pid = -1;
-  void End() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  ~Child() { End(); }
-};
-
-// Starts Xvfb on the first free display; its number, or "" on failure.
-std::string StartXvfb(Child& server) {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  server.pid = fork();
-  if (server.pid == 0) {
-    close(fds[0]);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
-    std::string fd = std::to_string(fds[1]);
-    std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (poll(&p, 1, 100) <= 0) continue;
-    char c;
-    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-    number += c;
-  }
-  close(fds[0]);
-  return number;
+TEST(RendererX11GL, FullscreenToggleAndBackRestoresTheWindowSize) {
+  using namespace X11Display;
+  if (!OnPath("Xvfb") || !OnPath("evilwm")) GTEST_SKIP() << "needs Xvfb and evilwm";
+  Child server;
+  const std::string display = StartXvfb(server, kScreenWidth, kScreenHeight);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not report a display";
+  Child manager;
+  StartWindowManager(manager, display);
+  const Verdict verdict = RunOnDisplay(display, ToggleOnTheDisplay);
+  ASSERT_FALSE(verdict.hung) << "the toggle did not finish within a minute";
+  EXPECT_TRUE(verdict.Passed()) << "child status " << verdict.status << ": " << verdict.problems;
 }
 
-TEST(RendererX11GL, FullscreenToggleAndBackRestoresTheWindowSize) {
-  if (!OnPath("Xvfb") || !OnPath("evilwm")) GTEST_SKIP() << "needs Xvfb and evilwm";
+// Without a window manager nobody carries the request out: the renderer
+// must not report full screen while the window stays as it was.
+std::string RefusedOnTheDisplay() {
+  Core::Initializer core;
+  Renderer::AdapterReference adapter;
+  PAL::Window window(kWidth, kHeight);
+  if (!window.GetHandle()) return "no window";
+  window.SetVisible(true);
+  Renderer::RendererSettings settings(kWidth, kHeight);
+  settings.window = &window;
+  Core::SmartPointer<Renderer::IRenderer> renderer = Renderer::CreateRenderer(settings);
+  std::ostringstream out;
+  renderer->ToggleFullscreen();
+  if (renderer->GetSettings().fullscreen) out << "a refused switch reported full screen; ";
+  if (!window.HasBorder()) out << "a refused switch took the border; ";
+  if (!WaitForClientSize(window, kWidth, kHeight)) out << "a refused switch changed the size; ";
+  return out.str();
+}
 
+TEST(RendererX11GL, WithoutAWindowManagerFullscreenIsRefused) {
+  using namespace X11Display;
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
   Child server;
-  std::string display = StartXvfb(server);
+  const std::string display = StartXvfb(server, kScreenWidth, kScreenHeight);
   ASSERT_FALSE(display.empty()) << "Xvfb did not report a display";
-  display = ":" + display;
-
-  Child manager;
-  manager.pid = fork();
-  if (manager.pid == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
-    execlp("evilwm", "evilwm", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Give the window manager time to take the screen before the window maps.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  Child test;
-  test.pid = fork();
-  if (test.pid == 0) {
-    close(fds[0]);
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    std::string problems = ToggleOnTheDisplay();
-    if (write(fds[1], problems.data(), problems.size()) < 0) _exit(2);
-    _exit(problems.empty() ? 0 : 1);
-  }
-  close(fds[1]);
-  // The child reports through the pipe and closes it by ending; one that
-  // hangs is ended after a minute.
-  std::string problems;
-  pollfd p{fds[0], POLLIN, 0};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool hung = true;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buffer[256];
-    ssize_t got = read(fds[0], buffer, sizeof buffer);
-    if (got <= 0) {
-      hung = false;
-      break;
-    }
-    problems.append(buffer, static_cast<size_t>(got));
-  }
-  close(fds[0]);
-  if (hung) kill(test.pid, SIGKILL);
-  int status = 0;
-  waitpid(test.pid, &status, 0);
-  test.pid = -1;
-  ASSERT_FALSE(hung) << "the toggle did not finish within a minute";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "child status " << status << ": " << problems;
-  EXPECT_EQ(problems, "");
+  const Verdict verdict = RunOnDisplay(display, RefusedOnTheDisplay);
+  ASSERT_FALSE(verdict.hung);
+  EXPECT_TRUE(verdict.Passed()) << "child status " << verdict.status << ": " << verdict.problems;
 }
 
 }  // namespace
