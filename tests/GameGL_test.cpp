@@ -1,0 +1,254 @@
+// The game application over a real OpenGL context, played in-process: the
+// game-start and game-end hooks with the best-results files, the level
+// file names, the contact materials, F12, and the lookups by name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "framework/Tandrel_Layer.h"
+#include "framework/Tandrel_Sound.h"
+#include "framework/Tandrel_Sprite.h"
+#include "game/Zorvane_CPlatform.h"
+#include "game/Zorvane_CPlayer.h"
+#include "game/Zorvane_ObjectLookup.h"
+#include "game/Zorvane_StallLvl.h"
+#include "gui/Gui_HUD.h"
+#include "platform/PAL_Files.h"
+#include "tests/GameHarness.h"
+
+namespace {
+
+using GameHarness::Session;
+
+// ---- Game start and end ----
+
+TEST(GameStart, SetsTheSharedStateReadsTheScoresAndHidesTheCursor) {
+  Session session;
+  session.ScoreFolder().Write("ScoreC.txt", "0 0\n2350 2\n1200 1\n");
+  session.ScoreFolder().Write("ScoreS.txt", "900 258\n");
+  session.Start();
+  MyGame* game = session.Game();
+  EXPECT_EQ(game->levelNumber, 0);
+  EXPECT_EQ(std::string(game->levelFilePath.c_str()), PAL::ResourceFolder("Platforms") + "/Level");
+  EXPECT_TRUE(game->randomMode);
+  EXPECT_EQ(game->platformStyle, 0);
+  EXPECT_EQ(game->musicVolume, 1.0f);
+  EXPECT_EQ(game->effectsVolume, 1.0f);
+  EXPECT_FALSE(GUI::HUD::GetInstance()->IsCursorVisible());
+  ASSERT_EQ(game->bestResultsC.size(), 3u);
+  EXPECT_EQ(game->bestResultsC[1].score, 2350);
+  EXPECT_EQ(game->bestResultsC[1].stars, 2);
+  ASSERT_EQ(game->bestResultsS.size(), 1u);
+  EXPECT_EQ(game->bestResultsS[0].stars, 2);
+  EXPECT_TRUE(game->IsScoreFileLoaded(false));
+  EXPECT_TRUE(game->IsScoreFileLoaded(true));
+  EXPECT_FALSE(session.QuitSeen());
+
+  // Full screen first: where it took, the stall screen came next; where
+  // the window system refused, the splash screen (already current) runs.
+  if (game->IsFullscreen()) {
+    EXPECT_EQ(session.LevelIndex(), MyGame::kStallLevel);
+    if (session.Level<StallLvl>()) {
+      // The stall screen enters the splash screen after 2 s.
+      EXPECT_TRUE(session.RunUntil([&] { return session.LevelIndex() == MyGame::kSplashLevel; }, 130));
+      EXPECT_GE(session.FrameCount(), 121);
+    }
+  } else {
+    EXPECT_EQ(session.LevelIndex(), MyGame::kSplashLevel);
+  }
+}
+
+TEST(GameEnd, RewritesEachScoreFileThatWasRead) {
+  Session session;
+  session.ScoreFolder().Write("ScoreC.txt", "0 0\n2350 2\n1200 1\n");
+  session.Start();
+  MyGame* game = session.Game();
+  // Grown by a lookup: written back with "0 0" lines.
+  EXPECT_EQ(game->GetScoreRecord(4, false).score, 0);
+  ScoreRecord best;
+  best.score = 900;
+  best.stars = 1;
+  game->SetScoreRecord(2, true, best);
+  session.End();
+  EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt"), "0 0\n2350 2\n1200 1\n0 0\n0 0\n");
+  EXPECT_EQ(session.ScoreFolder().Read("ScoreS.txt"), "0 0\n0 0\n900 1\n");
+}
+
+// A score file that cannot be read asks the game to quit and is never
+// rewritten; the other file is read and written back on its own.
+TEST(GameEnd, AScoreFileThatFailedToLoadIsNeverOverwritten) {
+  struct Case {
+    const char* broken;
+    const char* other;
+    bool missing;  // else a folder stands in its place
+  };
+  const Case cases[] = {
+      {"ScoreC.txt", "ScoreS.txt", true},
+      {"ScoreS.txt", "ScoreC.txt", true},
+      {"ScoreC.txt", "ScoreS.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.broken) + (c.missing ? " missing" : " unreadable"));
+    Session session;
+    const std::string broken = session.ScoreFolder().File(c.broken);
+    std::filesystem::remove(broken);
+    if (!c.missing) std::filesystem::create_directory(broken);
+    session.ScoreFolder().Write(c.other, "700 3\n");
+    testing::internal::CaptureStderr();
+    session.Start();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.broken), std::string::npos) << said;
+    EXPECT_TRUE(session.QuitSeen());
+    session.Game()->GetScoreRecord(1, std::string(c.other) == "ScoreS.txt");
+    session.End();
+    EXPECT_EQ(std::filesystem::exists(broken), !c.missing);
+    EXPECT_EQ(std::filesystem::is_directory(broken), !c.missing);
+    EXPECT_EQ(session.ScoreFolder().Read(c.other), "700 3\n0 0\n");
+  }
+}
+
+TEST(GameFiles, LevelFileNamesFollowTheNumberAndStyle) {
+  Session session;
+  session.Start();
+  MyGame* game = session.Game();
+  const std::string folder = PAL::ResourceFolder("Platforms");
+  struct Case {
+    int8_t level;
+    uint8_t style;
+    const char* name;
+  };
+  const Case cases[] = {{4, 0, "/Level4c.txt"}, {5, 1, "/Level5s.txt"}, {3, 1, "/Level3s.txt"}, {0, 0, "/Level0c.txt"}};
+  for (const Case& c : cases) {
+    game->levelNumber = c.level;
+    game->platformStyle = c.style;
+    EXPECT_EQ(std::string(game->GetLevelFileName().c_str()), folder + c.name);
+  }
+}
+
+// ---- Contact materials ----
+
+TEST(GameContacts, PlayerAndPlatformsNeitherBounceNorRubInThePlayLevel) {
+  Session session;
+  session.Start();
+  MyGame* game = session.Game();
+  Core::SmartPointer<Tandrel::Sprite> player(new ("GameGL_test", __LINE__) Tandrel::Sprite());
+  Core::SmartPointer<Tandrel::Sprite> platform(new ("GameGL_test", __LINE__) Tandrel::Sprite());
+  Core::SmartPointer<Tandrel::Sprite> other(new ("GameGL_test", __LINE__) Tandrel::Sprite());
+  player->SetName("Player");
+  platform->SetName("Plat3");
+  other->SetName("Background");
+
+  struct Case {
+    uint32_t level;
+    Tandrel::GameObject* object;
+    Tandrel::GameObject* partner;
+    bool contact;
+    float restitution;
+    float friction;
+  };
+  const Case cases[] = {
+      {MyGame::kGameLevel, player.Get(), platform.Get(), true, 0.0f, 0.0f},
+      {MyGame::kGameLevel, platform.Get(), player.Get(), true, 0.0f, 0.0f},
+      {MyGame::kGameLevel, player.Get(), nullptr, true, 0.0f, 0.0f},
+      {MyGame::kGameLevel, platform.Get(), nullptr, false, 0.3f, 0.5f},
+      {MyGame::kGameLevel, other.Get(), nullptr, true, 0.3f, 0.5f},
+      {MyGame::kGameLevel, other.Get(), platform.Get(), true, 0.3f, 0.5f},
+      {MyGame::kTutorialLevel, player.Get(), platform.Get(), true, 0.3f, 0.5f},
+      {MyGame::kTutorialLevel, player.Get(), nullptr, true, 0.0f, 0.0f},
+      {MyGame::kTutorialLevel, platform.Get(), nullptr, true, 0.3f, 0.5f},
+      {1, player.Get(), nullptr, true, 0.3f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << ", " << c.object->GetName().c_str() << " with "
+                                    << (c.partner ? c.partner->GetName().c_str() : "static geometry"));
+    if (session.LevelIndex() != c.level) session.GoTo(c.level);
+    ASSERT_EQ(session.LevelIndex(), c.level);
+    float restitution = 0.3f;
+    float friction = 0.5f;
+    EXPECT_EQ(game->GetContactMaterial(c.object, c.partner, &restitution, &friction), c.contact);
+    EXPECT_EQ(restitution, c.restitution);
+    EXPECT_EQ(friction, c.friction);
+  }
+  // Names are compared exactly.
+  platform->SetName("plat3");
+  float restitution = 0.3f;
+  float friction = 0.5f;
+  session.GoTo(MyGame::kGameLevel);
+  EXPECT_TRUE(game->GetContactMaterial(platform.Get(), nullptr, &restitution, &friction));
+}
+
+// ---- F12 ----
+
+TEST(GameKeys, F12TogglesFullScreenOnEveryScreen) {
+  Session session;
+  session.Start();
+  MyGame* game = session.Game();
+  game->SetFullscreen(false);
+  const bool before = game->IsFullscreen();
+  session.Tap(Input::kKeyF12);
+  const bool after = game->IsFullscreen();
+  // The offscreen driver may refuse full screen; then nothing changes and
+  // the X11 test (with a window manager) carries the check.
+  if (after == before) GTEST_SKIP() << "this display offers no full-screen mode";
+  session.Frames(1);
+  session.Tap(Input::kKeyF12);
+  EXPECT_EQ(game->IsFullscreen(), before);
+}
+
+// ---- Lookup by name ----
+
+class LookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_.Start();
+    session_.GoTo(1);
+  }
+  Tandrel::Layer* Layer(int32_t index) { return session_.Game()->GetCurrentLevel()->GetLayer(index); }
+  template <class T>
+  T* Add(int32_t layer, T* object, const char* name) {
+    object->SetName(name);
+    Layer(layer)->AddGameObject(object);
+    return object;
+  }
+  Session session_;
+};
+
+TEST_F(LookupTest, FirstOfItsKindLayersInOrder) {
+  // Added this frame: already found (the name map holds pending objects).
+  Tandrel::Sprite* inLayer1 = Add(1, new ("GameGL_test", __LINE__) Tandrel::Sprite(), "Probe");
+  Tandrel::Sprite* inLayer0 = Add(0, new ("GameGL_test", __LINE__) Tandrel::Sprite(), "Probe");
+  EXPECT_EQ(FindSprite("Probe"), inLayer0);
+  EXPECT_NE(inLayer1, inLayer0);
+
+  Tandrel::Sound* sound = Add(0, new ("GameGL_test", __LINE__) Tandrel::Sound(), "Twin");
+  Tandrel::Sprite* sprite = Add(0, new ("GameGL_test", __LINE__) Tandrel::Sprite(), "Twin");
+  EXPECT_EQ(FindSound("Twin"), sound);
+  EXPECT_EQ(FindSprite("Twin"), sprite);
+
+  // The game's kinds find only their own class; a sprite finds them too.
+  CPlatform* platform = Add(2, new ("GameGL_test", __LINE__) CPlatform(), "Plat9");
+  CPlayer* player = Add(2, new ("GameGL_test", __LINE__) CPlayer(), "Runner");
+  EXPECT_EQ(FindPlatform("Plat9"), platform);
+  EXPECT_EQ(FindSprite("Plat9"), platform);
+  EXPECT_EQ(FindPlatform("Probe"), nullptr);
+  EXPECT_EQ(FindPlayer("Plat9"), nullptr);
+  EXPECT_EQ(FindPlayer("Runner"), player);
+  EXPECT_EQ(FindItem("Runner"), nullptr);
+  EXPECT_EQ(FindDesPlat("Runner"), nullptr);
+  EXPECT_EQ(FindSprite("probe"), nullptr);
+  EXPECT_EQ(FindSprite(""), nullptr);
+
+  // Gone once removed from the name map.
+  Layer(0)->RemoveGameObject(inLayer0);
+  EXPECT_EQ(FindSprite("Probe"), inLayer1);
+}
+
+TEST(Lookup, NothingWithoutAGameOrALevel) {
+  EXPECT_EQ(Tandrel::Game::GetInstance(), nullptr);
+  EXPECT_EQ(FindSprite("Blank"), nullptr);
+  EXPECT_EQ(FindSound("Blank"), nullptr);
+  EXPECT_EQ(FindPlayer("Player"), nullptr);
+}
+
+}  // namespace
