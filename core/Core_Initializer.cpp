@@ -1,8 +1,8 @@
 #include "core/Core_Initializer.h"
 
 #include "core/Core_Memory.h"
+#include "core/Core_System.h"
 #include "core/Core_Time.h"
-#include "platform/PAL_ThreadManager.h"
 
 namespace Core {
 
@@ -16,22 +16,21 @@ Initializer::Initializer() {
   if (g_nesting++ != 0) return;
   // Creating the mutex allocates (the manager's list) while no lock exists
   // yet; it is installed only once it is fully made.
-  void* mutex = PAL::GetGlobalThreadManager().CreateMutex(PAL::kMutexNormal);
-  SetCoreMutex(mutex);
+  if (const SystemServices* system = GetSystemServices()) SetCoreMutex(system->createMutex());
   ChooseClock();
 }
 
 Initializer::~Initializer() {
   if (--g_nesting != 0) return;
   void* mutex = GetCoreMutex();
-  if (mutex) {
-    PAL::ThreadManager& tm = PAL::GetGlobalThreadManager();
+  const SystemServices* system = GetSystemServices();
+  if (mutex && system) {
     // Take it so no allocation is half-way through, detach it (allocation
     // runs unlocked from here on), then let go and destroy it.
-    tm.Lock(mutex);
+    system->lock(mutex);
     SetCoreMutex(nullptr);
-    tm.Unlock(mutex);
-    tm.DestroyMutex(mutex);
+    system->unlock(mutex);
+    system->destroyMutex(mutex);
   }
   ReleaseClock();
 }

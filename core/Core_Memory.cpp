@@ -5,16 +5,19 @@
 #include <cstring>
 
 #include "core/Core_Base.h"
-#include "platform/PAL_ThreadManager.h"
+#include "core/Core_System.h"
 
 namespace Core {
 
 [[noreturn]] void ThrowBadAlloc();
 
 namespace {
-// The Core mutex handle. Written only by Core::Initializer on the main
-// thread before any other thread exists, and after they are gone.
+// The Core mutex handle and its two operations (from the system services).
+// Written only by Core::Initializer on the main thread before any other
+// thread exists, and after they are gone.
 void* g_coreMutex = nullptr;
+void (*g_lock)(void*) = nullptr;
+void (*g_unlock)(void*) = nullptr;
 
 // The standard bad-allocation exception, with the engine's own text.
 struct BadAllocation : std::bad_alloc {
@@ -26,12 +29,24 @@ void ReleasePoolAtExit() { MemoryPool::Instance().ReleaseAll(); }
 [[noreturn]] void ThrowBadAlloc() { throw BadAllocation(); }
 
 void* GetCoreMutex() { return g_coreMutex; }
-void SetCoreMutex(void* handle) { g_coreMutex = handle; }
+void SetCoreMutex(void* handle) {
+  const SystemServices* system = GetSystemServices();
+  if (handle && !system) return;  // nothing could lock it
+  if (handle) {
+    g_lock = system->lock;
+    g_unlock = system->unlock;
+  }
+  g_coreMutex = handle;
+}
 
 // Every allocation takes this lock: a bare lock and unlock, with none of
 // the holder bookkeeping that the thread manager's Lock keeps.
-void LockCoreMutex() { PAL::ThreadManager::LockPlain(g_coreMutex); }
-void UnlockCoreMutex() { PAL::ThreadManager::UnlockPlain(g_coreMutex); }
+void LockCoreMutex() {
+  if (void* m = g_coreMutex) g_lock(m);
+}
+void UnlockCoreMutex() {
+  if (void* m = g_coreMutex) g_unlock(m);
+}
 
 // ---------------------------------------------------------------------------
 // MemoryPool

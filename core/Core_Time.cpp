@@ -1,15 +1,21 @@
 #include "core/Core_Time.h"
 
-#include "platform/PAL_Clock.h"
+#include "core/Core_System.h"
 
 namespace Core {
 
 // The monotonic clock never fails on this platform, so the coarse fallback
 // clock of other ports is never chosen and nothing needs undoing.
-bool ChooseClock() { return PAL::HighResolutionClockAvailable(); }
+bool ChooseClock() {
+  const SystemServices* system = GetSystemServices();
+  return system && system->fineClock();
+}
 void ReleaseClock() {}
 
-double GetTime() { return PAL::MonotonicMilliseconds(); }
+double GetTime() {
+  const SystemServices* system = GetSystemServices();
+  return system ? system->milliseconds() : 0.0;
+}
 
 void Timer::Start() {
   if (running_) return;
