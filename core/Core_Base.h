@@ -10,7 +10,7 @@ namespace Core {
 class Base {
  public:
   // Pooled allocation. Engine code uses the form with its own source file
-  // name and line: new ("Core_Object", 19) Core::Object().
+  // name and line: new ("Core_Object", __LINE__) Core::Object().
   static void* operator new(std::size_t size);
   static void* operator new(std::size_t size, const char* file, int line);
   static void* operator new(std::size_t, void* where) noexcept { return where; }

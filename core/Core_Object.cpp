@@ -7,7 +7,7 @@
 namespace Core {
 
 namespace {
-Object* CreateObject() { return new ("Core_Object", 13) Object(); }
+Object* CreateObject() { return new ("Core_Object", __LINE__) Object(); }
 ClassRegistration s_objectRegistration("Object", &CreateObject);
 }  // namespace
 
@@ -19,7 +19,7 @@ Object::~Object() { --g_liveObjectCount; }
 
 LuaScript* Object::GetScript() { return nullptr; }
 void Object::PushToScript(lua_State* state) { PushObjectToScript(state, this, "Object"); }
-Object* Object::Clone() { return new ("Core_Object", 19) Object(); }
+Object* Object::Clone() { return new ("Core_Object", __LINE__) Object(); }
 void Object::Save(File&) {}
 void Object::Load(File&) {}
 const char* Object::GetClassName() const { return "Object"; }

@@ -12,7 +12,7 @@ namespace {
 // Not counted: a camera stops being the listener when it is released.
 Camera* g_activeListener = nullptr;
 
-Core::Object* CreateCamera() { return new ("Tandrel_Camera", 14) Camera(45.0f); }
+Core::Object* CreateCamera() { return new ("Tandrel_Camera", __LINE__) Camera(45.0f); }
 
 // The free-flying control's pose, shared by all cameras.
 Math::Quaternion StartOrientation() {
@@ -41,7 +41,7 @@ void Turn(const Math::Vector3D& axis, float degrees) {
 }  // namespace
 
 Camera::Camera(float fieldOfView)
-    : camera_(new ("Tandrel_Camera", 20) Engine::Camera(fieldOfView, 0.1f, 10000.0f)), fieldOfView_(fieldOfView) {
+    : camera_(new ("Tandrel_Camera", __LINE__) Engine::Camera(fieldOfView, 0.1f, 10000.0f)), fieldOfView_(fieldOfView) {
   node_->AddChild(camera_.Get());
   if (!g_activeListener) g_activeListener = this;
 }
@@ -63,7 +63,7 @@ Core::Object* Camera::Create() { return CreateCamera(); }
 
 void Camera::PushToScript(lua_State* state) { Core::PushObjectToScript(state, this, "Camera"); }
 
-Camera* Camera::Clone() { return new ("Tandrel_Camera", 204) Camera(*this); }
+Camera* Camera::Clone() { return new ("Tandrel_Camera", __LINE__) Camera(*this); }
 
 void Camera::Release() {
   // Tested on every call: a copy of a released camera may have been made

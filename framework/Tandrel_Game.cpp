@@ -33,28 +33,28 @@ constexpr int32_t kMessageLevelJoined = 16;
 
 Game::Game(LevelFactory* factory, const Engine::ApplicationSettings& settings, uint32_t startingLevel)
     : Engine::RenderingApplication(settings) {
-  hud_ = new ("Tandrel_Game", 509) GUI::HUD();
+  hud_ = new ("Tandrel_Game", __LINE__) GUI::HUD();
   g_instance = this;
   factory_ = factory;
   lastFrameTime_ = Core::GetTime();
   elapsedTime_ = 0.0;
-  sceneGraph_ = new ("Tandrel_Game", 516) Engine::SceneGraph(GetRenderer().Get());
+  sceneGraph_ = new ("Tandrel_Game", __LINE__) Engine::SceneGraph(GetRenderer().Get());
 
   const uint32_t count = GetLevelsCount();
   startingLevel_ = startingLevel < count ? startingLevel : 0;
   currentLevel_ = startingLevel_;
 
-  collisionEngine_ = new ("Tandrel_Game", 525) Collision2D::CollisionEngine();
-  physicsEngine_ = new ("Tandrel_Game", 526) Physics2D::PhysicsEngine();
+  collisionEngine_ = new ("Tandrel_Game", __LINE__) Collision2D::CollisionEngine();
+  physicsEngine_ = new ("Tandrel_Game", __LINE__) Physics2D::PhysicsEngine();
   physicsEngine_->SetContactListUpdate(&BuildContacts);
   physicsEngine_->SetContactListUpdateData(this);
 
   // Without a sound device the engine stays silent and usable.
-  soundEngine_ = new ("Tandrel_Game", 529) SoundEngine();
+  soundEngine_ = new ("Tandrel_Game", __LINE__) SoundEngine();
   soundEngine_->Initialize(-1, 30);
   soundEngine_->SetDistanceModel(2);
 
-  network_ = new ("Tandrel_Game", 532) KelNet();
+  network_ = new ("Tandrel_Game", __LINE__) KelNet();
 
   requestedLevel_ = 0;
   switchRequested_ = false;

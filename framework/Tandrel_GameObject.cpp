@@ -52,11 +52,11 @@ Math::Point2D RotateAbout(const Math::Point2D& p, const Math::Point2D& pivot, fl
 
 // ---- Construction ----
 
-GameObject::GameObject() : node_(new ("Tandrel_GameObject", 70) Engine::TransformationGroup()), id_(g_objectIdCounter++) {}
+GameObject::GameObject() : node_(new ("Tandrel_GameObject", __LINE__) Engine::TransformationGroup()), id_(g_objectIdCounter++) {}
 
 GameObject::GameObject(const GameObject& other)
     : Core::Object(other),
-      node_(new ("Tandrel_GameObject", 75) Engine::TransformationGroup()),
+      node_(new ("Tandrel_GameObject", __LINE__) Engine::TransformationGroup()),
       position_(other.position_),
       center_(other.center_),
       angle_(other.angle_),
@@ -104,7 +104,7 @@ GameObject::~GameObject() {
   GameObject::Release();
 }
 
-Core::Object* GameObject::Create() { return new ("Tandrel_GameObject", 118) GameObject(); }
+Core::Object* GameObject::Create() { return new ("Tandrel_GameObject", __LINE__) GameObject(); }
 
 void GameObject::ResetObjectIds() { g_objectIdCounter = 0; }
 int32_t GameObject::GetObjectIdCounter() { return g_objectIdCounter; }
@@ -116,7 +116,7 @@ LuaScript* GameObject::GetScript() { return script_; }
 
 void GameObject::PushToScript(lua_State* state) { Core::PushObjectToScript(state, this, "GameObject"); }
 
-GameObject* GameObject::Clone() { return new ("Tandrel_GameObject", 131) GameObject(*this); }
+GameObject* GameObject::Clone() { return new ("Tandrel_GameObject", __LINE__) GameObject(*this); }
 
 // ---- Operations ----
 
@@ -173,7 +173,7 @@ void GameObject::Update(float dt) {
 }
 
 bool GameObject::CreateComponentManager() {
-  componentManager_ = new ("Tandrel_GameObject", 185) KelComponentManager();
+  componentManager_ = new ("Tandrel_GameObject", __LINE__) KelComponentManager();
   KelNet* net = Network();
   return net && net->IsHost();
 }
@@ -408,7 +408,7 @@ Collision2D::TileMap* GameObject::GetTileMap() const {
 bool GameObject::AddPhysicalProperties(const Physics2D::MassProperties& massProperties, int32_t solverKind) {
   Physics2D::PhysicsEngine* physics = Physics();
   if (physicsId_ != 0 || !physics) return false;
-  Core::SmartPointer<Physics2D::RigidBody> body = new ("Tandrel_GameObject", 392)
+  Core::SmartPointer<Physics2D::RigidBody> body = new ("Tandrel_GameObject", __LINE__)
       Physics2D::RigidBody(massProperties, solverKind, &OnRigidBodyUpdate, &OnRigidBodyPostCollision, this);
   body->SetPosition(position_);
   body->SetOrientation(angle_);
@@ -560,7 +560,7 @@ bool GameObject::ChangeNetworkOwner(KelPlayer* player) {
     player = net ? net->GetLocalPlayer() : nullptr;
   }
   const int32_t ownerId = player ? player->GetPlayerID() : 0;
-  networkOwner_ = new ("Tandrel_GameObject", 512) NetObjectID(ownerId, networkOwner_->GetObjectNumber());
+  networkOwner_ = new ("Tandrel_GameObject", __LINE__) NetObjectID(ownerId, networkOwner_->GetObjectNumber());
   return true;
 }
 

@@ -117,9 +117,9 @@ class StaticCollisionReader {
 
 // ---- Construction ----
 
-Layer::Layer() : node_(new ("Tandrel_Layer", 21) Engine::TransformationGroup()) { RebuildTransform(); }
+Layer::Layer() : node_(new ("Tandrel_Layer", __LINE__) Engine::TransformationGroup()) { RebuildTransform(); }
 
-Layer::Layer(float zOrder) : node_(new ("Tandrel_Layer", 40) Engine::TransformationGroup()), zOrder_(zOrder) {
+Layer::Layer(float zOrder) : node_(new ("Tandrel_Layer", __LINE__) Engine::TransformationGroup()), zOrder_(zOrder) {
   if (Collision2D::CollisionEngine* collision = Collision()) {
     collisionId_ = static_cast<uint8_t>(collision->AddLayer());
   }
@@ -128,7 +128,7 @@ Layer::Layer(float zOrder) : node_(new ("Tandrel_Layer", 40) Engine::Transformat
 
 Layer::~Layer() { Layer::Release(); }
 
-Core::Object* Layer::Create() { return new ("Tandrel_Layer", 16) Layer(); }
+Core::Object* Layer::Create() { return new ("Tandrel_Layer", __LINE__) Layer(); }
 
 void Layer::PushToScript(lua_State* state) { Core::PushObjectToScript(state, this, "Layer"); }
 
@@ -265,7 +265,7 @@ GameObject* Layer::AddNetworkGameObject(const Core::String& networkName, KelPlay
 void Layer::AddStaticLineSegment(const Math::Point2D& p1, const Math::Point2D& p2, uint8_t z, int32_t userId) {
   Collision2D::CollisionEngine* collision = Collision();
   if (!collision) return;
-  auto* shape = new ("Tandrel_Layer", 282) Collision2D::StaticCollisionLineSegment();
+  auto* shape = new ("Tandrel_Layer", __LINE__) Collision2D::StaticCollisionLineSegment();
   shape->SetLineSegment(new Math::LineSegment2D(p1, p2));
   shape->SetZCollision(z);
   shape->SetUserId(userId);
@@ -276,7 +276,7 @@ void Layer::AddStaticLineSegment(const Math::Point2D& p1, const Math::Point2D& p
 void Layer::AddStaticCircle(const Math::Point2D& center, float radius, uint8_t z, int32_t userId) {
   Collision2D::CollisionEngine* collision = Collision();
   if (!collision) return;
-  auto* shape = new ("Tandrel_Layer", 296) Collision2D::StaticCollisionCircle();
+  auto* shape = new ("Tandrel_Layer", __LINE__) Collision2D::StaticCollisionCircle();
   shape->SetCircle(new Math::Circle2D(center, radius));
   shape->SetZCollision(z);
   shape->SetUserId(userId);
@@ -320,7 +320,7 @@ void Layer::SetVisibleCollisionData(bool visible) {
       shownCircles_.emplace_back();
       continue;
     }
-    Core::SmartPointer<GameObject> shown = new ("Tandrel_Layer", 320) Circle(circle->GetRadius());
+    Core::SmartPointer<GameObject> shown = new ("Tandrel_Layer", __LINE__) Circle(circle->GetRadius());
     shown->SetPosition(circle->GetCenter());
     shown->SetVisible(true);
     shown->SetModulationColor(collisionDataColor_);
@@ -335,7 +335,7 @@ void Layer::SetVisibleCollisionData(bool visible) {
       shownLineSegments_.emplace_back();
       continue;
     }
-    Core::SmartPointer<GameObject> shown = new ("Tandrel_Layer", 332) Line(segment->GetPointA(), segment->GetPointB());
+    Core::SmartPointer<GameObject> shown = new ("Tandrel_Layer", __LINE__) Line(segment->GetPointA(), segment->GetPointB());
     shown->SetVisible(true);
     shown->SetModulationColor(collisionDataColor_);
     AddGameObject(shown.Get());

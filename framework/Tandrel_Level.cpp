@@ -24,7 +24,7 @@ Level::Level() = default;
 
 Level::~Level() { Level::Release(); }
 
-Core::Object* Level::Create() { return new ("Tandrel_Level", 16) Level(); }
+Core::Object* Level::Create() { return new ("Tandrel_Level", __LINE__) Level(); }
 
 void Level::PushToScript(lua_State* state) { Core::PushObjectToScript(state, this, "Level"); }
 

@@ -206,7 +206,7 @@ class State : public StateBase<T> {
 
   explicit State(float minimumTime = 0.0f) : StateBase<T>(minimumTime) {}
 
-  StateBase<T>* Clone() const override { return new ("Tandrel_StateMachine", 320) State(*this); }
+  StateBase<T>* Clone() const override { return new ("Tandrel_StateMachine", __LINE__) State(*this); }
   void Update(T* owner, float dt) override { StateBase<T>::Call(owner, onUpdate_, dt); }
   // Member-function pointers carry their own this-adjustment, so the
   // handler is all there is to give.
@@ -232,7 +232,7 @@ class StateMachine : public StateBase<T> {
   }
 
   // A copy whose states are copies of this machine's states.
-  StateBase<T>* Clone() const override { return new ("Tandrel_StateMachine", 370) StateMachine(*this); }
+  StateBase<T>* Clone() const override { return new ("Tandrel_StateMachine", __LINE__) StateMachine(*this); }
 
   // The machine's own transitions (as a state of an enclosing machine)
   // keep their hold times; only its sub-states are Reset.

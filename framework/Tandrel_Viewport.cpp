@@ -12,11 +12,11 @@
 namespace Tandrel {
 
 namespace {
-Core::Object* CreateViewport() { return new ("Tandrel_Viewport", 9) Viewport(0, 0, 800, 600); }
+Core::Object* CreateViewport() { return new ("Tandrel_Viewport", __LINE__) Viewport(0, 0, 800, 600); }
 }  // namespace
 
 Viewport::Viewport(int32_t x, int32_t y, int32_t width, int32_t height)
-    : viewport_(new ("Tandrel_Viewport", 23) Engine::Viewport(x, y, std::max(width, 0), std::max(height, 0), 0)) {}
+    : viewport_(new ("Tandrel_Viewport", __LINE__) Engine::Viewport(x, y, std::max(width, 0), std::max(height, 0), 0)) {}
 
 Viewport::~Viewport() = default;
 

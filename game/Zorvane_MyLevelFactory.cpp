@@ -37,33 +37,33 @@ Tandrel::Level* MyLevelFactory::CreateLevel(uint32_t index) {
   if (index >= kLevelCount) return nullptr;
   const LevelRow& row = kLevels[index];
 
-  Tandrel::Level* level = new ("Zorvane_MyLevelFactory", 60) Tandrel::Level();
+  Tandrel::Level* level = new ("Zorvane_MyLevelFactory", __LINE__) Tandrel::Level();
   level->SetName(row.name);
   level->SetClearBackBuffer(row.clear);
   if (row.clear) level->SetClearColor(Math::Color(1.0f, 1.0f, 1.0f, 1.0f));
 
-  Tandrel::Layer* hud = new ("Zorvane_MyLevelFactory", 66) Tandrel::Layer(0.0f);
+  Tandrel::Layer* hud = new ("Zorvane_MyLevelFactory", __LINE__) Tandrel::Layer(0.0f);
   hud->SetName(Core::String(row.name) + "_HUD");
   hud->SetCollisionProperties(Math::Point2D(-400.0f, -300.0f), 800, 600, 100);
 
-  Tandrel::Layer* layer1 = new ("Zorvane_MyLevelFactory", 70) Tandrel::Layer(0.0f);
+  Tandrel::Layer* layer1 = new ("Zorvane_MyLevelFactory", __LINE__) Tandrel::Layer(0.0f);
   layer1->SetName("layer1");
   layer1->SetScale(1.0f, 1.0f);
   layer1->SetRotation(0.0f);
   layer1->SetCollisionProperties(row.partitionOrigin, row.partitionWidth, row.partitionHeight, 100);
 
-  Tandrel::Layer* layer2 = new ("Zorvane_MyLevelFactory", 76) Tandrel::Layer(724.26398f);
+  Tandrel::Layer* layer2 = new ("Zorvane_MyLevelFactory", __LINE__) Tandrel::Layer(724.26398f);
   layer2->SetName("layer2");
   layer2->SetScale(1.0f, 1.0f);
   layer2->SetRotation(0.0f);
   layer2->SetCollisionProperties(Math::Point2D(-400.0f, -300.0f), 800, 600, 100);
 
-  Tandrel::Camera* camera = new ("Zorvane_MyLevelFactory", 82) Tandrel::Camera(45.0f);
+  Tandrel::Camera* camera = new ("Zorvane_MyLevelFactory", __LINE__) Tandrel::Camera(45.0f);
   camera->SetName("camera0");
   camera->SetPosition(row.cameraPosition);
   layer2->AddGameObject(camera, false, nullptr);
 
-  Tandrel::Viewport* viewport = new ("Zorvane_MyLevelFactory", 87) Tandrel::Viewport(0, 0, 800, 600);
+  Tandrel::Viewport* viewport = new ("Zorvane_MyLevelFactory", __LINE__) Tandrel::Viewport(0, 0, 800, 600);
   viewport->SetClearColor(Math::Color(0.25098f, 0.25098f, 0.25098f, 1.0f));
   viewport->SetCamera(camera);
 

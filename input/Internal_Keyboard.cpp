@@ -205,13 +205,13 @@ void KeyboardImp::ApplyChanges(const KeyCodeList& codes, const KeyStateList& sta
 }
 
 Core::SmartPointer<Keyboard> CreateKeyboard() {
-  KeyboardImp* keyboard = new ("Internal_Keyboard", 707) KeyboardImp(false);
+  KeyboardImp* keyboard = new ("Internal_Keyboard", __LINE__) KeyboardImp(false);
   g_keyboard = keyboard;
   return Core::SmartPointer<Keyboard>(keyboard);
 }
 
 Core::SmartPointer<Keyboard> CreateRemoteKeyboard() {
-  return Core::SmartPointer<Keyboard>(new ("Internal_Keyboard", 718) KeyboardImp(true));
+  return Core::SmartPointer<Keyboard>(new ("Internal_Keyboard", __LINE__) KeyboardImp(true));
 }
 
 Core::SmartPointer<Keyboard> GetKeyboard() { return Core::SmartPointer<Keyboard>(g_keyboard); }

@@ -272,13 +272,13 @@ void MouseImp::ApplyChanges(const MouseChangeRecord& record, const KeyCodeList& 
 }
 
 Core::SmartPointer<Mouse> CreateMouse() {
-  MouseImp* mouse = new ("Internal_Mouse", 17) MouseImp(false);
+  MouseImp* mouse = new ("Internal_Mouse", __LINE__) MouseImp(false);
   g_mouse = mouse;
   return Core::SmartPointer<Mouse>(mouse);
 }
 
 Core::SmartPointer<Mouse> CreateRemoteMouse() {
-  return Core::SmartPointer<Mouse>(new ("Internal_Mouse", 28) MouseImp(true));
+  return Core::SmartPointer<Mouse>(new ("Internal_Mouse", __LINE__) MouseImp(true));
 }
 
 Core::SmartPointer<Mouse> GetMouse() { return Core::SmartPointer<Mouse>(g_mouse); }

@@ -406,7 +406,7 @@ Thread* ThreadManager::CreateThread(ThreadRoutine run, ThreadRoutine exit, void*
 
   ThreadRecord* record;
   try {
-    record = new ("PAL_ThreadManager", 187) ThreadRecord();
+    record = new ("PAL_ThreadManager", __LINE__) ThreadRecord();
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
