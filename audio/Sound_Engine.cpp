@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "audio/Sound_ALCheck.h"
 #include "core/Core_Memory.h"
@@ -231,12 +233,12 @@ void SoundEngine::DeleteAllSources() {
 // ---------------------------------------------------------------------------
 // Loaders
 
-WaveStream* SoundEngine::LoadSound(const Core::String& path, float fraction) {
-  WaveStream* sound = new ("Sound_Engine", __LINE__) WaveStream();
-  if (sound->LoadAll(path) != kSoundOk) {
-    delete sound;
-    return nullptr;
-  }
+// Running out of memory fails a load like a bad file: the loader returns
+// null and keeps nothing it made.
+
+WaveStream* SoundEngine::LoadSound(const Core::String& path, float fraction) try {
+  std::unique_ptr<WaveStream> sound(new ("Sound_Engine", __LINE__) WaveStream());
+  if (sound->LoadAll(path) != kSoundOk) return nullptr;
   const ALsizei rate = static_cast<ALsizei>(sound->format_.sampleRate);
   bool ok;
   if (fraction == 0.0f) {
@@ -260,17 +262,19 @@ WaveStream* SoundEngine::LoadSound(const Core::String& path, float fraction) {
                         static_cast<ALsizei>(sound->dataSize_ - split), rate);
          });
   }
-  if (!ok) {
-    delete sound;
-    return nullptr;
-  }
+  if (!ok) return nullptr;
   sound->FreeData();  // OpenAL holds the samples now
-  sounds_.push_back(sound);
-  soundCache_.push_back(SoundCacheEntry{path, fraction, sound});
-  return sound;
+  SoundCacheEntry entry{path, fraction, sound.get()};
+  sounds_.reserve(sounds_.size() + 1);
+  soundCache_.reserve(soundCache_.size() + 1);
+  sounds_.push_back(sound.get());
+  soundCache_.push_back(std::move(entry));
+  return sound.release();
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
-WaveStream* SoundEngine::LoadStream(const Core::String& path, uint32_t threshold) {
+WaveStream* SoundEngine::LoadStream(const Core::String& path, uint32_t threshold) try {
   uint32_t dataSize = 0;
   {
     WaveStream probe;
@@ -279,14 +283,13 @@ WaveStream* SoundEngine::LoadStream(const Core::String& path, uint32_t threshold
   }
   if (dataSize < threshold) return LoadSound(path, 0.0f);
   return CreateStream(path, kStreamChunkSeconds, kStreamBufferCount);
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
-WaveStream* SoundEngine::CreateStream(const Core::String& path, float seconds, uint32_t count) {
-  WaveStream* sound = new ("Sound_Engine", __LINE__) WaveStream();
-  if (sound->Open(path) != kSoundOk) {
-    delete sound;
-    return nullptr;
-  }
+WaveStream* SoundEngine::CreateStream(const Core::String& path, float seconds, uint32_t count) try {
+  std::unique_ptr<WaveStream> sound(new ("Sound_Engine", __LINE__) WaveStream());
+  if (sound->Open(path) != kSoundOk) return nullptr;
   const uint32_t buffers = std::max<uint32_t>(count, 2);
   sound->AllocateBufferNames(buffers);
   bool ok = CheckedAL([&] { alGenBuffers(static_cast<ALsizei>(buffers), sound->buffers_); });
@@ -299,12 +302,11 @@ WaveStream* SoundEngine::CreateStream(const Core::String& path, float seconds, u
       alBufferData(sound->buffers_[i], sound->alFormat_, sound->data_, static_cast<ALsizei>(bytes), rate);
     });
   }
-  if (!ok) {
-    delete sound;
-    return nullptr;
-  }
-  sounds_.push_back(sound);
-  return sound;
+  if (!ok) return nullptr;
+  sounds_.push_back(sound.get());
+  return sound.release();
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
 WaveStream* SoundEngine::FindCachedSound(const Core::String& path, float fraction) const {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/Core_Memory.h"
@@ -50,7 +52,9 @@ const char* GetSoundErrorText(int32_t code) {
     case kSoundCannotOpen: return "the sound file cannot be opened";
     case kSoundBadFile: return "not a usable sound file (type, header, chunks, format or short read)";
     case kSoundBadFormatValues:
-      return "the sound format has a zero sample rate, byte rate or block align, or bits other than 8 or 16";
+      return "the sound format has a zero sample rate, byte rate or block align, bits other than 8 or 16, or a "
+             "sample rate out of range";
+    case kSoundNoMemory: return "not enough memory for the sound's samples";
     case kSoundNotOpen: return "no sound file or Ogg stream is open";
     case kSoundNoDecoder: return "Ogg Vorbis decoding is not available";
     default: return "unknown sound error";
@@ -204,20 +208,27 @@ int32_t WaveStream::OpenOgg(const Core::String& path) {
   }
   kind_ = 1;
   file_ = nullptr;  // owned by the decoder now
-  format_.formatTag = WaveFormat::kTagPcm;
-  format_.channels = static_cast<uint16_t>(oggInfo_->channels);
-  format_.sampleRate = static_cast<uint32_t>(oggInfo_->rate);
-  format_.bitsPerSample = 16;
-  format_.blockAlign = static_cast<uint16_t>(format_.channels * 2);
-  format_.byteRate = static_cast<uint32_t>(format_.blockAlign) * format_.sampleRate;
-  if (format_.channels == 0 || format_.sampleRate == 0) {
+  // The header's channel count and rate are the file's word: checked before
+  // anything is sized from them, and the sizes made in 64 bits.
+  const int64_t channels = oggInfo_->channels;
+  const int64_t rate = oggInfo_->rate;
+  if (channels < 1 || channels > 255 || rate < 1 || rate > kMaxOggSampleRate) {
     CloseOggStream();
     Reset();
     return kSoundBadFormatValues;
   }
+  format_.formatTag = WaveFormat::kTagPcm;
+  format_.channels = static_cast<uint16_t>(channels);
+  format_.sampleRate = static_cast<uint32_t>(rate);
+  format_.bitsPerSample = 16;
+  format_.blockAlign = static_cast<uint16_t>(channels * 2);
+  format_.byteRate = static_cast<uint32_t>(channels * 2 * rate);  // at most 255 × 2 × 384000
   duration_ = api.timeTotal(&ogg_, -1);
-  // 32-bit arithmetic, as the size field is 32 bits.
-  dataSize_ = static_cast<uint32_t>(api.pcmTotal(&ogg_, -1)) * format_.blockAlign;
+  // The size field is 32 bits: a longer stream says the most it can (and is
+  // streamed); a stream that cannot tell says 0.
+  const int64_t samples = api.pcmTotal(&ogg_, -1);
+  const uint64_t bytes = samples > 0 ? static_cast<uint64_t>(samples) * format_.blockAlign : 0;
+  dataSize_ = bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
   dataStart_ = 0;
   int32_t result = Seek(0);
   if (result == kSoundOk) result = ChooseFormat();
@@ -401,64 +412,65 @@ int32_t WaveStream::Seek(int32_t offset) {
 int32_t WaveStream::LoadAll(const Core::String& path) {
   const int32_t opened = Open(path);
   if (opened != kSoundOk) return opened;
-  if (type_ == kWaveFileOgg) {
-    // One-second blocks until one comes back short, then one buffer.
-    const uint32_t blockSize = format_.byteRate;
-    std::vector<uint8_t*> blocks;
-    std::vector<uint32_t> sizes;
-    uint32_t total = 0;
-    bool overflow = false;
-    for (;;) {
-      uint8_t* block = NewBytes(blockSize, __LINE__);
-      const uint32_t got = DecodeOggVorbis(&ogg_, block, blockSize, format_.channels);
-      blocks.push_back(block);
-      sizes.push_back(got);
-      if (total > UINT32_MAX - got) {
-        overflow = true;
-        break;
-      }
-      total += got;
-      if (got != blockSize) break;
-    }
-    if (!overflow) {
+  int32_t result = kSoundBadFile;
+  try {
+    if (type_ == kWaveFileOgg) {
+      result = LoadAllOgg();
+    } else if (type_ == kWaveFileWav) {
       FreeData();
-      data_ = NewBytes(total, __LINE__);
-      uint32_t at = 0;
-      for (size_t i = 0; i < blocks.size(); ++i) {
-        std::memcpy(data_ + at, blocks[i], sizes[i]);
-        at += sizes[i];
-      }
-      dataSize_ = total;
+      data_ = NewBytes(dataSize_, __LINE__);
+      result = std::fread(data_, 1, dataSize_, file_) == dataSize_ ? kSoundOk : kSoundBadFile;
     }
-    for (uint8_t* block : blocks) delete[] block;
-    CloseOggStream();
-    CloseFile();
-    if (overflow) {
-      Reset();
-      return kSoundBadFile;
-    }
-    return kSoundOk;
+  } catch (const std::bad_alloc&) {
+    result = kSoundNoMemory;
   }
-  if (type_ == kWaveFileWav) {
-    FreeData();
-    data_ = NewBytes(dataSize_, __LINE__);
-    if (std::fread(data_, 1, dataSize_, file_) != dataSize_) {
-      Reset();
-      return kSoundBadFile;
-    }
-    CloseFile();
-    return kSoundOk;
+  CloseOggStream();
+  CloseFile();
+  if (result != kSoundOk) Reset();
+  return result;
+}
+
+int32_t WaveStream::LoadAllOgg() {
+  // Blocks of a fixed size, decoded until one comes back short: what is held
+  // grows with what the stream really decodes, never with what its header
+  // claims, and every block takes at least one frame, so the loop ends.
+  const uint32_t blockSize = kOggLoadBlock - kOggLoadBlock % format_.blockAlign;
+  std::vector<std::unique_ptr<uint8_t[]>> blocks;
+  std::vector<uint32_t> sizes;
+  uint64_t total = 0;
+  for (;;) {
+    blocks.emplace_back(NewBytes(blockSize, __LINE__));
+    const uint32_t got = DecodeOggVorbis(&ogg_, blocks.back().get(), blockSize, format_.channels);
+    sizes.push_back(got);
+    total += got;
+    if (total > UINT32_MAX) return kSoundBadFile;  // more than the size field can say
+    if (got != blockSize) break;
   }
-  return kSoundBadFile;
+  FreeData();
+  data_ = NewBytes(static_cast<uint32_t>(total), __LINE__);
+  uint32_t at = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    std::memcpy(data_ + at, blocks[i].get(), sizes[i]);
+    at += sizes[i];
+  }
+  dataSize_ = static_cast<uint32_t>(total);
+  return kSoundOk;
 }
 
 bool WaveStream::AllocateChunk(float seconds) {
   if (format_.blockAlign == 0 || format_.byteRate == 0 || !(seconds > 0.0f)) return false;
   const double bytes = static_cast<double>(format_.byteRate) * seconds;
   uint32_t size = bytes >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
+  // A WAV chunk never needs more than the data (which lies inside the file).
+  if (type_ == kWaveFileWav) size = std::min(size, dataSize_);
   size -= size % format_.blockAlign;
   FreeData();
-  data_ = NewBytes(size, __LINE__);
+  chunkSize_ = 0;
+  try {
+    data_ = NewBytes(size, __LINE__);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   chunkSize_ = size;
   return true;
 }

@@ -7,7 +7,12 @@
 // Reading never trusts the file: the `fmt ` record is read only as far as
 // it fits, the data size is cut to the bytes the file really holds, and a
 // format with a zero rate or block align or with other than 8 or 16 bits is
-// refused before anything divides by it.
+// refused before anything divides by it. An Ogg stream's header is no more
+// trusted: a rate beyond any real recording is refused, sizes derived from
+// it are computed in 64 bits, and a whole load holds only what the stream
+// really decodes (fixed blocks, never a block sized by the claimed rate).
+// Running out of memory fails the operation with kSoundNoMemory; no
+// allocation failure leaves a sound load.
 //
 // Kept on purpose: the type comes from the last three characters of the path
 // (any case, no dot needed); a `fmt ` chunk above 44 bytes is skipped unread
@@ -31,7 +36,8 @@ enum SoundError : int32_t {
   kSoundOk = 0,
   kSoundCannotOpen = -1,      // missing file, or a path under three characters
   kSoundBadFile = -2,         // not a usable sound (see GetSoundErrorText)
-  kSoundBadFormatValues = -3, // zero rate, byte rate or block align, or bits not 8/16
+  kSoundBadFormatValues = -3, // zero rate, byte rate or block align, bits not 8/16, or an Ogg rate out of range
+  kSoundNoMemory = -4,        // not enough memory for the samples
   kSoundNotOpen = -13,        // needs an open file or Ogg stream
   kSoundNoDecoder = -16,      // Ogg Vorbis decoding unavailable (or unknown type)
 };
@@ -88,6 +94,10 @@ class WaveStream {
  public:
   // A `fmt ` chunk larger than this is skipped unread.
   static constexpr uint32_t kMaxFormatChunk = 44;
+  // The highest Ogg sample rate taken (the highest rate of real recordings).
+  static constexpr uint32_t kMaxOggSampleRate = 384000;
+  // The block a whole Ogg load decodes into, before it is cut to whole frames.
+  static constexpr uint32_t kOggLoadBlock = 1u << 16;
 
   WaveStream();
   ~WaveStream();
@@ -111,7 +121,8 @@ class WaveStream {
   void CloseOggStream();
 
   // Makes the one chunk buffer of a stream: `seconds` of samples, cut to
-  // whole frames. False when the format is not known yet.
+  // whole frames (and for WAV to the data there is). False when the format
+  // is not known yet or the memory cannot be had.
   bool AllocateChunk(float seconds);
 
   const Core::String& GetFileName() const { return path_; }
@@ -135,6 +146,8 @@ class WaveStream {
 
   int32_t OpenWav(const Core::String& path);
   int32_t OpenOgg(const Core::String& path);
+  // The open Ogg stream decoded whole into `data`; may throw std::bad_alloc.
+  int32_t LoadAllOgg();
   void FreeData();
   void CloseFile();
   // Makes `count` zeroed buffer names (the OpenAL names are filled later).

@@ -11,6 +11,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
@@ -795,6 +796,113 @@ TEST(SoundFiles, DataIsReadOnlyFromTheDataChunk) {
   EXPECT_EQ(bytes, 0u);
   EXPECT_EQ(closed.Rewind(), kSoundNotOpen);
   EXPECT_EQ(closed.ChooseFormat(), kSoundNotOpen);
+}
+
+// An Ogg file whose identification header claims another sample rate: the
+// rate field of the first page's packet is rewritten and the page's
+// checksum made again (CRC-32, polynomial 0x04C11DB7, over the page with
+// the checksum field zeroed), so that the decoder takes the page.
+Bytes WithOggRate(Bytes ogg, uint32_t rate) {
+  const size_t segments = ogg.at(26);
+  const size_t packet = 27 + segments;  // the identification header
+  const size_t pageEnd = packet + 30;   // a single 30-byte packet
+  for (int i = 0; i < 4; ++i) ogg.at(packet + 12 + i) = static_cast<uint8_t>(rate >> (8 * i));
+  for (int i = 0; i < 4; ++i) ogg.at(22 + i) = 0;
+  uint32_t crc = 0;
+  for (size_t at = 0; at < pageEnd; ++at) {
+    crc ^= static_cast<uint32_t>(ogg[at]) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) ogg.at(22 + i) = static_cast<uint8_t>(crc >> (8 * i));
+  return ogg;
+}
+
+TEST(SoundFiles, OggHeadersClaimingImpossibleRatesAreRefused) {
+  SoundEngine engine;
+  const Bytes ogg = ValidOgg();  // 0.3 s of stereo at 22050 Hz
+  ASSERT_EQ(ogg.at(26), 1) << "the identification header has a page of its own";
+  struct Case {
+    const char* name;
+    uint32_t rate;
+    int32_t expected;
+  };
+  // 2^31 Hz made the byte rate wrap to 0 (a whole load then never ended);
+  // 10^9 Hz asked for a 4 GB block to hold 0.3 s.
+  for (const Case& c : {Case{"2^31 Hz", 0x80000000u, kSoundBadFormatValues},
+                        Case{"10^9 Hz", 1000000000u, kSoundBadFormatValues},
+                        Case{"just above the highest rate", WaveStream::kMaxOggSampleRate + 1, kSoundBadFormatValues},
+                        Case{"the highest rate", WaveStream::kMaxOggSampleRate, kSoundOk},
+                        Case{"8 kHz", 8000, kSoundOk}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath("rate.ogg");
+    WriteFile(path, WithOggRate(ogg, c.rate));
+    WaveStream stream;
+    ASSERT_EQ(stream.Open(path), c.expected);
+    EXPECT_EQ(stream.IsOpen(), c.expected == kSoundOk);
+    WaveStream whole;
+    ASSERT_EQ(whole.LoadAll(path), c.expected);
+    EXPECT_FALSE(whole.IsOpen());
+    if (c.expected == kSoundOk) {
+      // What the stream decodes, whatever rate it claims.
+      EXPECT_EQ(whole.GetFormat().sampleRate, c.rate);
+      EXPECT_EQ(whole.GetDataSize(), 6615u * 4);
+      EXPECT_EQ(stream.GetFormat().byteRate, c.rate * 4);
+    } else {
+      EXPECT_EQ(engine.LoadSound(path, 0.0f), nullptr);
+      EXPECT_EQ(engine.LoadStream(path, 0), nullptr);
+    }
+  }
+}
+
+// Sanitizer runtimes reserve address space of their own: a limit on it
+// tells nothing about the program there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZV_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
+#ifndef ZV_SANITIZED_ALLOCATOR
+// In a child process held to 96 MB more address space than it has: a WAV
+// file whose 256 MB of samples cannot be held fails to load with its code,
+// and no loader lets the allocation failure out.
+int OutOfMemoryScenario() {
+  const std::string path = TempPath("huge.wav");
+  const uint32_t dataBytes = 256u << 20;
+  Bytes header = Riff({Chunk("fmt ", FmtPayload(Pcm(2, 44100, 16))), Chunk("data", Bytes(), dataBytes)});
+  WriteFile(path, header);
+  if (truncate(path.c_str(), static_cast<off_t>(header.size()) + dataBytes) != 0) return 2;  // sparse
+  SoundEngine engine;
+  long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  if (pages <= 0) return 3;
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (96u << 20);
+  const rlimit held{limit, limit};
+  if (setrlimit(RLIMIT_AS, &held) != 0) return 4;
+  int failures = 0;
+  WaveStream whole;
+  if (whole.LoadAll(path) != kSoundNoMemory || whole.IsOpen() || whole.GetData()) ++failures;
+  WaveStream stream;
+  if (stream.Open(path) != kSoundOk || stream.AllocateChunk(1000.0f) || stream.GetChunkSize() != 0) ++failures;
+  if (engine.LoadSound(path, 0.0f) || engine.LoadStream(path, 1u << 30) || engine.CreateStream(path, 1000.0f, 2))
+    ++failures;
+  if (engine.GetSoundCount() != 0) ++failures;
+  std::remove(path.c_str());
+  return failures;
+}
+#endif
+
+TEST(SoundFilesDeathTest, RunningOutOfMemoryFailsTheLoadWithItsCode) {
+#ifdef ZV_SANITIZED_ALLOCATOR
+  GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+#else
+  EXPECT_EXIT(std::exit(OutOfMemoryScenario()), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(SoundFiles, OggNeedsTheDecoderTable) {
