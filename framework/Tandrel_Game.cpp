@@ -11,6 +11,7 @@
 #include "framework/Tandrel_GameObject.h"
 #include "framework/Tandrel_Level.h"
 #include "framework/Tandrel_LevelFactory.h"
+#include "framework/Tandrel_NetworkWorld.h"
 #include "gui/Gui_HUD.h"
 #include "network/Tandrel_Network.h"
 #include "physics/Physics_Engine.h"
@@ -21,6 +22,8 @@ namespace Tandrel {
 namespace {
 Game* g_instance = nullptr;
 bool g_oneWayCollision = false;
+// What the network object needs of the game; it reads the current game.
+GameNetworkWorld g_networkWorld;
 
 // The network message that a client sends after each level switch: its own
 // player id, so that the host knows it follows.
@@ -55,6 +58,7 @@ Game::Game(LevelFactory* factory, const Engine::ApplicationSettings& settings, u
   soundEngine_->SetDistanceModel(2);
 
   network_ = new ("Tandrel_Game", __LINE__) KelNet();
+  network_->SetWorld(&g_networkWorld);
 
   requestedLevel_ = 0;
   switchRequested_ = false;

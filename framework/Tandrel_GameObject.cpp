@@ -130,11 +130,160 @@ void GameObject::Destroy() {
   if (layer_) layer_->RemoveGameObject(this);
 }
 
-// The network records arrive with the network layer's replication.
-void GameObject::NetworkSave(Core::File&) {}
-void GameObject::NetworkLoad(Core::File&) {}
-void GameObject::NetworkSyncSend(Core::File&) {}
-void GameObject::NetworkSyncReceive(Core::File&) {}
+// ---- Network records ----
+//
+// The full record (creation and snapshots) and the per-tick sync record.
+// Floats are 4-byte IEEE, strings int32 length + bytes; a script adds its
+// own values through the network stream while its hook runs. A record from
+// a peer is read through the stream's checks: nothing is applied from a
+// stream that failed, and a script name must be a plain file name.
+
+void GameObject::NetworkSave(Core::File& file) {
+  file.WriteString(name_);
+  file.WriteFloat(position_.x);
+  file.WriteFloat(position_.y);
+  file.WriteFloat(center_.x);
+  file.WriteFloat(center_.y);
+  file.WriteFloat(angle_);
+  file.WriteFloat(scaleX_);
+  file.WriteFloat(scaleY_);
+  file.WriteUInt8(GetVisible() ? 1 : 0);
+  file.WriteFloat(lifetime_);
+  file.WriteFloat(age_);
+  file.WriteFloat(zOrder_);
+  file.WriteFloat(color_.R);
+  file.WriteFloat(color_.G);
+  file.WriteFloat(color_.B);
+  file.WriteFloat(color_.A);
+  file.WriteInt32(0);  // reserved
+  file.WriteInt32(0);
+  file.WriteUInt8(networkOwner_ ? 1 : 0);
+  if (networkOwner_) {
+    file.WriteInt32(networkOwner_->GetOwnerPlayerID());
+    file.WriteInt32(networkOwner_->GetObjectNumber());
+  }
+  file.WriteUInt8(hasScript_ ? 1 : 0);
+  file.WriteString(scriptFileName_);
+  file.WriteUInt8(scriptCloned_ ? 1 : 0);
+  file.WriteUInt8(scriptStarted_ ? 1 : 0);
+  if (hasScript_ && scriptStarted_ && IsHookEnabled()) CallScriptFunction(script_, "NetworkSave");
+}
+
+void GameObject::NetworkLoad(Core::File& file) {
+  Core::String name = name_;
+  float v[15] = {};
+  uint8_t visible = 1;
+  int32_t reserved[2] = {};
+  file.ReadString(name);
+  file.ReadFloats(v, 5);  // position, centre, angle
+  file.ReadFloats(v + 5, 2);  // scale
+  file.ReadUInt8(visible);
+  file.ReadFloats(v + 7, 3);  // lifetime, age, z-order
+  file.ReadFloats(v + 10, 4);  // colour
+  file.ReadInt32(reserved[0]);
+  file.ReadInt32(reserved[1]);
+  uint8_t hasOwner = 0;
+  int32_t owner = 0, number = 0;
+  file.ReadUInt8(hasOwner);
+  if (hasOwner) {
+    file.ReadInt32(owner);
+    file.ReadInt32(number);
+  }
+  uint8_t hasScript = 0, cloned = 0, started = 0;
+  Core::String scriptName;
+  file.ReadUInt8(hasScript);
+  file.ReadString(scriptName);
+  file.ReadUInt8(cloned);
+  file.ReadUInt8(started);
+  if (file.IsFailed()) return;
+
+  SetName(name);
+  position_ = Math::Point2D(v[0], v[1]);
+  networkTargetPosition_ = position_;
+  center_ = Math::Point2D(v[2], v[3]);
+  angle_ = v[4];
+  networkTargetAngle_ = angle_;
+  firstSyncPending_ = true;
+  SetScale(v[5], v[6]);
+  SetVisible(visible != 0);
+  lifetime_ = v[7];
+  age_ = v[8];
+  zOrder_ = v[9];
+  color_ = Math::Color(v[10], v[11], v[12], v[13]);
+  // A replica follows its records, not its own physics.
+  if (physicsId_ != 0) {
+    if (Physics2D::PhysicsEngine* physics = Physics()) physics->RemoveRigidBody(physicsId_);
+    physicsId_ = 0;
+  }
+  if (hasOwner) networkOwner_ = new ("Tandrel_GameObject", __LINE__) NetObjectID(owner, number);
+  templateScript_ = nullptr;
+  hasScript_ = hasScript != 0;
+  scriptCloned_ = cloned != 0;
+  if (hasScript_ && started && PAL::IsPlainFileName(scriptName.ToStdString())) {
+    scriptFileName_ = scriptName;
+    LoadScript(false);
+    if (IsHookEnabled()) CallScriptFunction(script_, "NetworkLoad");
+  }
+}
+
+void GameObject::NetworkSyncSend(Core::File& file) {
+  file.WriteString(name_);
+  file.WriteFloat(position_.x);
+  file.WriteFloat(position_.y);
+  file.WriteFloat(center_.x);
+  file.WriteFloat(center_.y);
+  file.WriteFloat(angle_);
+  file.WriteFloat(scaleX_);
+  file.WriteFloat(scaleY_);
+  file.WriteUInt8(GetVisible() ? 1 : 0);
+  file.WriteFloat(color_.R);
+  file.WriteFloat(color_.G);
+  file.WriteFloat(color_.B);
+  file.WriteFloat(color_.A);
+  file.WriteUInt8(hasScript_ ? 1 : 0);
+  file.WriteUInt8(scriptStarted_ ? 1 : 0);
+  if (hasScript_ && scriptStarted_) {
+    file.WriteString(scriptFileName_);
+    if (IsHookEnabled()) CallScriptFunction(script_, "NetworkSyncSend");
+  }
+}
+
+void GameObject::NetworkSyncReceive(Core::File& file) {
+  Core::String name = name_;
+  float v[11] = {};
+  uint8_t visible = 1;
+  file.ReadString(name);
+  file.ReadFloats(v, 7);  // position, centre, angle, scale
+  file.ReadUInt8(visible);
+  file.ReadFloats(v + 7, 4);  // colour
+  uint8_t hasScript = 0, started = 0;
+  file.ReadUInt8(hasScript);
+  file.ReadUInt8(started);
+  if (file.IsFailed()) return;
+  networkTargetPosition_ = Math::Point2D(v[0], v[1]);
+  center_ = Math::Point2D(v[2], v[3]);
+  networkTargetAngle_ = v[4];
+  if (firstSyncPending_) {
+    // The first record places the object exactly; later ones are approached.
+    position_ = networkTargetPosition_;
+    angle_ = networkTargetAngle_;
+    SetPosition(position_);
+    SetRotationAngle(angle_);
+    firstSyncPending_ = false;
+  }
+  SetScale(v[5], v[6]);
+  SetVisible(visible != 0);
+  color_ = Math::Color(v[7], v[8], v[9], v[10]);
+  hasScript_ = hasScript != 0;
+  if (!hasScript || !started) return;
+  Core::String scriptName;
+  if (!file.ReadString(scriptName)) return;
+  if (!scriptStarted_ && PAL::IsPlainFileName(scriptName.ToStdString())) {
+    scriptFileName_ = scriptName;
+    LoadScript(true);
+  }
+  if (IsHookEnabled()) CallScriptFunction(script_, "NetworkSyncReceive");
+}
 
 void GameObject::OnStart() {
   if (IsHookEnabled()) CallScriptFunction(script_, "OnStart");

@@ -106,16 +106,48 @@ int NetworkShutdown(Game& o, lua_State* L) {
   return Results::Bool(L, net && net->Shutdown());
 }
 
-// Hosting needs an active session first; the session layer cannot host
-// yet, so the answer is false in every case.
-int HostNetworkGame(Game&, lua_State* L) {
-  if (!Args::Has(L, 4)) return 0;
-  return Results::Bool(L, false);
+// The game's network: as a client that looks for sessions of its network
+// id, or as the host of a session announced every 250 ms.
+constexpr int32_t kDispatchBudgetMs = 5;
+constexpr int32_t kDispatchIdleMs = 3;
+constexpr int32_t kSendRate = 60;
+constexpr uint16_t kDiscoveryPort = 3000;
+
+int NetworkStart(Game& o, lua_State* L) {
+  KelNet* net = o.GetNetworkEngine();
+  Core::String networkId;
+  if (!net || !Args::String(L, 1, networkId)) return 0;
+  net->Shutdown();
+  const bool started = net->Start(false, &Game::OnNetworkEvent, Core::String(), Core::String(), kDispatchBudgetMs,
+                                  kDispatchIdleMs, kSendRate, kDiscoveryPort, 0);
+  if (started) net->SetNetworkID(networkId);
+  return Results::Bool(L, started);
 }
 
-int JoinNetworkGame(Game&, lua_State* L) {
+int HostNetworkGame(Game& o, lua_State* L) {
+  if (!Args::Has(L, 4)) return 0;
+  KelNet* net = o.GetNetworkEngine();
+  Core::String sessionName, playerName, password;
+  int32_t maxPlayers = 0;
+  if (!net || !Args::String(L, 1, sessionName) || !Args::String(L, 2, playerName) || !Args::String(L, 3, password) ||
+      !Args::Int(L, 4, maxPlayers))
+    return Results::Bool(L, false);
+  // Hosting takes over a running network object (from NetworkStart).
+  if (!net->Shutdown()) return Results::Bool(L, false);
+  const bool hosted = net->Start(true, &Game::OnNetworkEvent, sessionName, password, kDispatchBudgetMs,
+                                 kDispatchIdleMs, kSendRate, kDiscoveryPort, 0) &&
+                      net->HostSession(playerName, maxPlayers, 1, 0.25f);
+  return Results::Bool(L, hosted);
+}
+
+int JoinNetworkGame(Game& o, lua_State* L) {
   if (!Args::Has(L, 3)) return 0;
-  return Results::Bool(L, false);
+  KelNet* net = o.GetNetworkEngine();
+  Core::String playerName, password;
+  auto* session = static_cast<KelBroadcast*>(LuaToUserData(L, 2, "KelBroadcast"));
+  if (!net || !session || !Args::String(L, 1, playerName) || !Args::String(L, 3, password))
+    return Results::Bool(L, false);
+  return Results::Bool(L, net->JoinSession(playerName, session->GetAddress(), password));
 }
 
 int IsNetworkGame(Game& o, lua_State* L) {
@@ -202,7 +234,7 @@ std::vector<ScriptMethod> GetGameScriptMethods() {
       {"GetResolutionHeight", &Get<&G::GetResolutionHeight>},
       {"AddCollisionAssets", &Bind<G, &AddCollisionAssets>},
       {"GetCollisionAssets", &Bind<G, &GetCollisionAssets>},
-      {"NetworkStart", &Bind<G, &TakesName>},
+      {"NetworkStart", &Bind<G, &NetworkStart>},
       {"NetworkShutdown", &Bind<G, &NetworkShutdown>},
       {"HostNetworkGame", &Bind<G, &HostNetworkGame>},
       {"JoinNetworkGame", &Bind<G, &JoinNetworkGame>},

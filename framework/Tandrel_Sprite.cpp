@@ -373,6 +373,37 @@ void Sprite::LoadCollisionReferences(Core::File& file) {
 
 // ---- Saved-game record ----
 
+void Sprite::NetworkSyncSend(Core::File& file) {
+  GameObject::NetworkSyncSend(file);
+  file.WriteString(GetCurrentAnimationName());
+  file.WriteInt32(GetCurrentAnimationIndex());
+  file.WriteInt32(GetCurrentFrameIndex());
+  file.WriteUInt8(GetFlipHorizontal() ? 1 : 0);
+  file.WriteUInt8(GetFlipVertical() ? 1 : 0);
+  file.WriteUInt8(IsHUDObject() ? 1 : 0);
+}
+
+void Sprite::NetworkSyncReceive(Core::File& file) {
+  Play(false);
+  GameObject::NetworkSyncReceive(file);
+  Core::String animation;
+  int32_t animationIndex = 0, frameIndex = 0;
+  uint8_t flipH = 0, flipV = 0, hud = 0;
+  file.ReadString(animation);
+  file.ReadInt32(animationIndex);
+  file.ReadInt32(frameIndex);
+  file.ReadUInt8(flipH);
+  file.ReadUInt8(flipV);
+  file.ReadUInt8(hud);
+  if (file.IsFailed()) return;
+  if (animation != GetCurrentAnimationName()) SetCurrentAnimationName(animation, false);
+  if (animationIndex != GetCurrentAnimationIndex()) SetCurrentAnimationIndex(animationIndex, false);
+  if (frameIndex != GetCurrentFrameIndex()) SetCurrentFrameIndex(frameIndex, false);
+  if ((flipH != 0) != GetFlipHorizontal()) SetFlipHorizontal(flipH != 0);
+  if ((flipV != 0) != GetFlipVertical()) SetFlipVertical(flipV != 0);
+  SetHUDObject(hud != 0);
+}
+
 void Sprite::Save(Core::File& file) {
   GameObject::Save(file);
   Engine::Sprite* s = sprite_.Get();

@@ -45,6 +45,10 @@ class Sprite : public GameObject {
   Sprite* Clone() override;
   void Save(Core::File& file) override;
   void Load(Core::File& file) override;
+  // The sync record also carries the shown animation, frame, flips and HUD
+  // flag: a replica's frames come only from its host.
+  void NetworkSyncSend(Core::File& file) override;
+  void NetworkSyncReceive(Core::File& file) override;
   const char* GetClassName() const override { return "Tandrel::Sprite"; }
   uint32_t GetSize() const override { return sizeof(*this); }
   // The current collision frame to the collision object and the debug
