@@ -1,0 +1,299 @@
+// The network object over loopback with further processes (zv_netpeer):
+// discovery and join, refusals, texts relayed through the host, a
+// replicated object after a client's level switch, peers that leave or
+// die, and hostile senders against the host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/Core_Initializer.h"
+#include "tests/NetGamePeer.h"
+#include "tests/NetworkSupport.h"
+
+namespace {
+
+using ZvNet::PeerProcess;
+using ZvNetGame::GamePeer;
+
+class NetworkGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { port = ZvNet::FreeUdpPort(); }
+
+  bool StartHost(const char* password = "", int32_t maxPlayers = 4) {
+    return me.net.Start(true, &GamePeer::Callback, "sess", password, 5, 1, 60, static_cast<uint16_t>(port), 0) &&
+           me.net.HostSession("hostp", maxPlayers, 3, 0.25f);
+  }
+
+  // Runs frames here while waiting for the peer's line that starts with
+  // `prefix`; the lines passed on the way are kept in `seen`.
+  bool Await(PeerProcess& peer, const std::string& prefix, std::vector<std::string>* seen = nullptr,
+             double deadlineMs = 8000) {
+    const double start = Core::GetTime();
+    std::string line;
+    while (Core::GetTime() - start < deadlineMs) {
+      me.FrameReal();
+      while (peer.ReadLine(line, 1)) {
+        if (seen) seen->push_back(line);
+        if (line.compare(0, prefix.size(), prefix) == 0) return true;
+      }
+    }
+    return false;
+  }
+  bool FramesUntil(const std::function<bool()>& done, double deadlineMs = 8000) {
+    const double start = Core::GetTime();
+    while (!done()) {
+      if (Core::GetTime() - start > deadlineMs) return false;
+      me.FrameReal();
+    }
+    return true;
+  }
+  std::unique_ptr<PeerProcess> Client(const std::string& name, const std::string& password = "-") {
+    auto peer = std::make_unique<PeerProcess>(std::vector<std::string>{"game"});
+    if (!peer->Started()) return nullptr;
+    peer->Send("client " + std::to_string(port));
+    if (!Await(*peer, "client ok")) return nullptr;
+    peer->Send("join " + name + " " + password);
+    return peer;
+  }
+
+  Core::Initializer core;
+  GamePeer me;
+  int32_t port = 0;
+};
+
+TEST_F(NetworkGameTest, AHostAndTwoClientsJoinChatReplicateAndLeave) {
+  ASSERT_TRUE(StartHost());
+  EXPECT_EQ(me.log, (std::vector<std::string>{"hosted", "added 1 hostp"}));
+  EXPECT_TRUE(me.net.IsSessionActive());
+  EXPECT_TRUE(me.net.IsHost());
+
+  auto alice = Client("alice");
+  ASSERT_TRUE(alice);
+  std::vector<std::string> seen;
+  ASSERT_TRUE(Await(*alice, "join ok", &seen));
+  // The client's own player first (id 0), the reply, the host's player,
+  // then the session joined.
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 2), (std::vector<std::string>{"added 0 alice", "reply 2"}));
+  EXPECT_EQ(seen.back(), "join ok");
+  EXPECT_EQ(seen[seen.size() - 2], "joined");
+  if (std::find(seen.begin(), seen.end(), "added 1 hostp") == seen.end()) {
+    ASSERT_TRUE(Await(*alice, "added 1 hostp"));  // the player list may follow the reply
+  }
+  EXPECT_EQ(me.Count("request alice"), 1u);
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("added 2 alice") == 1; }));
+
+  auto bob = Client("bob");
+  ASSERT_TRUE(bob);
+  ASSERT_TRUE(Await(*bob, "join ok"));
+  ASSERT_TRUE(Await(*alice, "added 3 bob"));
+  alice->Send("players");
+  ASSERT_TRUE(Await(*alice, "players 1,2,3"));
+
+  // A text with local notice: once at its sender, relayed to the others.
+  bob->Send("text 1 1 hello all");
+  seen.clear();
+  ASSERT_TRUE(Await(*bob, "sent", &seen));
+  ASSERT_TRUE(Await(*alice, "text 3 hello all"));
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("text 3 hello all") == 1; }));
+  bob->Send("players");
+  ASSERT_TRUE(Await(*bob, "players", &seen));
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "text 3 hello all"), 1);
+
+  // A replicated object reaches a client after its level switch.
+  me.SwitchLevel("two");
+  Tandrel::GameObject* ship = me.Spawn(10.0f, 20.0f);
+  ASSERT_NE(ship, nullptr);
+  EXPECT_EQ(me.net.GetReplicatedCount(), 1);
+  const double start = Core::GetTime();
+  bool follows = false;
+  std::string line;
+  while (!follows && Core::GetTime() - start < 8000) {
+    alice->Send("objects");
+    follows = Await(*alice, "objects 1 10,20", nullptr, 200);
+  }
+  EXPECT_TRUE(follows);
+  alice->Send("level");
+  ASSERT_TRUE(Await(*alice, "level two"));
+
+  // Leaving: the others hear of it.
+  alice->Send("shutdown");
+  ASSERT_TRUE(Await(*alice, "down"));
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("removed 2 alice") == 1; }));
+  ASSERT_TRUE(Await(*bob, "removed 2 alice"));
+  alice->Send("quit");
+  EXPECT_EQ(alice->Finish(), 0);
+
+  // The host going ends the link of the last client.
+  me.net.Shutdown();
+  EXPECT_EQ(me.log.back(), "lost");
+  EXPECT_FALSE(me.net.IsSessionActive());
+  ASSERT_TRUE(Await(*bob, "lost"));
+  bob->Send("quit");
+  EXPECT_EQ(bob->Finish(), 0);
+}
+
+TEST_F(NetworkGameTest, WrongPasswordAndAFullSessionAreRefused) {
+  ASSERT_TRUE(StartHost("secret", 2));
+  auto alice = Client("alice", "wrong");
+  ASSERT_TRUE(alice);
+  std::vector<std::string> seen;
+  ASSERT_TRUE(Await(*alice, "join fail", &seen));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "reply -2"), seen.end());
+  // The refused player goes when the closed link is reported.
+  ASSERT_TRUE(Await(*alice, "removed 0 alice"));
+  alice->Send("join alice secret");
+  ASSERT_TRUE(Await(*alice, "join ok"));
+
+  auto bob = Client("bob", "secret");
+  ASSERT_TRUE(bob);
+  seen.clear();
+  ASSERT_TRUE(Await(*bob, "join fail", &seen));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "reply -1"), seen.end());
+  me.net.Shutdown();
+}
+
+TEST_F(NetworkGameTest, DiscoveryListsTheHostAndForgetsItAfterItStops) {
+  ASSERT_TRUE(me.net.Start(false, &GamePeer::Callback, "", "", 5, 1, 60, static_cast<uint16_t>(port), 0));
+  PeerProcess host({"game"});
+  ASSERT_TRUE(host.Started());
+  host.Send("host lobby hp - 3 " + std::to_string(port));
+  ASSERT_TRUE(Await(host, "host ok"));
+  ASSERT_TRUE(FramesUntil([&] { return !me.net.GetSessions().empty(); }));
+  const Tandrel::KelBroadcast heard = me.net.GetSessions()[0];
+  EXPECT_EQ(heard.GetHostName(), "lobby");
+  EXPECT_EQ(heard.GetMaxPlayers(), 3);
+  EXPECT_EQ(heard.GetPlayersNumber(), 1);
+  EXPECT_FALSE(heard.IsPasswordProtected());
+  EXPECT_EQ(heard.GetAddress().text, "127.0.0.1");
+  // Heard again and again: still one entry.
+  for (int i = 0; i < 100; ++i) me.FrameReal();
+  EXPECT_EQ(me.net.GetSessions().size(), 1u);
+
+  host.Send("shutdown");
+  const double down = Core::GetTime();
+  ASSERT_TRUE(FramesUntil([&] { return me.net.GetSessions().empty(); }));
+  const double gone = Core::GetTime() - down;
+  // Its last announcement left at most one interval before the end.
+  EXPECT_GE(gone, 250.0);
+  EXPECT_LE(gone, 1000.0);
+  // The client never joined: it heard nothing of the end.
+  EXPECT_TRUE(me.log.empty()) << (me.log.empty() ? "" : me.log[0]);
+}
+
+TEST_F(NetworkGameTest, AClientThatDiesIsRemovedAndAClientsHostThatDiesEndsItsLink) {
+  ASSERT_TRUE(StartHost());
+  auto alice = Client("alice");
+  ASSERT_TRUE(alice);
+  ASSERT_TRUE(Await(*alice, "join ok"));
+  alice->Kill();
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("removed 2 alice") == 1; }));
+  EXPECT_EQ(me.net.GetPlayers().size(), 1u);
+  me.net.Shutdown();
+
+  // Now this process is the client and the host dies.
+  me.log.clear();
+  ASSERT_TRUE(me.net.Start(false, &GamePeer::Callback, "", "", 5, 1, 60, static_cast<uint16_t>(port), 0));
+  auto host = std::make_unique<PeerProcess>(std::vector<std::string>{"game"});
+  host->Send("host s hp - 4 " + std::to_string(port));
+  ASSERT_TRUE(Await(*host, "host ok"));
+  ASSERT_TRUE(FramesUntil([&] { return !me.net.GetSessions().empty(); }));
+  ASSERT_TRUE(me.net.JoinSession("me", me.net.GetSessions()[0].GetAddress(), ""));
+  EXPECT_TRUE(me.net.IsSessionActive());
+  host->Kill();
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("lost") == 1; }));
+  EXPECT_FALSE(me.net.IsSessionActive());
+  EXPECT_GE(me.Count("removed"), 1u);
+  // Discovery is open again: a new host is heard.
+  auto again = std::make_unique<PeerProcess>(std::vector<std::string>{"game"});
+  again->Send("host s2 hp - 4 " + std::to_string(port));
+  ASSERT_TRUE(Await(*again, "host ok"));
+  ASSERT_TRUE(FramesUntil([&] {
+    for (const auto& s : me.net.GetSessions())
+      if (s.GetHostName() == "s2") return true;
+    return false;
+  }));
+}
+
+// ---- A hostile peer against the host ----
+
+std::vector<uint8_t> Message(int32_t type, const std::vector<uint8_t>& payload) { return ZvNet::Frame(type, payload); }
+
+std::vector<uint8_t> Ints(std::initializer_list<int32_t> values) {
+  std::vector<uint8_t> out;
+  for (int32_t v : values) {
+    uint8_t b[4];
+    Network::WriteFrameInt(b, v);
+    out.insert(out.end(), b, b + 4);
+  }
+  return out;
+}
+
+TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
+  ASSERT_TRUE(StartHost());
+  auto alice = Client("alice");
+  ASSERT_TRUE(alice);
+  ASSERT_TRUE(Await(*alice, "join ok"));
+  me.SwitchLevel("two");
+  ASSERT_NE(me.Spawn(1.0f, 2.0f), nullptr);
+  const Network::Kel_Address hostAddress = me.net.GetHostAddress();
+
+  ZvNet::RawSocket tcp(PAL::kSocketStream);
+  ASSERT_TRUE(tcp.Connect(hostAddress));
+  ZvNet::RawSocket udp(PAL::kSocketDatagram);
+  auto sendUdp = [&](const std::vector<uint8_t>& bytes) {
+    PAL::SocketSendTo(udp.Handle(), bytes.data(), static_cast<int32_t>(bytes.size()), hostAddress.address);
+  };
+  // A join by datagram is not a join.
+  std::vector<uint8_t> join = {0};
+  Tandrel::KelPlayer fake("mallory", false, false, Network::Kel_Address());
+  const auto record = fake.MakeRecord();
+  join.insert(join.end(), record.begin(), record.end());
+  sendUdp(Message(Tandrel::kMsgJoinRequest, join));
+  // A non-player removes an object, spoofs alice's input with a key index
+  // of 9999, sends short and lying payloads, and unterminated texts.
+  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgRemoveObject, Ints({1, 1}))));
+  auto keys = Ints({2});
+  std::vector<uint8_t> entry(12, 1);
+  Network::WriteFrameInt(entry.data() + 8, 9999);
+  keys.insert(keys.end(), entry.begin(), entry.end());
+  sendUdp(Message(Tandrel::kMsgKeyboardState, keys));
+  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgKeyboardState, keys)));
+  for (int32_t type : {1, 5, 6, 8, 10, 11, 14, 15, 16, 18}) {
+    ASSERT_TRUE(tcp.SendAll(Message(type, {})));
+    ASSERT_TRUE(tcp.SendAll(Message(type, {1, 2})));
+    ASSERT_TRUE(tcp.SendAll(Message(type, Ints({2, 1, 0x41414141}))));  // names alice, not from alice
+  }
+  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgData, Ints({2, 1, 7, 1000000}))));  // size past the payload
+  for (int i = 0; i < 200; ++i) me.FrameReal();
+
+  EXPECT_EQ(me.net.GetPlayers().size(), 2u);
+  EXPECT_EQ(me.net.GetReplicatedCount(), 1);
+  EXPECT_EQ(me.Count("request mallory"), 0u);
+  EXPECT_EQ(me.Count("text"), 0u);
+  EXPECT_EQ(me.Count("data"), 0u);
+  Tandrel::KelPlayer* a = me.net.FindPlayerByID(2);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->GetKeyboard(), nullptr);
+  EXPECT_FALSE(a->GetKeyboard()->AnyKey());
+
+  // A real join over the same hostile connection is still one join, once.
+  std::vector<uint8_t> realJoin = {0};
+  realJoin.insert(realJoin.end(), record.begin(), record.end());
+  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, realJoin)));
+  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, realJoin)));
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("added") == 3; }));
+  for (int i = 0; i < 50; ++i) me.FrameReal();
+  EXPECT_EQ(me.Count("request mallory"), 1u);
+  EXPECT_EQ(me.net.GetPlayers().size(), 3u);
+  // Its address is its connection's, whatever its record said.
+  Tandrel::KelPlayer* m = me.net.FindPlayerByName("mallory");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->GetAddress().text, "127.0.0.1");
+  EXPECT_NE(m->GetAddress().GetPort(), 0);
+
+  // Honest play goes on.
+  alice->Send("text 1 0 still here");
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("text 2 still here") == 1; }));
+}
+
+}  // namespace
