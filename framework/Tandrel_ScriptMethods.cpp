@@ -14,7 +14,7 @@ namespace {
 const char* const kObjectClassNames[] = {
     "Object", "GameObject", "Sprite", "Camera", "ParticleSystem", "Sound", "Level", "Layer", "Viewport",
     "SpriteAnimation", "ParticleEmitter", "PointEmitter", "LineEmitter", "CircleEmitter", "DiskEmitter",
-    "RectangleEmitter", "FilledRectangleEmitter", "JukeBox", "Game", "KelPlayer", "KeyboardImp", "MouseImp", "Force",
+    "RectangleEmitter", "FilledRectangleEmitter", "JukeBox", "Game", "KelPlayer", "KelGroup", "KeyboardImp", "MouseImp", "Force",
     "ConstantForce", "GravityForce", "DragForce", "RigidBody", "PhysicsEngine", "Joint", "JointNail", "JointHinge",
     "JointSpring", "JointSlider", "JointFixed", "JointAngularMotor", "Contact",
 };

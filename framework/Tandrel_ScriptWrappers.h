@@ -200,6 +200,8 @@ std::vector<ScriptMethod> GetLayerScriptMethods();
 std::vector<ScriptMethod> GetViewportScriptMethods();
 std::vector<ScriptMethod> GetSpriteAnimationScriptMethods();
 std::vector<ScriptMethod> GetGameScriptMethods();
+std::vector<ScriptMethod> GetKelPlayerScriptMethods();
+std::vector<ScriptMethod> GetKelGroupScriptMethods();
 
 // The game-object list without the named entries (the subclasses' tables
 // start from it).

@@ -291,6 +291,8 @@ TEST(ScriptTables, EachClassHasItsMethodNames) {
        {"SetName", "SetName", "GetName", "GetFrameWidth", "GetFrameHeight", "GetFramesCount", "GetFrameDelay",
         "SetLoopStartingFrame", "GetLoopStartingFrame", "SetLoopEndingFrame", "GetLoopEndingFrame"},
        0},
+      {"KelPlayer", {"GetName", "IsLocal", "IsHost", "GetID", "GetPingTime"}, 0},
+      {"KelGroup", {"GetName", "GetID", "GetOwner", "AddPlayer", "RemovePlayer", "QueryPlayer", "GetSize"}, 0},
       {"ParticleEmitter", emitter, 0},
       {"PointEmitter", emitter, 0},
       {"LineEmitter", emitter, 0},
