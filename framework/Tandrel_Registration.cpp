@@ -66,6 +66,8 @@ Tables BuildTables() {
   t.tables.emplace_back("Layer", GetLayerScriptMethods());
   t.tables.emplace_back("Viewport", GetViewportScriptMethods());
   t.tables.emplace_back("SpriteAnimation", GetSpriteAnimationScriptMethods());
+  t.tables.emplace_back("KelPlayer", GetKelPlayerScriptMethods());
+  t.tables.emplace_back("KelGroup", GetKelGroupScriptMethods());
   for (const char* emitter : {"ParticleEmitter", "PointEmitter", "LineEmitter", "CircleEmitter", "DiskEmitter",
                               "RectangleEmitter", "FilledRectangleEmitter"}) {
     t.tables.emplace_back(emitter, GetEmitterScriptMethods());
