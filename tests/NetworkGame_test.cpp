@@ -296,4 +296,119 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
   ASSERT_TRUE(FramesUntil([&] { return me.Count("text 2 still here") == 1; }));
 }
 
+// ---- Records without a session ----
+
+TEST(NetworkRecords, GroupsKeepOneMemberPerIdInIdOrder) {
+  Core::Initializer core;
+  Core::SmartPointer<Tandrel::KelGroup> g = new ("NetworkGame_test", __LINE__) Tandrel::KelGroup("g", nullptr);
+  for (int32_t id : {5, 2, 9}) EXPECT_TRUE(g->AddPlayer(new ("NetworkGame_test", __LINE__) Tandrel::KelPlayer("p", id, false, false)));
+  EXPECT_FALSE(g->AddPlayer(new ("NetworkGame_test", __LINE__) Tandrel::KelPlayer("q", 5, false, false)));
+  std::vector<int32_t> ids;
+  for (Tandrel::KelPlayer* p : g->GetPlayers()) ids.push_back(p->GetPlayerID());
+  EXPECT_EQ(ids, (std::vector<int32_t>{2, 5, 9}));
+  EXPECT_EQ(g->GetSize(), 3u);  // the script size is the member count
+  EXPECT_TRUE(g->RemovePlayer(Core::String("p")));  // the first in id order
+  EXPECT_EQ(g->FindPlayerByID(2), nullptr);
+  EXPECT_FALSE(g->RemovePlayer(77));
+}
+
+TEST(NetworkRecords, AnnouncementAndPlayerRecordLayouts) {
+  Core::Initializer core;
+  Network::Kel_Address host("127.0.0.1", 4000);
+  const std::vector<uint8_t> a = Tandrel::MakeAnnouncement(host, 4, 2, false, "abcde", "xy");
+  ASSERT_EQ(a.size(), 38u);
+  EXPECT_EQ(std::memcmp(a.data(), host.address.bytes, 16), 0);
+  EXPECT_EQ(Network::ReadFrameInt(a.data() + 16), 4);
+  EXPECT_EQ(Network::ReadFrameInt(a.data() + 20), 2);
+  EXPECT_EQ(a[24], 0);
+  EXPECT_EQ(Network::ReadFrameInt(a.data() + 25), 6);  // odd offset
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data() + 29)), "abcde");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data() + 35)), "xy");
+  Tandrel::KelBroadcast heard;
+  Tandrel::NetPayloadReader r(a.data(), static_cast<int32_t>(a.size()));
+  ASSERT_TRUE(heard.ReadAnnouncement(r));
+  EXPECT_EQ(heard.GetHostName(), "abcde");
+  EXPECT_EQ(heard.GetNetworkIDString(), "xy");
+  EXPECT_EQ(heard.GetAddress().text, "127.0.0.1");
+  // Cut anywhere, or with a negative or oversized name size: refused.
+  for (size_t n = 0; n < a.size(); ++n) {
+    Tandrel::NetPayloadReader cut(a.data(), static_cast<int32_t>(n));
+    EXPECT_FALSE(Tandrel::KelBroadcast().ReadAnnouncement(cut)) << n;
+  }
+  for (int32_t bad : {-1, 0, 100}) {
+    std::vector<uint8_t> b = a;
+    Network::WriteFrameInt(b.data() + 25, bad);
+    Tandrel::NetPayloadReader br(b.data(), static_cast<int32_t>(b.size()));
+    EXPECT_FALSE(Tandrel::KelBroadcast().ReadAnnouncement(br)) << bad;
+  }
+
+  Tandrel::KelPlayer p("alice", 3, false, true);
+  p.SetAddress(host);
+  const std::vector<uint8_t> record = p.MakeRecord();
+  ASSERT_EQ(record.size(), 22u + 5u);
+  EXPECT_EQ(record[4], 1);
+  Tandrel::KelPlayer back;
+  Tandrel::NetPayloadReader rr(record.data(), static_cast<int32_t>(record.size()));
+  ASSERT_TRUE(back.ReadRecord(rr));
+  EXPECT_EQ(back.GetPlayerID(), 3);
+  EXPECT_TRUE(back.IsHost());
+  EXPECT_FALSE(back.IsLocal());
+  EXPECT_EQ(back.GetName(), "alice");
+  EXPECT_TRUE(back.GetAddress().IsSameEndpoint(host));
+  EXPECT_EQ(back.GetAddress().text, "127.0.0.1");
+  std::vector<uint8_t> unterminated(record.begin(), record.end() - 1);
+  Tandrel::NetPayloadReader ur(unterminated.data(), static_cast<int32_t>(unterminated.size()));
+  EXPECT_FALSE(back.ReadRecord(ur));
+}
+
+TEST(NetworkRecords, GameObjectRecordsRoundTripAndTheFirstSyncPlacesExactly) {
+  Core::Initializer core;
+  Core::SmartPointer<Tandrel::GameObject> a = new ("NetworkGame_test", __LINE__) Tandrel::GameObject();
+  a->SetName("ship");
+  a->SetPosition(Math::Point2D(3.0f, 4.0f));
+  a->SetRotationAngle(30.0f);
+  a->SetScale(2.0f, 0.5f);
+  a->SetModulationColor(Math::Color(0.1f, 0.2f, 0.3f, 0.4f));
+  a->SetLifeTime(9.0f);
+  a->SetZOrder(0.25f);
+  a->SetVisible(false);
+  a->SetNetworkOwnerRecord(new ("NetworkGame_test", __LINE__) Tandrel::NetObjectID(2, 7));
+  Core::MemoryFile full;
+  a->NetworkSave(full);
+  Core::SmartPointer<Tandrel::GameObject> b = new ("NetworkGame_test", __LINE__) Tandrel::GameObject();
+  Core::MemoryFile in(full.GetData(), full.GetSize());
+  b->NetworkLoad(in);
+  EXPECT_FALSE(in.IsFailed());
+  EXPECT_EQ(in.GetRemaining(), 0);
+  EXPECT_EQ(b->GetName(), "ship");
+  EXPECT_EQ(b->GetScale(), Math::Vector2D(2.0f, 0.5f));
+  EXPECT_EQ(b->GetModulationColor(), Math::Color(0.1f, 0.2f, 0.3f, 0.4f));
+  EXPECT_EQ(b->GetLifeTime(), 9.0f);
+  EXPECT_FALSE(b->GetVisible());
+  ASSERT_TRUE(b->HasNetworkOwner());
+  EXPECT_EQ(b->GetNetworkOwnerRecord()->GetOwnerPlayerID(), 2);
+  EXPECT_EQ(b->GetNetworkOwnerRecord()->GetObjectNumber(), 7);
+
+  // The first sync record places the replica exactly.
+  a->SetPosition(Math::Point2D(10.0f, -5.0f));
+  a->SetRotationAngle(45.0f);
+  Core::MemoryFile sync;
+  a->NetworkSyncSend(sync);
+  Core::MemoryFile syncIn(sync.GetData(), sync.GetSize());
+  b->NetworkSyncReceive(syncIn);
+  EXPECT_EQ(syncIn.GetRemaining(), 0);
+  EXPECT_EQ(b->GetPosition(), Math::Point2D(10.0f, -5.0f));
+  EXPECT_EQ(b->GetRotationAngle(), 45.0f);
+
+  // A truncated record changes nothing.
+  Core::SmartPointer<Tandrel::GameObject> c = new ("NetworkGame_test", __LINE__) Tandrel::GameObject();
+  c->SetName("keep");
+  for (int32_t n = 0; n < full.GetSize(); n += 5) {
+    Core::MemoryFile cut(full.GetData(), n);
+    c->NetworkLoad(cut);
+    EXPECT_EQ(c->GetName(), "keep") << n;
+    EXPECT_FALSE(c->HasNetworkOwner());
+  }
+}
+
 }  // namespace
