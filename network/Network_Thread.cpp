@@ -142,7 +142,15 @@ void Kel_Session::ProcessConnectRequests(PAL::Thread* thread) {
       continue;
     }
     if (!record->connecting) {
-      if (record->connectFailed && record->useCount.load() == 0) record->Renew();
+      if (record->connectFailed) {
+        // The fresh socket can only replace the old one once no caller
+        // works on it; until then the request waits.
+        if (record->useCount.load() > 0) {
+          ++it;
+          continue;
+        }
+        record->Renew();
+      }
       record->connecting = true;
       const PAL::SocketError e = record->handle == PAL::kNoSocket
                                      ? PAL::SocketError::kOther

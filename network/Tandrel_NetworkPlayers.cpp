@@ -41,7 +41,10 @@ bool NetPayloadReader::ReadBytes(const uint8_t*& bytes, int32_t count) {
 }
 
 bool NetPayloadReader::ReadText(std::string& text) {
-  if (failed_) return false;
+  if (failed_ || at_ >= size_) {
+    failed_ = true;
+    return false;
+  }
   const void* nul = std::memchr(data_ + at_, 0, static_cast<size_t>(size_ - at_));
   if (!nul) {
     failed_ = true;
