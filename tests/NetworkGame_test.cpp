@@ -296,6 +296,38 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
   ASSERT_TRUE(FramesUntil([&] { return me.Count("text 2 still here") == 1; }));
 }
 
+TEST_F(NetworkGameTest, AClientIgnoresSpoofedLevelSwitchesAndLinkEnds) {
+  ASSERT_TRUE(me.net.Start(false, &GamePeer::Callback, "", "", 5, 1, 60, static_cast<uint16_t>(port), 0));
+  PeerProcess host({"game"});
+  host.Send("host s hp - 4 " + std::to_string(port));
+  ASSERT_TRUE(Await(host, "host ok"));
+  ASSERT_TRUE(FramesUntil([&] { return !me.net.GetSessions().empty(); }));
+  ASSERT_TRUE(me.net.JoinSession("me", me.net.GetSessions()[0].GetAddress(), ""));
+  Network::Kel_Address mine;
+  ASSERT_TRUE(me.net.GetSession()->GetLocalAddress(5, mine));
+
+  ZvNet::RawSocket udp(PAL::kSocketDatagram);
+  auto spoof = [&](int32_t type, const std::vector<uint8_t>& payload) {
+    const auto bytes = ZvNet::Frame(type, payload);
+    PAL::SocketSendTo(udp.Handle(), bytes.data(), static_cast<int32_t>(bytes.size()), mine.address);
+  };
+  spoof(Tandrel::kMsgLevelName, {'e', 'v', 'i', 'l', 0});
+  Tandrel::KelPlayer fakeHost("hp", 1, false, true);
+  spoof(Tandrel::kMsgPlayerRemoved, fakeHost.MakeRecord());
+  spoof(Tandrel::kMsgJoinReply, Ints({-1}));
+  spoof(Tandrel::kMsgPlayerAdded, Tandrel::KelPlayer("ghost", 40, false, false).MakeRecord());
+  spoof(Tandrel::kMsgPing, Ints({1}));
+  for (int i = 0; i < 100; ++i) me.FrameReal();
+  EXPECT_EQ(me.world.switchRequests, 0);
+  EXPECT_TRUE(me.net.IsSessionActive());
+  EXPECT_EQ(me.Count("lost"), 0u);
+  EXPECT_EQ(me.net.FindPlayerByID(40), nullptr);
+  EXPECT_NE(me.net.FindPlayerByID(1), nullptr);
+  // The real host's end still counts.
+  host.Send("shutdown");
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("lost") == 1; }));
+}
+
 // ---- Records without a session ----
 
 TEST(NetworkRecords, GroupsKeepOneMemberPerIdInIdOrder) {
