@@ -6,12 +6,16 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/PAL_Image.h"
 
 namespace ImageFiles {
 
@@ -65,6 +69,35 @@ inline void WriteGolden(const std::string& path, int w, int h, const std::vector
   }
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   WritePng(path, w, h, rgba);
+}
+
+// Compares an 800 x 600 window shot (top-down RGB) with the golden picture
+// `name`, or writes it when ZV_UPDATE_GOLDEN is set. Rasterisers differ in
+// the last bit of a blend or an edge pixel: a small difference per channel
+// is allowed, and a few pixels beyond it.
+inline void CompareWithGolden(const std::vector<uint8_t>& shot, const std::string& name) {
+  const std::string golden = GoldenPath(name);
+  if (std::getenv("ZV_UPDATE_GOLDEN")) {
+    WriteGolden(golden, 800, 600, shot);
+    GTEST_SKIP() << "wrote " << golden;
+  }
+  PAL::DecodedImage reference;
+  ASSERT_TRUE(PAL::DecodeImage(golden.c_str(), reference)) << golden;
+  ASSERT_EQ(reference.width, 800);
+  ASSERT_EQ(reference.height, 600);
+  int64_t total = 0;
+  int outliers = 0;
+  for (size_t i = 0; i < 800 * 600; ++i) {
+    int worst = 0;
+    for (size_t c = 0; c < 3; ++c) {
+      const int d = std::abs(int(shot[i * 3 + c]) - int(reference.pixels[i * 4 + c]));
+      total += d;
+      worst = std::max(worst, d);
+    }
+    if (worst > 24) ++outliers;
+  }
+  EXPECT_LT(outliers, 800 * 600 / 200) << name << ": pixels differing by more than 24 in a channel";
+  EXPECT_LT(static_cast<double>(total) / (800.0 * 600.0 * 3.0), 1.5) << name << ": mean difference per channel";
 }
 
 }  // namespace ImageFiles

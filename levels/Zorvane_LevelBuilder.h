@@ -1,0 +1,49 @@
+// The one creator of the level content: it turns a row of a layer table into
+// its object (sprite of any of the game's sprite classes, sound or particle
+// system) and adds it to the layer, in the fixed order of steps every
+// object of the game is built by.
+//
+// Sprites: animations; the object of the row's class; under the collision
+// gate a dynamic collision object bound to actor k at animation 0, frame 0;
+// name and actor index (always, gate or not); opacity, play, position,
+// animation, frame, loop, speed, flips, lifetime, visible, rotation, scale,
+// centre, z-order; the HUD flag on layer 0; the colour where the row has
+// one; for platforms, under the gate again, a rigid body at rest; then the
+// layer takes the object as a local one.
+//
+// The collision gate is asked afresh at each gated step: a peer builds
+// collision objects and rigid bodies unless it is the client of a running
+// network session.
+#pragma once
+#include <cstdint>
+
+#include "levels/Zorvane_LevelContent.h"
+
+namespace Collision2D {
+class CollisionActor;
+}
+
+namespace Tandrel {
+class GameObject;
+class Layer;
+}  // namespace Tandrel
+
+namespace LevelContent {
+
+// True unless a network session runs and this peer is not its host. Without
+// a game (no network object) collision is built.
+bool NetworkAllowsCollision();
+
+// What a creator reads of the factory.
+struct BuildTarget {
+  Tandrel::Layer* layer = nullptr;
+  uint32_t layerIndex = 0;                                 // 0 is the HUD layer
+  Collision2D::CollisionActor* const* actors = nullptr;  // kCollisionActorCount slots
+  bool (*collisionGate)() = &NetworkAllowsCollision;
+};
+
+// Builds the row's object and adds it to the target layer; returns it (the
+// layer holds it), or null when the row's class cannot be made.
+Tandrel::GameObject* CreateObject(const ObjectRow& row, const BuildTarget& target);
+
+}  // namespace LevelContent
