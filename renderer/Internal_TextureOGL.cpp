@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "renderer/Renderer_IRenderer.h"
 
@@ -209,14 +210,18 @@ bool TextureOGL::LoadImage(const std::string& fileName, bool mipmaps, bool nonPo
   w = std::min(w, maxSize);
   h = std::min(h, maxSize);
 
-  // Every level is drawn from the full source, never from the level above.
+  // Every level is drawn from the full source, never from the level above;
+  // the source is converted for the resampler once, on the first level
+  // that needs it.
   std::vector<Core::SmartPointer<Surface>> chain;
+  std::unique_ptr<ResampleSource> resampler;
   for (const auto& size : MipLevelSizes(w, h, mipmaps)) {
     if (size.first == source.width && size.second == source.height) {
       chain.push_back(BitmapToSurface(source));
     } else {
+      if (!resampler) resampler = std::make_unique<ResampleSource>(source);
       PAL::DecodedImage level;
-      ResampleImage(source, size.first, size.second, level);
+      resampler->Resample(size.first, size.second, level);
       chain.push_back(BitmapToSurface(level));
     }
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "core/Core_String.h"
 
@@ -199,18 +200,19 @@ constexpr int kChannels = 7;  // alpha-weighted R, G, B; alpha; plain R, G, B
 
 }  // namespace
 
-void ResampleImage(const PAL::DecodedImage& source, int32_t width, int32_t height, PAL::DecodedImage& out) {
-  out.width = width;
-  out.height = height;
-  out.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
-  const int32_t sw = source.width, sh = source.height;
-  if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return;
-
-  std::vector<float> src(static_cast<size_t>(sw) * sh * kChannels);
-  for (size_t p = 0; p < static_cast<size_t>(sw) * sh; ++p) {
-    const uint8_t* s = &source.pixels[p * 4];
+ResampleSource::ResampleSource(const PAL::DecodedImage& source)
+    : width_(std::max(source.width, 0)), height_(std::max(source.height, 0)) {
+  const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  if (count == 0 || source.pixels.size() < count * 4u) {
+    width_ = height_ = 0;
+    return;
+  }
+  // Every element is written below: no clearing of a buffer this large.
+  samples_.reset(new float[count * kChannels]);
+  const uint8_t* s = source.pixels.data();
+  float* d = samples_.get();
+  for (size_t p = 0; p < count; ++p, s += 4, d += kChannels) {
     const float a = s[3] / 255.0f;
-    float* d = &src[p * kChannels];
     d[0] = s[0] * a;
     d[1] = s[1] * a;
     d[2] = s[2] * a;
@@ -219,29 +221,42 @@ void ResampleImage(const PAL::DecodedImage& source, int32_t width, int32_t heigh
     d[5] = s[1];
     d[6] = s[2];
   }
+}
+
+void ResampleSource::Resample(int32_t width, int32_t height, PAL::DecodedImage& out) const {
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4u, 0);
+  const int32_t sw = width_, sh = height_;
+  if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return;
 
   const auto xTaps = AxisTaps(sw, width);
   const auto yTaps = AxisTaps(sh, height);
 
-  std::vector<float> rows(static_cast<size_t>(width) * sh * kChannels, 0.0f);
+  // Each intermediate sample is its taps' sum in tap order, written once.
+  std::unique_ptr<float[]> rows(new float[static_cast<size_t>(width) * sh * kChannels]);
   for (int32_t y = 0; y < sh; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      float* d = &rows[(static_cast<size_t>(y) * width + x) * kChannels];
+    const float* line = samples_.get() + static_cast<size_t>(y) * sw * kChannels;
+    float* d = rows.get() + static_cast<size_t>(y) * width * kChannels;
+    for (int32_t x = 0; x < width; ++x, d += kChannels) {
+      float acc[kChannels] = {};
       for (const Tap& t : xTaps[static_cast<size_t>(x)]) {
-        const float* s = &src[(static_cast<size_t>(y) * sw + t.index) * kChannels];
-        for (int c = 0; c < kChannels; ++c) d[c] += s[c] * t.weight;
+        const float* s = line + static_cast<size_t>(t.index) * kChannels;
+        for (int c = 0; c < kChannels; ++c) acc[c] += s[c] * t.weight;
       }
+      for (int c = 0; c < kChannels; ++c) d[c] = acc[c];
     }
   }
 
+  uint8_t* d = out.pixels.data();
   for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
+    const std::vector<Tap>& taps = yTaps[static_cast<size_t>(y)];
+    for (int32_t x = 0; x < width; ++x, d += 4) {
       float acc[kChannels] = {};
-      for (const Tap& t : yTaps[static_cast<size_t>(y)]) {
-        const float* s = &rows[(static_cast<size_t>(t.index) * width + x) * kChannels];
+      for (const Tap& t : taps) {
+        const float* s = rows.get() + (static_cast<size_t>(t.index) * width + x) * kChannels;
         for (int c = 0; c < kChannels; ++c) acc[c] += s[c] * t.weight;
       }
-      uint8_t* d = &out.pixels[(static_cast<size_t>(y) * width + x) * 4u];
       const float a = acc[3];
       for (int c = 0; c < 3; ++c) {
         const float v = a > 1e-6f ? acc[c] / a : acc[4 + c];
@@ -250,6 +265,10 @@ void ResampleImage(const PAL::DecodedImage& source, int32_t width, int32_t heigh
       d[3] = static_cast<uint8_t>(std::clamp(std::lround(a * 255.0f), 0L, 255L));
     }
   }
+}
+
+void ResampleImage(const PAL::DecodedImage& source, int32_t width, int32_t height, PAL::DecodedImage& out) {
+  ResampleSource(source).Resample(width, height, out);
 }
 
 }  // namespace Renderer

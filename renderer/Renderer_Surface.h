@@ -9,6 +9,7 @@
 // nothing usable is found, a 256 × 256 grey XOR pattern stands in.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,5 +78,19 @@ void ComputeBleedColor(const uint8_t* pixels, int32_t width, int32_t height, int
 // by alpha so that transparent pixels do not darken their neighbours.
 void ResampleImage(const PAL::DecodedImage& source, int32_t width, int32_t height,
                    PAL::DecodedImage& out);
+
+// A picture converted once to the resampler's working samples, so that the
+// levels of a mip chain, each drawn from the whole picture, share the
+// conversion. Resample gives what ResampleImage gives for the picture.
+class ResampleSource {
+ public:
+  explicit ResampleSource(const PAL::DecodedImage& source);
+  void Resample(int32_t width, int32_t height, PAL::DecodedImage& out) const;
+
+ private:
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  std::unique_ptr<float[]> samples_;
+};
 
 }  // namespace Renderer
