@@ -207,7 +207,8 @@ TEST(Content, EveryStripAnimatesAndNoFrameIsEmpty) {
     ASSERT_EQ(ReadPng(Root() + l.path, &pic, true), "") << l.path;
     auto cellOf = [&](int frame) {
       std::vector<uint8_t> cell;
-      const int x0 = (frame % l.columns) * l.cellWidth, y0 = (frame / l.columns) * l.cellHeight;
+      // Cell rows count from the bottom of the picture.
+      const int x0 = (frame % l.columns) * l.cellWidth, y0 = (l.rows - 1 - frame / l.columns) * l.cellHeight;
       for (int y = 0; y < l.cellHeight; ++y) {
         const uint8_t* row = &pic.rgba[((size_t(y0 + y) * pic.width) + x0) * 4];
         cell.insert(cell.end(), row, row + size_t(l.cellWidth) * 4);

@@ -435,7 +435,9 @@ cairo_surface_t* PaintStrip(const StripLayout& layout, const FramePainter& paint
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
   for (int i = 0; i < layout.frames; ++i) {
-    const int col = i % layout.columns, row = i / layout.columns;
+    // Textures keep the picture's bottom row first and a sprite counts its
+    // cell rows from there: frame 0 lies in the bottom-left cell.
+    const int col = i % layout.columns, row = layout.rows - 1 - i / layout.columns;
     cairo_save(cr);
     cairo_translate(cr, col * layout.cellWidth, row * layout.cellHeight);
     cairo_rectangle(cr, 0, 0, layout.cellWidth, layout.cellHeight);

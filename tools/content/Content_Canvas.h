@@ -109,6 +109,8 @@ struct StripLayout {
 using FramePainter = std::function<void(cairo_t* cr, int frame, int frames, double w, double h)>;
 
 // Paints every frame into its cell (clipped to it) and returns the surface.
+// Frame i lies in column i % columns and row i / columns counted from the
+// bottom of the picture, where the engine's sprites look for it.
 cairo_surface_t* PaintStrip(const StripLayout& layout, const FramePainter& paint);
 
 // Deterministic pseudo-random numbers (fixed seeds give the same content on
