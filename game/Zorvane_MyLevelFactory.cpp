@@ -10,6 +10,16 @@
 #include "framework/Tandrel_Layer.h"
 #include "framework/Tandrel_Level.h"
 #include "framework/Tandrel_Viewport.h"
+#include "game/Zorvane_CGameLvl.h"
+#include "game/Zorvane_CreditsClass.h"
+#include "game/Zorvane_CTutorialClass1.h"
+#include "game/Zorvane_Level_Select_Class.h"
+#include "game/Zorvane_LoadingClass.h"
+#include "game/Zorvane_MenuClass.h"
+#include "game/Zorvane_OptionClass.h"
+#include "game/Zorvane_SplashClass.h"
+#include "game/Zorvane_StallLvl.h"
+#include "game/Zorvane_WinLevelClass.h"
 #include "levels/Zorvane_CollisionActors.h"
 #include "levels/Zorvane_LevelBuilder.h"
 #include "levels/Zorvane_LevelContent.h"
@@ -36,16 +46,16 @@ struct LevelRow {
 };
 
 const LevelRow kLevels[MyLevelFactory::kLevelCount] = {
-    {"GameLevel", &NewLevel<Tandrel::Level>, false, Music::kInGame, {-836.0f, -512.0f}, 1644, 1062, {65.0f, 0.0f}},
-    {"MainMenu", &NewLevel<Tandrel::Level>, true, Music::kMenu, {-419.0f, -300.0f}, 819, 600, {0.0f, 0.0f}},
-    {"LevelSelect", &NewLevel<Tandrel::Level>, false, Music::kMenu, {-691.0f, -300.0f}, 1399, 600, {0.0f, 0.0f}},
-    {"LoadingScreen", &NewLevel<Tandrel::Level>, false, Music::kNone, {-402.0f, -300.0f}, 864, 600, {0.0f, 0.0f}},
-    {"WinLevel", &NewLevel<Tandrel::Level>, false, Music::kNone, {-616.0f, -300.0f}, 1016, 600, {0.0f, 0.0f}},
-    {"TutorialLevel1", &NewLevel<Tandrel::Level>, false, Music::kInGame, {-616.0f, -445.0f}, 1208, 809, {65.0f, 0.0f}},
-    {"OptionMenu", &NewLevel<Tandrel::Level>, true, Music::kMenu, {-400.0f, -300.0f}, 800, 600, {0.0f, 0.0f}},
-    {"CreditsMenu", &NewLevel<Tandrel::Level>, false, Music::kMenu, {-400.0f, -300.0f}, 800, 600, {0.0f, 0.0f}},
-    {"SplashScreen", &NewLevel<Tandrel::Level>, true, Music::kNone, {-400.0f, -300.0f}, 800, 600, {0.0f, 0.0f}},
-    {"Stall", &NewLevel<Tandrel::Level>, false, Music::kNone, {-400.0f, -300.0f}, 800, 600, {0.0f, 0.0f}},
+    {"GameLevel", &NewLevel<CGameLvl>, false, Music::kInGame, {-836.0f, -512.0f}, 1644, 1062, {65.0f, 0.0f}},
+    {"MainMenu", &NewLevel<MenuClass>, true, Music::kMenu, {-419.0f, -300.0f}, 819, 600, {0.0f, 0.0f}},
+    {"LevelSelect", &NewLevel<Level_Select_Class>, false, Music::kMenu, {-691.0f, -300.0f}, 1399, 600, {0.0f, 0.0f}},
+    {"LoadingScreen", &NewLevel<LoadingClass>, false, Music::kNone, {-402.0f, -300.0f}, 864, 600, {0.0f, 0.0f}},
+    {"WinLevel", &NewLevel<WinLevelClass>, false, Music::kNone, {-616.0f, -300.0f}, 1016, 600, {0.0f, 0.0f}},
+    {"TutorialLevel1", &NewLevel<CTutorialClass1>, false, Music::kInGame, {-616.0f, -445.0f}, 1208, 809, {65.0f, 0.0f}},
+    {"OptionMenu", &NewLevel<OptionClass>, true, Music::kMenu, {-400.0f, -300.0f}, 800, 600, {0.0f, 0.0f}},
+    {"CreditsMenu", &NewLevel<CreditsClass>, false, Music::kMenu, {-400.0f, -300.0f}, 800, 600, {0.0f, 0.0f}},
+    {"SplashScreen", &NewLevel<SplashClass>, true, Music::kNone, {-400.0f, -300.0f}, 800, 600, {0.0f, 0.0f}},
+    {"Stall", &NewLevel<StallLvl>, false, Music::kNone, {-400.0f, -300.0f}, 800, 600, {0.0f, 0.0f}},
 };
 
 // The two music tracks: folder under Resources/, file, cross-fade time.

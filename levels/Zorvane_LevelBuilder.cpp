@@ -11,6 +11,10 @@
 #include "framework/Tandrel_Sound.h"
 #include "framework/Tandrel_Sprite.h"
 #include "framework/Tandrel_SpriteAnimation.h"
+#include "game/Zorvane_CDesPlat.h"
+#include "game/Zorvane_CItem.h"
+#include "game/Zorvane_CPlatform.h"
+#include "game/Zorvane_CPlayer.h"
 #include "levels/Zorvane_CollisionActors.h"
 #include "network/Tandrel_Network.h"
 #include "physics/Physics_RigidBody.h"
@@ -24,11 +28,15 @@ namespace {
 Tandrel::Sprite* NewSprite(ObjectClass objectClass, const std::vector<Tandrel::SpriteAnimation*>& animations) {
   switch (objectClass) {
     case ObjectClass::kSprite:
-    case ObjectClass::kPlayer:
-    case ObjectClass::kPlatform:
-    case ObjectClass::kItem:
-    case ObjectClass::kDesPlat:
       return new ("Zorvane_LevelBuilder", __LINE__) Tandrel::Sprite(animations);
+    case ObjectClass::kPlayer:
+      return new ("Zorvane_LevelBuilder", __LINE__) CPlayer(animations);
+    case ObjectClass::kPlatform:
+      return new ("Zorvane_LevelBuilder", __LINE__) CPlatform(animations);
+    case ObjectClass::kItem:
+      return new ("Zorvane_LevelBuilder", __LINE__) CItem(animations);
+    case ObjectClass::kDesPlat:
+      return new ("Zorvane_LevelBuilder", __LINE__) CDesPlat(animations);
     default:
       return nullptr;
   }

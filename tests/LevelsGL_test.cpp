@@ -93,174 +93,28 @@ class LevelsGLTest : public ::testing::Test {
     game_->GetPhysicsEngine()->Reset();
     game_->GetSoundEngine()->ReleaseAll();
   }
-  std::vector<GameObject*> Objects(uint32_t layer) {
-    return factory_->GetBuiltObjects(factory_index_, layer);
-  }
+  std::vector<GameObject*> Objects(uint32_t layer) { return factory_->GetBuiltObjects(0, layer); }
 
   SmartPointer<MyLevelFactory> factory_;
   SmartPointer<LevelsGame> game_;
   SmartPointer<Level> level_;
-  uint32_t factory_index_ = 0;
 };
 
 const char* ClassNameOf(ObjectClass c) {
   switch (c) {
     case ObjectClass::kSound: return "Tandrel::Sound";
     case ObjectClass::kParticles: return "Tandrel::ParticleSystem";
+    case ObjectClass::kPlayer: return "CPlayer";
+    case ObjectClass::kPlatform: return "CPlatform";
+    case ObjectClass::kItem: return "CItem";
+    case ObjectClass::kDesPlat: return "CDesPlat";
     default: return "Tandrel::Sprite";
   }
 }
 
-// ---- The level table ----
-
-TEST_F(LevelsGLTest, EveryLevelHasItsLayersCameraViewportAndMusic) {
-  struct Row {
-    const char* name;
-    bool clear;
-    int music;  // 0 none, 1 in-game, 2 menu
-    Point2D origin;
-    int32_t width, height;
-    Point2D camera;
-  };
-  const Row rows[10] = {
-      {"GameLevel", false, 1, {-836, -512}, 1644, 1062, {65, 0}},
-      {"MainMenu", true, 2, {-419, -300}, 819, 600, {0, 0}},
-      {"LevelSelect", false, 2, {-691, -300}, 1399, 600, {0, 0}},
-      {"LoadingScreen", false, 0, {-402, -300}, 864, 600, {0, 0}},
-      {"WinLevel", false, 0, {-616, -300}, 1016, 600, {0, 0}},
-      {"TutorialLevel1", false, 1, {-616, -445}, 1208, 809, {65, 0}},
-      {"OptionMenu", true, 2, {-400, -300}, 800, 600, {0, 0}},
-      {"CreditsMenu", false, 2, {-400, -300}, 800, 600, {0, 0}},
-      {"SplashScreen", true, 0, {-400, -300}, 800, 600, {0, 0}},
-      {"Stall", false, 0, {-400, -300}, 800, 600, {0, 0}},
-  };
-  EXPECT_EQ(factory_->GetLevelsCount(), 10u);
-  for (uint32_t i = 0; i < 10; ++i) {
-    const Row& row = rows[i];
-    SCOPED_TRACE(row.name);
-    Level* level = Build(i);
-    ASSERT_NE(level, nullptr);
-    EXPECT_EQ(factory_->GetLevel(i), level);
-    EXPECT_EQ(level->GetName(), row.name);
-    EXPECT_EQ(level->GetClearBackBuffer(), row.clear);
-    if (row.clear) {
-      EXPECT_EQ(level->GetClearColor(), Math::Color(1, 1, 1, 1));
-    }
-
-    Tandrel::JukeBox* jukeBox = level->GetJukeBox();
-    ASSERT_EQ(jukeBox != nullptr, row.music != 0);
-    if (jukeBox) {
-      EXPECT_EQ(jukeBox, row.music == 1 ? factory_->GetInGameJukeBox() : factory_->GetMenuJukeBox());
-      ASSERT_EQ(jukeBox->GetTracksCount(), 1);
-      const std::string track = jukeBox->GetTracks()[0].GetFileName().c_str();
-      EXPECT_NE(track.find(row.music == 1 ? "/Resources/JukeBoxes/InGameBGM/ORBEL LEVEL 1 ZORVANE 8BIT.wav"
-                                          : "/Resources/JukeBoxes/MenuBGM/ORBEL ZORVANE LEVEL 2 8BIT.wav"),
-                std::string::npos)
-          << track;
-      EXPECT_EQ(jukeBox->GetFadeTime(), row.music == 1 ? 0.0f : 0.5f);
-      EXPECT_FALSE(jukeBox->GetShuffle());
-      EXPECT_TRUE(jukeBox->GetRepeat());
-      EXPECT_EQ(jukeBox->GetCurrentTrack(), 0);
-      EXPECT_EQ(jukeBox->GetTargetVolume(), 1.0f);
-    }
-
-    ASSERT_EQ(level->GetLayersCount(), 3);
-    const char* layerNames[3] = {nullptr, "layer1", "layer2"};
-    for (int m = 0; m < 3; ++m) {
-      Layer* layer = level->GetLayer(m);
-      EXPECT_EQ(factory_->GetLayer(static_cast<uint32_t>(m)), layer);
-      EXPECT_EQ(layer->GetIndex(), m);
-      EXPECT_EQ(std::string(layer->GetName().c_str()), m == 0 ? std::string(row.name) + "_HUD" : layerNames[m]);
-      EXPECT_FLOAT_EQ(layer->GetZOrder(), m == 2 ? 724.26398f : 0.0f);
-      EXPECT_EQ(layer->GetScale(), Math::Vector2D(1, 1));
-      EXPECT_EQ(layer->GetRotation(), 0.0f);
-      const Collision2D::CollisionGrid& grid =
-          game_->GetCollisionEngine()->GetLayer(layer->GetCollisionId())->GetGrid();
-      EXPECT_EQ(grid.GetOrigin(), m == 1 ? row.origin : Point2D(-400, -300)) << "layer " << m;
-      EXPECT_EQ(grid.GetWidth(), m == 1 ? row.width : 800) << "layer " << m;
-      EXPECT_EQ(grid.GetHeight(), m == 1 ? row.height : 600) << "layer " << m;
-      EXPECT_EQ(grid.GetCellSize(), 100.0f);
-    }
-
-    std::vector<GameObject*> cameras;
-    level->GetLayer(2)->GetGameObjectsByName("camera0", cameras);
-    ASSERT_EQ(cameras.size(), 1u);
-    auto* camera = dynamic_cast<Tandrel::Camera*>(cameras[0]);
-    ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(factory_->GetCamera(i), camera);
-    EXPECT_EQ(camera->GetPosition(), row.camera);
-    ASSERT_EQ(level->GetViewportsCount(), 1);
-    Tandrel::Viewport* viewport = level->GetViewport(0);
-    EXPECT_EQ(factory_->GetViewport(), viewport);
-    EXPECT_EQ(viewport->GetCamera(), camera);
-    EXPECT_EQ(viewport->GetX(), 0);
-    EXPECT_EQ(viewport->GetY(), 0);
-    EXPECT_EQ(viewport->GetWidth(), 800);
-    EXPECT_EQ(viewport->GetHeight(), 600);
-    EXPECT_EQ(viewport->GetClearColor(), Math::Color(0.25098f, 0.25098f, 0.25098f, 1.0f));
-  }
-}
-
-TEST_F(LevelsGLTest, LevelsAreFoundByTheirExactNames) {
-  uint32_t index = 77;
-  EXPECT_TRUE(factory_->GetLevelIndex("Stall", index));
-  EXPECT_EQ(index, 9u);
-  EXPECT_TRUE(factory_->GetLevelIndex("GameLevel", index));
-  EXPECT_EQ(index, 0u);
-  for (const char* name : {"stall", "", "GameLevel ", "Level"}) {
-    index = 77;
-    EXPECT_FALSE(factory_->GetLevelIndex(name, index)) << name;
-    EXPECT_EQ(index, 77u);
-  }
-  EXPECT_EQ(MyLevelFactory::GetLevelName(4), std::string("WinLevel"));
-  EXPECT_EQ(MyLevelFactory::GetLevelName(10), nullptr);
-}
-
-TEST_F(LevelsGLTest, ActorsAreRebuiltForEveryIndexAndAgreeInTheirThreePlaces) {
-  EXPECT_EQ(Build(10), nullptr);
-  EXPECT_EQ(game_->GetCollisionActors().size(), 61u);
-
-  Level* first = Build(0);
-  const std::vector<Collision2D::CollisionActor*> actors = game_->GetCollisionActors();
-  ASSERT_EQ(actors.size(), 61u);
-  for (int32_t k = 0; k < 61; ++k) EXPECT_EQ(factory_->GetCollisionActor(k), actors[static_cast<size_t>(k)]) << k;
-  EXPECT_EQ(factory_->GetCollisionActor(61), nullptr);
-  // Every sprite's collision object follows the actor of its index.
-  for (uint32_t m = 0; m < 3; ++m) {
-    for (GameObject* object : Objects(m)) {
-      auto* sprite = dynamic_cast<Tandrel::Sprite*>(object);
-      if (!sprite) continue;
-      ASSERT_NE(sprite->GetDynamicObject(), nullptr) << sprite->GetName().c_str();
-      EXPECT_EQ(sprite->GetDynamicObject()->actor, actors[static_cast<size_t>(sprite->GetCollisionActorIndex())])
-          << sprite->GetName().c_str();
-    }
-  }
-
-  // A restart builds everything anew.
-  Tandrel::Camera* firstCamera = factory_->GetCamera(0);
-  Tandrel::JukeBox* firstJukeBox = first->GetJukeBox();
-  SmartPointer<Level> keep = first;
-  SmartPointer<Tandrel::JukeBox> keepJukeBox = firstJukeBox;
-  level_.Reset();
-  game_->ClearCollisionActors();
-  factory_->ResetLevelData();
-  EXPECT_EQ(factory_->GetCamera(0), nullptr);
-  EXPECT_EQ(factory_->GetLayer(0), nullptr);
-  EXPECT_EQ(factory_->GetInGameJukeBox(), nullptr);
-  EXPECT_EQ(factory_->GetLevel(0), nullptr);
-  EXPECT_TRUE(factory_->GetBuiltObjects(0, 1).empty());
-  level_ = factory_->CreateLevel(0);
-  EXPECT_NE(level_.Get(), first);
-  EXPECT_NE(factory_->GetCamera(0), firstCamera);
-  EXPECT_NE(level_->GetJukeBox(), firstJukeBox);
-  EXPECT_EQ(game_->GetCollisionActors().size(), 61u);
-  keep->Release();
-}
-
 // ---- Built objects against their rows ----
 
-void ExpectBuiltAsRow(const GameObject* object, const ObjectRow& row, uint32_t layer, MyLevelFactory& factory,
-                      Tandrel::Game& game) {
+void ExpectBuiltAsRow(const GameObject* object, const ObjectRow& row, uint32_t layer, MyLevelFactory& factory) {
   SCOPED_TRACE(row.name);
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->GetName(), row.name.c_str());
@@ -393,23 +247,109 @@ void ExpectBuiltAsRow(const GameObject* object, const ObjectRow& row, uint32_t l
   } else {
     EXPECT_EQ(sprite->GetPhysicsId(), 0);
   }
-  (void)game;
 }
 
-TEST_F(LevelsGLTest, EveryLevelBuildsEveryRowOfItsTablesInOrder) {
-  for (uint32_t n = 0; n < 10; ++n) {
-    SCOPED_TRACE("level " + std::to_string(n));
-    Build(n);
-    factory_index_ = n;
+// ---- The level table ----
+
+// Each level of the table with its layers, camera, viewport and music,
+// and every row of its three tables built in order as the row says.
+TEST_F(LevelsGLTest, EveryLevelIsBuiltAsItsTableAndItsRowsSay) {
+  struct Row {
+    const char* name;
+    const char* className;
+    bool clear;
+    int music;  // 0 none, 1 in-game, 2 menu
+    Point2D origin;
+    int32_t width, height;
+    Point2D camera;
+  };
+  const Row rows[10] = {
+      {"GameLevel", "CGameLvl", false, 1, {-836, -512}, 1644, 1062, {65, 0}},
+      {"MainMenu", "MenuClass", true, 2, {-419, -300}, 819, 600, {0, 0}},
+      {"LevelSelect", "Level_Select_Class", false, 2, {-691, -300}, 1399, 600, {0, 0}},
+      {"LoadingScreen", "LoadingClass", false, 0, {-402, -300}, 864, 600, {0, 0}},
+      {"WinLevel", "WinLevelClass", false, 0, {-616, -300}, 1016, 600, {0, 0}},
+      {"TutorialLevel1", "CTutorialClass1", false, 1, {-616, -445}, 1208, 809, {65, 0}},
+      {"OptionMenu", "OptionClass", true, 2, {-400, -300}, 800, 600, {0, 0}},
+      {"CreditsMenu", "CreditsClass", false, 2, {-400, -300}, 800, 600, {0, 0}},
+      {"SplashScreen", "SplashClass", true, 0, {-400, -300}, 800, 600, {0, 0}},
+      {"Stall", "StallLvl", false, 0, {-400, -300}, 800, 600, {0, 0}},
+  };
+  EXPECT_EQ(factory_->GetLevelsCount(), 10u);
+  for (uint32_t i = 0; i < 10; ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    Level* level = Build(i);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(factory_->GetLevel(i), level);
+    EXPECT_EQ(level->GetName(), row.name);
+    EXPECT_STREQ(level->GetClassName(), row.className);
+    EXPECT_EQ(level->GetClearBackBuffer(), row.clear);
+    if (row.clear) {
+      EXPECT_EQ(level->GetClearColor(), Math::Color(1, 1, 1, 1));
+    }
+
+    Tandrel::JukeBox* jukeBox = level->GetJukeBox();
+    ASSERT_EQ(jukeBox != nullptr, row.music != 0);
+    if (jukeBox) {
+      EXPECT_EQ(jukeBox, row.music == 1 ? factory_->GetInGameJukeBox() : factory_->GetMenuJukeBox());
+      ASSERT_EQ(jukeBox->GetTracksCount(), 1);
+      const std::string track = jukeBox->GetTracks()[0].GetFileName().c_str();
+      EXPECT_NE(track.find(row.music == 1 ? "/Resources/JukeBoxes/InGameBGM/ORBEL LEVEL 1 ZORVANE 8BIT.wav"
+                                          : "/Resources/JukeBoxes/MenuBGM/ORBEL ZORVANE LEVEL 2 8BIT.wav"),
+                std::string::npos)
+          << track;
+      EXPECT_EQ(jukeBox->GetFadeTime(), row.music == 1 ? 0.0f : 0.5f);
+      EXPECT_FALSE(jukeBox->GetShuffle());
+      EXPECT_TRUE(jukeBox->GetRepeat());
+      EXPECT_EQ(jukeBox->GetCurrentTrack(), 0);
+      EXPECT_EQ(jukeBox->GetTargetVolume(), 1.0f);
+    }
+
+    ASSERT_EQ(level->GetLayersCount(), 3);
+    const char* layerNames[3] = {nullptr, "layer1", "layer2"};
+    for (int m = 0; m < 3; ++m) {
+      Layer* layer = level->GetLayer(m);
+      EXPECT_EQ(factory_->GetLayer(static_cast<uint32_t>(m)), layer);
+      EXPECT_EQ(layer->GetIndex(), m);
+      EXPECT_EQ(std::string(layer->GetName().c_str()), m == 0 ? std::string(row.name) + "_HUD" : layerNames[m]);
+      EXPECT_FLOAT_EQ(layer->GetZOrder(), m == 2 ? 724.26398f : 0.0f);
+      EXPECT_EQ(layer->GetScale(), Math::Vector2D(1, 1));
+      EXPECT_EQ(layer->GetRotation(), 0.0f);
+      const Collision2D::CollisionGrid& grid =
+          game_->GetCollisionEngine()->GetLayer(layer->GetCollisionId())->GetGrid();
+      EXPECT_EQ(grid.GetOrigin(), m == 1 ? row.origin : Point2D(-400, -300)) << "layer " << m;
+      EXPECT_EQ(grid.GetWidth(), m == 1 ? row.width : 800) << "layer " << m;
+      EXPECT_EQ(grid.GetHeight(), m == 1 ? row.height : 600) << "layer " << m;
+      EXPECT_EQ(grid.GetCellSize(), 100.0f);
+    }
+
+    std::vector<GameObject*> cameras;
+    level->GetLayer(2)->GetGameObjectsByName("camera0", cameras);
+    ASSERT_EQ(cameras.size(), 1u);
+    auto* camera = dynamic_cast<Tandrel::Camera*>(cameras[0]);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(factory_->GetCamera(i), camera);
+    EXPECT_EQ(camera->GetPosition(), row.camera);
+    ASSERT_EQ(level->GetViewportsCount(), 1);
+    Tandrel::Viewport* viewport = level->GetViewport(0);
+    EXPECT_EQ(factory_->GetViewport(), viewport);
+    EXPECT_EQ(viewport->GetCamera(), camera);
+    EXPECT_EQ(viewport->GetX(), 0);
+    EXPECT_EQ(viewport->GetY(), 0);
+    EXPECT_EQ(viewport->GetWidth(), 800);
+    EXPECT_EQ(viewport->GetHeight(), 600);
+    EXPECT_EQ(viewport->GetClearColor(), Math::Color(0.25098f, 0.25098f, 0.25098f, 1.0f));
+
     for (uint32_t m = 0; m < 3; ++m) {
-      const LevelContent::LayerTable& table = LevelContent::GetLayerTable(n, m);
-      const std::vector<GameObject*> built = Objects(m);
+      const LevelContent::LayerTable& table = LevelContent::GetLayerTable(i, m);
+      const std::vector<GameObject*> built = factory_->GetBuiltObjects(i, m);
       ASSERT_EQ(built.size(), table.size()) << "layer " << m;
       // The layer holds the table's objects (and, in layer 2, the camera).
       EXPECT_EQ(factory_->GetLayer(m)->GetPendingAdditionsCount(),
                 static_cast<int32_t>(table.size()) + (m == 2 ? 1 : 0));
       for (size_t r = 0; r < table.size(); ++r) {
-        ExpectBuiltAsRow(built[r], table[r], m, *factory_, *game_);
+        ExpectBuiltAsRow(built[r], table[r], m, *factory_);
         // Ids follow creation order within the layer.
         if (r > 0) {
           EXPECT_LT(built[r - 1]->GetID(), built[r]->GetID());
@@ -419,9 +359,49 @@ TEST_F(LevelsGLTest, EveryLevelBuildsEveryRowOfItsTablesInOrder) {
   }
 }
 
-// Level 0 as its object tables give it, written out here on their own so
-// that a typo in the content tables cannot hide behind the same typo.
-TEST_F(LevelsGLTest, GameLevelMatchesItsObjectTables) {
+TEST_F(LevelsGLTest, LevelsAreFoundByTheirExactNames) {
+  uint32_t index = 77;
+  EXPECT_TRUE(factory_->GetLevelIndex("Stall", index));
+  EXPECT_EQ(index, 9u);
+  EXPECT_TRUE(factory_->GetLevelIndex("GameLevel", index));
+  EXPECT_EQ(index, 0u);
+  for (const char* name : {"stall", "", "GameLevel ", "Level"}) {
+    index = 77;
+    EXPECT_FALSE(factory_->GetLevelIndex(name, index)) << name;
+    EXPECT_EQ(index, 77u);
+  }
+  EXPECT_EQ(MyLevelFactory::GetLevelName(4), std::string("WinLevel"));
+  EXPECT_EQ(MyLevelFactory::GetLevelName(10), nullptr);
+}
+
+// Level 0, built once (each picture is loaded once for all the checks): its
+// object tables, its sounds, the same rows on a network client, the actors
+// in their three places and a restart that builds everything anew.
+class GameLevelTest : public LevelsGLTest {
+ protected:
+  // As the object tables give it, written out here on their own so that a
+  // typo in the content tables cannot hide behind the same typo.
+  void ObjectTables();
+  // The six sounds load and play (silently: the null device).
+  void SoundLayer();
+  // A client of a running network session builds the same objects without
+  // collision objects or rigid bodies; sounds and particles are the same.
+  void NetworkClient();
+  void ActorsAndRestart();
+};
+
+TEST_F(GameLevelTest, BuildsItsThreeLayersAsDesigned) {
+  // An index past the table still rebuilds the actors, and makes no level.
+  EXPECT_EQ(Build(10), nullptr);
+  EXPECT_EQ(game_->GetCollisionActors().size(), 61u);
+  ASSERT_NE(Build(0), nullptr);
+  ObjectTables();
+  SoundLayer();
+  NetworkClient();
+  ActorsAndRestart();
+}
+
+void GameLevelTest::ObjectTables() {
   struct Expected {
     const char* name;
     float x, y, z, sx, sy, rotation, opacity;
@@ -483,7 +463,6 @@ TEST_F(LevelsGLTest, GameLevelMatchesItsObjectTables) {
                              {"Final_Plat_Col_Sound", "LandsOnFINAL_Platform.wav"},
                              {"Player_Death_Sound", "PlayerDisintegrates.wav"}};
 
-  Build(0);
   auto check = [](GameObject* object, const Expected& e) {
     SCOPED_TRACE(e.name);
     auto* sprite = dynamic_cast<Tandrel::Sprite*>(object);
@@ -537,11 +516,24 @@ TEST_F(LevelsGLTest, GameLevelMatchesItsObjectTables) {
   EXPECT_EQ(platform->GetFramesCount(5), 6);
 }
 
-// A client of a running network session builds the same objects without
-// collision objects or rigid bodies; sounds and particles are the same.
-TEST_F(LevelsGLTest, ANetworkClientBuildsNoCollisionObjectsOrRigidBodies) {
+void GameLevelTest::SoundLayer() {
+  if (!game_->GetSoundEngine()->IsInitialized()) return;  // no sound device
+  const std::vector<GameObject*> sounds = factory_->GetBuiltObjects(0, 2);
+  ASSERT_EQ(sounds.size(), 6u);
+  for (GameObject* object : sounds) {
+    auto* sound = dynamic_cast<Tandrel::Sound*>(object);
+    ASSERT_NE(sound, nullptr);
+    SCOPED_TRACE(sound->GetName().c_str());
+    EXPECT_TRUE(sound->GetClip().IsLoaded());
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_TRUE(sound->Play(true));
+    EXPECT_TRUE(sound->IsPlaying());
+    sound->Stop();
+  }
+}
+
+void GameLevelTest::NetworkClient() {
   EXPECT_TRUE(LevelContent::NetworkAllowsCollision());  // no session runs
-  Build(0);
   SmartPointer<Layer> layer = new ("LevelsGL_test", __LINE__) Layer(0.0f);
   LevelContent::BuildTarget target;
   target.layer = layer.Get();
@@ -573,6 +565,44 @@ TEST_F(LevelsGLTest, ANetworkClientBuildsNoCollisionObjectsOrRigidBodies) {
   layer->Release();
 }
 
+void GameLevelTest::ActorsAndRestart() {
+  Level* first = level_.Get();
+  const std::vector<Collision2D::CollisionActor*> actors = game_->GetCollisionActors();
+  ASSERT_EQ(actors.size(), 61u);
+  for (int32_t k = 0; k < 61; ++k) EXPECT_EQ(factory_->GetCollisionActor(k), actors[static_cast<size_t>(k)]) << k;
+  EXPECT_EQ(factory_->GetCollisionActor(61), nullptr);
+  // Every sprite's collision object follows the actor of its index.
+  for (uint32_t m = 0; m < 3; ++m) {
+    for (GameObject* object : Objects(m)) {
+      auto* sprite = dynamic_cast<Tandrel::Sprite*>(object);
+      if (!sprite) continue;
+      ASSERT_NE(sprite->GetDynamicObject(), nullptr) << sprite->GetName().c_str();
+      EXPECT_EQ(sprite->GetDynamicObject()->actor, actors[static_cast<size_t>(sprite->GetCollisionActorIndex())])
+          << sprite->GetName().c_str();
+    }
+  }
+
+  // A restart builds everything anew.
+  Tandrel::Camera* firstCamera = factory_->GetCamera(0);
+  Tandrel::JukeBox* firstJukeBox = first->GetJukeBox();
+  SmartPointer<Level> keep = first;
+  SmartPointer<Tandrel::JukeBox> keepJukeBox = firstJukeBox;
+  level_.Reset();
+  game_->ClearCollisionActors();
+  factory_->ResetLevelData();
+  EXPECT_EQ(factory_->GetCamera(0), nullptr);
+  EXPECT_EQ(factory_->GetLayer(0), nullptr);
+  EXPECT_EQ(factory_->GetInGameJukeBox(), nullptr);
+  EXPECT_EQ(factory_->GetLevel(0), nullptr);
+  EXPECT_TRUE(factory_->GetBuiltObjects(0, 1).empty());
+  level_ = factory_->CreateLevel(0);
+  EXPECT_NE(level_.Get(), first);
+  EXPECT_NE(factory_->GetCamera(0), firstCamera);
+  EXPECT_NE(level_->GetJukeBox(), firstJukeBox);
+  EXPECT_EQ(game_->GetCollisionActors().size(), 61u);
+  keep->Release();
+}
+
 TEST_F(LevelsGLTest, EveryLayerHandsItsOwnCollisionFileToItsLayer) {
   for (uint32_t n = 0; n < 10; ++n) {
     for (uint32_t m = 0; m < 3; ++m) {
@@ -584,23 +614,6 @@ TEST_F(LevelsGLTest, EveryLayerHandsItsOwnCollisionFileToItsLayer) {
       EXPECT_TRUE(layer->ReadInformation_StaticCollision(path)) << path.c_str();
       layer->Release();
     }
-  }
-}
-
-TEST_F(LevelsGLTest, TheSoundLayerLoadsItsSixSoundsAndPlaysThemSilently) {
-  if (!game_->GetSoundEngine()->IsInitialized()) GTEST_SKIP() << "no sound device";
-  Build(0);
-  const std::vector<GameObject*> sounds = factory_->GetBuiltObjects(0, 2);
-  ASSERT_EQ(sounds.size(), 6u);
-  for (GameObject* object : sounds) {
-    auto* sound = dynamic_cast<Tandrel::Sound*>(object);
-    ASSERT_NE(sound, nullptr);
-    SCOPED_TRACE(sound->GetName().c_str());
-    EXPECT_TRUE(sound->GetClip().IsLoaded());
-    EXPECT_FALSE(sound->IsPlaying());
-    EXPECT_TRUE(sound->Play(true));
-    EXPECT_TRUE(sound->IsPlaying());
-    sound->Stop();
   }
 }
 
