@@ -10,7 +10,11 @@
 #include "framework/Tandrel_Layer.h"
 #include "framework/Tandrel_Level.h"
 #include "framework/Tandrel_Viewport.h"
+#include "game/Zorvane_CDesPlat.h"
 #include "game/Zorvane_CGameLvl.h"
+#include "game/Zorvane_CItem.h"
+#include "game/Zorvane_CPlatform.h"
+#include "game/Zorvane_CPlayer.h"
 #include "game/Zorvane_CreditsClass.h"
 #include "game/Zorvane_CTutorialClass1.h"
 #include "game/Zorvane_Level_Select_Class.h"
@@ -84,6 +88,22 @@ uint32_t (*MyLevelFactory::seedClock)() = &WallClockSeconds;
 
 const char* MyLevelFactory::GetLevelName(uint32_t index) {
   return index < kLevelCount ? kLevels[index].name : nullptr;
+}
+
+Tandrel::Sprite* MyLevelFactory::NewSprite(LevelContent::ObjectClass objectClass,
+                                           const std::vector<Tandrel::SpriteAnimation*>& animations) {
+  switch (objectClass) {
+    case LevelContent::ObjectClass::kPlayer:
+      return new ("Zorvane_MyLevelFactory", __LINE__) CPlayer(animations);
+    case LevelContent::ObjectClass::kPlatform:
+      return new ("Zorvane_MyLevelFactory", __LINE__) CPlatform(animations);
+    case LevelContent::ObjectClass::kItem:
+      return new ("Zorvane_MyLevelFactory", __LINE__) CItem(animations);
+    case LevelContent::ObjectClass::kDesPlat:
+      return new ("Zorvane_MyLevelFactory", __LINE__) CDesPlat(animations);
+    default:
+      return LevelContent::NewFrameworkSprite(objectClass, animations);
+  }
 }
 
 Collision2D::CollisionActor* MyLevelFactory::GetCollisionActor(int32_t k) const {
@@ -187,6 +207,7 @@ void MyLevelFactory::PopulateLayer(uint32_t level, uint32_t layer) {
   target.layer = layers_[layer];
   target.layerIndex = layer;
   target.actors = actors_;
+  target.newSprite = &NewSprite;
   std::vector<Tandrel::GameObject*>& built = built_[level][layer];
   built.clear();
   for (const LevelContent::ObjectRow& row : LevelContent::GetLayerTable(level, layer))

@@ -10,8 +10,10 @@
 //   jukebox where the row has music, the three layers (the HUD layer named
 //   after the level with "_HUD", "layer1", "layer2"), the camera "camera0"
 //   in layer 2 and the viewport showing it; then the populators of layers
-//   0, 1 and 2 fill them from the content tables and hand each layer its
-//   static collision file.
+//   0, 1 and 2 fill them from the content tables (levels/) and hand each
+//   layer its static collision file. The content's one creator knows the
+//   framework's classes only; the factory makes the game's sprite classes
+//   for it (NewSprite).
 // - Every field is a plain pointer into objects that the game, the level
 //   and its layers own; ResetLevelData clears all but the actor slots.
 #pragma once
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "framework/Tandrel_LevelFactory.h"
+#include "levels/Zorvane_LevelContent.h"
 
 namespace Collision2D {
 class CollisionActor;
@@ -29,6 +32,8 @@ class Camera;
 class GameObject;
 class JukeBox;
 class Layer;
+class Sprite;
+class SpriteAnimation;
 class Viewport;
 }  // namespace Tandrel
 
@@ -70,6 +75,10 @@ class MyLevelFactory : public Tandrel::LevelFactory {
   void PopulateLayer(uint32_t level, uint32_t layer);
   // "Resources/Layers Collisions/level<N>_layer<M>.txt" into layer M.
   void LoadLayerCollisions(uint32_t level, uint32_t layer);
+  // The object of a sprite row from its animation list: the game's player,
+  // platform, item and remnant classes, or the framework's sprite.
+  static Tandrel::Sprite* NewSprite(LevelContent::ObjectClass objectClass,
+                                    const std::vector<Tandrel::SpriteAnimation*>& animations);
 
   // ---- Fields (plain pointers; see the design note) ----
   Collision2D::CollisionActor* GetCollisionActor(int32_t k) const;

@@ -11,10 +11,6 @@
 #include "framework/Tandrel_Sound.h"
 #include "framework/Tandrel_Sprite.h"
 #include "framework/Tandrel_SpriteAnimation.h"
-#include "game/Zorvane_CDesPlat.h"
-#include "game/Zorvane_CItem.h"
-#include "game/Zorvane_CPlatform.h"
-#include "game/Zorvane_CPlayer.h"
 #include "levels/Zorvane_CollisionActors.h"
 #include "network/Tandrel_Network.h"
 #include "physics/Physics_RigidBody.h"
@@ -23,24 +19,6 @@
 namespace LevelContent {
 
 namespace {
-
-// The object of the row's sprite class, built from its animation list.
-Tandrel::Sprite* NewSprite(ObjectClass objectClass, const std::vector<Tandrel::SpriteAnimation*>& animations) {
-  switch (objectClass) {
-    case ObjectClass::kSprite:
-      return new ("Zorvane_LevelBuilder", __LINE__) Tandrel::Sprite(animations);
-    case ObjectClass::kPlayer:
-      return new ("Zorvane_LevelBuilder", __LINE__) CPlayer(animations);
-    case ObjectClass::kPlatform:
-      return new ("Zorvane_LevelBuilder", __LINE__) CPlatform(animations);
-    case ObjectClass::kItem:
-      return new ("Zorvane_LevelBuilder", __LINE__) CItem(animations);
-    case ObjectClass::kDesPlat:
-      return new ("Zorvane_LevelBuilder", __LINE__) CDesPlat(animations);
-    default:
-      return nullptr;
-  }
-}
 
 Collision2D::CollisionActor* ActorOf(const BuildTarget& target, int32_t k) {
   return target.actors && k >= 0 && k < kCollisionActorCount ? target.actors[k] : nullptr;
@@ -59,7 +37,7 @@ Tandrel::GameObject* CreateSprite(const ObjectRow& row, const BuildTarget& targe
     animations.push_back(animation.Get());
     held.push_back(animation);
   }
-  Core::SmartPointer<Tandrel::Sprite> sprite = NewSprite(row.objectClass, animations);
+  Core::SmartPointer<Tandrel::Sprite> sprite = target.newSprite(row.objectClass, animations);
   if (!sprite) return nullptr;
 
   if (target.collisionGate()) {
@@ -150,6 +128,11 @@ Tandrel::GameObject* CreateParticles(const ObjectRow& row, const BuildTarget& ta
 }
 
 }  // namespace
+
+Tandrel::Sprite* NewFrameworkSprite(ObjectClass objectClass, const std::vector<Tandrel::SpriteAnimation*>& animations) {
+  return objectClass == ObjectClass::kSprite ? new ("Zorvane_LevelBuilder", __LINE__) Tandrel::Sprite(animations)
+                                             : nullptr;
+}
 
 bool NetworkAllowsCollision() {
   Tandrel::Game* game = Tandrel::Game::GetInstance();

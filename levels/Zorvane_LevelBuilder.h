@@ -16,6 +16,7 @@
 // network session.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "levels/Zorvane_LevelContent.h"
 
@@ -26,6 +27,8 @@ class CollisionActor;
 namespace Tandrel {
 class GameObject;
 class Layer;
+class Sprite;
+class SpriteAnimation;
 }  // namespace Tandrel
 
 namespace LevelContent {
@@ -34,12 +37,20 @@ namespace LevelContent {
 // a game (no network object) collision is built.
 bool NetworkAllowsCollision();
 
+// Makes the object of a sprite class from its animation list; null for a
+// class it does not know.
+using SpriteMaker = Tandrel::Sprite* (*)(ObjectClass, const std::vector<Tandrel::SpriteAnimation*>&);
+
+// Plain sprites only: the game's sprite classes are the game's to make.
+Tandrel::Sprite* NewFrameworkSprite(ObjectClass objectClass, const std::vector<Tandrel::SpriteAnimation*>& animations);
+
 // What a creator reads of the factory.
 struct BuildTarget {
   Tandrel::Layer* layer = nullptr;
   uint32_t layerIndex = 0;                                 // 0 is the HUD layer
   Collision2D::CollisionActor* const* actors = nullptr;  // kCollisionActorCount slots
   bool (*collisionGate)() = &NetworkAllowsCollision;
+  SpriteMaker newSprite = &NewFrameworkSprite;
 };
 
 // Builds the row's object and adds it to the target layer; returns it (the

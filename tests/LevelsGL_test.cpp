@@ -541,6 +541,7 @@ void GameLevelTest::NetworkClient() {
   std::vector<Collision2D::CollisionActor*> actors(61);
   for (int32_t k = 0; k < 61; ++k) actors[static_cast<size_t>(k)] = factory_->GetCollisionActor(k);
   target.actors = actors.data();
+  target.newSprite = &MyLevelFactory::NewSprite;
   static int gateQuestions = 0;
   gateQuestions = 0;
   target.collisionGate = [] {
