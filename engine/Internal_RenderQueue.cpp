@@ -366,7 +366,9 @@ void RenderQueue::DrawScreenObjects(const std::vector<const ScreenObject*>& obje
 
     if (current.texture && current.texture != previous.texture) r->SetTexture(0, current.texture.Get());
     if (current.technique && current.technique != previous.technique) current.technique->SaveStates();
-    if (current.pass && current.pass != previous.pass) current.pass->Apply();
+    // Filters and wrapping belong to the bound texture object: a new
+    // texture under the same pass needs the pass's texture states again.
+    if (current.pass && (current.pass != previous.pass || current.texture != previous.texture)) current.pass->Apply();
 
     r->SetWorldMatrix(object->GetWorldMatrix());
     r->SetTextureMatrix(0, object->GetTextureMatrix());

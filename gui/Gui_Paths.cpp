@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <string>
+
 #include "platform/PAL_Files.h"
 
 namespace GUI {
@@ -43,6 +45,30 @@ Core::String GetSkinFilePath(const Core::String& name) { return PathIn("Skins", 
 Core::String GetOverlayPath(const Core::String& name) { return PathIn("Skins/Overlays", name); }
 Core::String GetFontPath(const Core::String& name) { return PathInOwnFolder("Fonts", name); }
 Core::String GetCursorPath(const Core::String& name) { return PathIn("Cursors", name); }
+
+Core::String ResolveResourceFile(const Core::String& path) {
+  const std::string full = path.ToStdString();
+  const std::string folder = PAL::ResourceFolder("") + "/";
+  std::string rest;
+  if (full.compare(0, folder.size(), folder) == 0) {
+    rest = full.substr(folder.size());
+  } else {
+    const std::string marker = std::string("/") + GetResourcesFolderName() + "/";
+    const size_t at = full.rfind(marker);
+    if (at == std::string::npos) return Core::String();
+    rest = full.substr(at + marker.size());
+  }
+  // Every part a plain name: no "..", no empty part, no backslash.
+  size_t start = 0;
+  while (true) {
+    const size_t slash = rest.find('/', start);
+    const std::string part = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!PAL::IsPlainFileName(part)) return Core::String();
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return Core::String(folder + rest);
+}
 
 Size LuaToSize(lua_State* state, int index) {
   if (!lua_istable(state, index)) return Size();

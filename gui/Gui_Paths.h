@@ -40,6 +40,12 @@ Core::String GetFontPath(const Core::String& name);
 // cursors folder / name
 Core::String GetCursorPath(const Core::String& name);
 
+// The file a saved or script-given path names inside this executable's
+// resources folder: a path into the folder as it was when it was written
+// (any executable's) is taken from its "Resources" part on. Empty for a
+// path outside it, or one with a part that is not a plain file name.
+Core::String ResolveResourceFile(const Core::String& path);
+
 // A size from the script table at `index` (fields "Width", "Height"); any
 // other value gives (0, 0). A field that is missing or not a number reads
 // as 0.

@@ -7,17 +7,25 @@
 // The list sits in this one unit so that it runs in one fixed order. The
 // engine archive is linked whole, so nothing has to name this unit.
 #include "core/Core_ClassRegistry.h"
+#include "gui/Gui_Button.h"
+#include "gui/Gui_Control.h"
 #include "gui/Gui_Cursor.h"
+#include "gui/Gui_Form.h"
 #include "gui/Gui_GuiImage.h"
+#include "gui/Gui_RadioButton.h"
 
 namespace GUI {
 
 namespace {
 
 const Core::ClassRegistration s_classes[] = {
+    {"GUI::Form", &Form::CreateInstance},
+    {"GUI::Control", &Control::CreateInstance},
     {"GUI::Cursor", &Cursor::Create},
     {"GUI::CursorManager", &CursorManager::Create},
     {"GUI::GuiImage", &GuiImage::Create},
+    {"GUI::Button", &Button::CreateInstance},
+    {"GUI::RadioButton", &RadioButton::CreateInstance},
 };
 
 }  // namespace
