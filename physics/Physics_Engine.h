@@ -124,6 +124,9 @@ class PhysicsEngine : public Core::Object {
 
   // Inspection (tests, tools).
   const ConstraintSolver& GetSolver() const { return solver_; }
+  // Tests and benchmarks reach the settings a snapshot would carry (warm
+  // start, relaxation) through this.
+  ConstraintSolver& GetSolver() { return solver_; }
   // Free ids from the oldest to the most recently freed.
   const std::vector<uint32_t>& GetFreeIds() const { return freeIds_; }
   const std::vector<Core::SmartPointer<RigidBody>>& GetActiveBodies() const { return activeBodies_; }

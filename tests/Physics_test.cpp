@@ -1167,6 +1167,47 @@ TEST_F(PhysicsSnapshot, SameInputsGiveTheSameBits) {
   EXPECT_TRUE(touched);
 }
 
+// The physics of known scenes, bit for bit: the final hash of every body's
+// pose, motion and matrices after a number of frames, as this engine has
+// always computed them. Any change to the order of a floating-point
+// operation anywhere in a pass shows here.
+TEST_F(PhysicsSnapshot, KnownScenesKeepTheirBits) {
+  PhysicsScenes::Pile pile;
+  struct Case {
+    const char* name;
+    std::function<void(PhysicsEngine&)> build;
+    uint32_t iterations;
+    bool warmStart;
+    int frames;
+    uint64_t hash;
+  };
+  const std::function<void(PhysicsEngine&)> mixed = [](PhysicsEngine& e) { PhysicsScenes::BuildMixedScene(e); };
+  auto grid = [](int32_t kind) { return [kind](PhysicsEngine& e) { PhysicsScenes::BuildHingeGrid(e, 4, kind); }; };
+  auto piled = [&pile](int32_t kind) {
+    return [&pile, kind](PhysicsEngine& e) { PhysicsScenes::BuildPile(e, pile, 10, kind); };
+  };
+  const Case cases[] = {
+      {"mixed, 10 sweeps", mixed, 10, false, 120, 0xe7a299692cd6c63bull},
+      {"mixed, 150 sweeps", mixed, 150, false, 60, 0x9842a8c4da9663dbull},
+      {"mixed, warm start", mixed, 30, true, 100, 0x029e7a456ee5a827ull},
+      {"hinge grid, Euler", grid(RigidBody::kEuler), 150, false, 40, 0xc16e7eddf5ac4731ull},
+      {"hinge grid, Runge-Kutta", grid(RigidBody::kRungeKutta), 150, false, 40, 0x87708fa83dfc8a44ull},
+      {"pile", piled(RigidBody::kEuler), 30, false, 30, 0xb2bd7c94274c4d49ull},
+      {"pile, warm start", piled(RigidBody::kHeun), 20, true, 30, 0x2354764c34862cffull},
+  };
+  for (const Case& c : cases) {
+    SmartPointer<PhysicsEngine> engine = NewEngine();
+    c.build(*engine);
+    engine->SetAccuracy(c.iterations);
+    ConstraintSolver::Settings settings;
+    settings.iterations = c.iterations;
+    settings.warmStart = c.warmStart;
+    engine->GetSolver().SetSettings(settings);
+    for (int frame = 0; frame < c.frames; ++frame) StepFrame(*engine);
+    EXPECT_EQ(HashTransforms(*engine), c.hash) << c.name;
+  }
+}
+
 TEST_F(PhysicsSnapshot, RoundTripThenBothEnginesStepIdentically) {
   SmartPointer<PhysicsEngine> a = NewEngine();
   PhysicsScenes::BuildMixedScene(*a);
