@@ -1,6 +1,7 @@
 #include "physics/Physics_RigidBody.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
@@ -185,8 +186,14 @@ void RigidBody::Integrate(float dt) {
 }
 
 void RigidBody::RebuildMatrices() {
-  rotation_ = Math::RotationMatrix3x3(orientation_ * kRadiansToDegrees);
   const Math::Point2D& c = mass_.GetCenterOfMass();
+  // Bodies at rest, and every pose set twice, skip the sine, the cosine,
+  // the products and the inverse: the same inputs give the same bits.
+  const float from[5] = {position_.x, position_.y, orientation_, c.x, c.y};
+  if (built_ && std::memcmp(from, builtFrom_, sizeof from) == 0) return;
+  std::memcpy(builtFrom_, from, sizeof from);
+  built_ = true;
+  rotation_ = Math::RotationMatrix3x3(orientation_ * kRadiansToDegrees);
   // A local point p maps to position + R (p - c): the centre of mass lands
   // on the position.
   transform_ = Math::TranslationMatrix3x3(position_ - c) * Math::TranslationMatrix3x3(c) * rotation_ *
@@ -325,6 +332,7 @@ void RigidBody::Load(Core::File& file) {
   transform_ = transform;
   inverse_ = inverse;
   worldCenter_.Set(tail[0], tail[1]);
+  built_ = false;  // stored matrices, not built from the pose here
   MaximumAngularVelocity = tail[2];
   kind_ = kind;
   velocityIntegrator_ = velocityIntegrator;

@@ -162,6 +162,8 @@ class RigidBody : public Core::Object {
   static void PositionDerivative(float time, const std::vector<float>& in, std::vector<float>& out, RigidBody* body);
 
   void MakeIntegrators(int32_t kind);
+  // Rebuilds the matrices and world centre from the pose and the centre of
+  // mass, unless those are bit for bit what they were built from last.
   void RebuildMatrices();
 
   Core::SmartPointer<ODESolver> velocityIntegrator_;
@@ -184,6 +186,10 @@ class RigidBody : public Core::Object {
   BodyCallback postCollision_ = nullptr;
   void* data_ = nullptr;
   bool isStaticBody_ = false;
+  // What the matrices were built from: position x, y, orientation, centre
+  // of mass x, y (valid once built; a loaded body's matrices are not).
+  float builtFrom_[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  bool built_ = false;
 };
 
 }  // namespace Physics2D

@@ -26,7 +26,18 @@
 // Begin keeps the arrays and only grows them (one allocation per array when
 // a pass needs more than any before), and keeps the multipliers row by row
 // while the capacity suffices: warm starting by row number.
+//
+// The sweeps are where the time goes (all the rest is once per Solve), so
+// before them every row is packed into one record holding all a sweep
+// reads of it, and the bodies' accumulators are named by their offsets in
+// one contiguous array: a sweep walks two arrays (the records and the
+// multipliers) and the accumulators, with no indirection through the row
+// records' bodies and no allocation. None of this changes an operation or
+// its order: every multiplier and accumulator takes the same bits as a row
+// by row reading of the stages above would give.
 #include "physics/Physics_Solver.h"
+
+#include <algorithm>
 
 #include "core/Core_File.h"
 #include "physics/Physics_Joint.h"
@@ -51,13 +62,15 @@ void ConstraintSolver::Begin(uint32_t rows, uint32_t bodies) {
     lower_.assign(rows, 0.0f);
     upper_.assign(rows, 0.0f);
     lambda_.assign(rows, 0.0f);
-    accumulator1_.assign(rows, nullptr);
-    accumulator2_.assign(rows, nullptr);
+    sweepRows_.assign(rows, SweepRow());
     rowCapacity_ = rows;
   }
   bodiesUsed_ = bodies;
   if (bodyCapacity_ < bodies) {
-    accumulators_.assign(3 * static_cast<std::size_t>(bodies), 0.0f);
+    // The spare triple moves behind the new capacity with its values.
+    std::vector<float> grown(3 * static_cast<std::size_t>(bodies) + 3, 0.0f);
+    std::copy(accumulators_.end() - 3, accumulators_.end(), grown.end() - 3);
+    accumulators_.swap(grown);
     bodyCapacity_ = bodies;
   }
   for (uint32_t i = 0; i < rows; ++i) {
@@ -70,8 +83,7 @@ void ConstraintSolver::Begin(uint32_t rows, uint32_t bodies) {
     info_[i].frictionRow = -1;
     info_[i].frictionCoefficient = 0.0f;
   }
-  if (bodies > 0)
-    for (float& a : accumulators_) a = 0.0f;
+  if (bodies > 0) std::fill(accumulators_.begin(), accumulators_.end() - 3, 0.0f);
 }
 
 ConstraintRows ConstraintSolver::GetRows(uint32_t first, int32_t count) {
@@ -89,24 +101,32 @@ ConstraintRows ConstraintSolver::GetRows(uint32_t first, int32_t count) {
 void ConstraintSolver::Solve() {
   if (rowsUsed_ == 0) return;
   const float inv = SimulationInverseStep;
-  CacheAccumulators();
+  FindAccumulators();
   ComputeRightHandSides(inv);
   ScaleMixing(inv);
   ComputeInverseMassRows();
   StartMultipliers();
   ComputeDiagonals();
   ScaleRows();
+  PackRows();
   for (uint32_t sweep = 0; sweep < settings_.iterations; ++sweep) Sweep();
+  UnpackBounds();
 }
 
-void ConstraintSolver::CacheAccumulators() {
-  // Every body of a row is an active body and has a slot; the spare keeps a
-  // row whose body somehow has none from writing through null.
+void ConstraintSolver::FindAccumulators() {
+  // Every body of a row is an active body whose slot is one of the
+  // accumulators; the spare keeps a row whose body somehow has none (or a
+  // slot elsewhere) from writing through it.
+  const float* base = accumulators_.data();
+  const std::size_t spare = accumulators_.size() - 3;
+  auto offsetOf = [base, spare](const RigidBody* body) -> uint32_t {
+    const float* slot = body ? body->GetConstraintSlot() : nullptr;
+    if (!slot || slot < base || slot >= base + spare) return static_cast<uint32_t>(spare);
+    return static_cast<uint32_t>(slot - base);
+  };
   for (uint32_t i = 0; i < rowsUsed_; ++i) {
-    float* a1 = info_[i].body1 ? info_[i].body1->GetConstraintSlot() : nullptr;
-    float* a2 = info_[i].body2 ? info_[i].body2->GetConstraintSlot() : nullptr;
-    accumulator1_[i] = a1 ? a1 : spareAccumulator_;
-    accumulator2_[i] = a2 ? a2 : spareAccumulator_;
+    sweepRows_[i].accumulator1 = offsetOf(info_[i].body1.Get());
+    sweepRows_[i].accumulator2 = offsetOf(info_[i].body2.Get());
   }
 }
 
@@ -166,11 +186,11 @@ void ConstraintSolver::StartMultipliers() {
   for (uint32_t i = 0; i < rowsUsed_; ++i) lambda_[i] = lambda_[i] * 0.9f;
   for (uint32_t i = 0; i < rowsUsed_; ++i) {
     const float* B = inverseMass_[i].j;
-    float* a1 = accumulator1_[i];
+    float* a1 = Accumulator(sweepRows_[i].accumulator1);
     a1[0] += lambda_[i] * B[0];
     a1[1] += lambda_[i] * B[1];
     a1[2] += lambda_[i] * B[2];
-    float* a2 = accumulator2_[i];
+    float* a2 = Accumulator(sweepRows_[i].accumulator2);
     a2[0] += lambda_[i] * B[3];
     a2[1] += lambda_[i] * B[4];
     a2[2] += lambda_[i] * B[5];
@@ -196,36 +216,72 @@ void ConstraintSolver::ScaleRows() {
   }
 }
 
+void ConstraintSolver::PackRows() {
+  for (uint32_t i = 0; i < rowsUsed_; ++i) {
+    SweepRow& r = sweepRows_[i];
+    for (int k = 0; k < 6; ++k) {
+      r.jacobian[k] = jacobian_[i].j[k];
+      r.inverseMass[k] = inverseMass_[i].j[k];
+    }
+    r.rhs = rhs_[i];
+    r.mixing = diagonal_[i];
+    r.lower = lower_[i];
+    r.upper = upper_[i];
+    r.frictionRow = info_[i].frictionRow;
+    r.frictionCoefficient = info_[i].frictionCoefficient;
+  }
+}
+
 void ConstraintSolver::Sweep() {
-  for (uint32_t j = 0; j < rowsUsed_; ++j) {
-    const float* J = jacobian_[j].j;
-    const float* B = inverseMass_[j].j;
-    float* a1 = accumulator1_[j];
-    float* a2 = accumulator2_[j];
-    float delta = rhs_[j] - lambda_[j] * diagonal_[j];
+  SweepRow* rows = sweepRows_.data();
+  float* lambda = lambda_.data();
+  float* accumulators = accumulators_.data();
+  const uint32_t n = rowsUsed_;
+  for (uint32_t j = 0; j < n; ++j) {
+    SweepRow& r = rows[j];
+    const float* J = r.jacobian;
+    const float* B = r.inverseMass;
+    float* a1 = accumulators + r.accumulator1;
+    float* a2 = accumulators + r.accumulator2;
+    const float current = lambda[j];
+    float delta = r.rhs - current * r.mixing;
     delta = delta - (J[0] * a1[0] + J[1] * a1[1] + J[2] * a1[2]);
     delta = delta - (J[3] * a2[0] + J[4] * a2[1] + J[5] * a2[2]);
-    const int32_t f = info_[j].frictionRow;
+    const int32_t f = r.frictionRow;
     if (f >= 0) {
-      upper_[j] = lambda_[static_cast<uint32_t>(f)] * info_[j].frictionCoefficient;
-      lower_[j] = -upper_[j];
+      r.upper = lambda[static_cast<uint32_t>(f)] * r.frictionCoefficient;
+      r.lower = -r.upper;
     }
-    const float g = lambda_[j] + delta;
-    if (g < lower_[j]) {
-      delta = lower_[j] - lambda_[j];
-      lambda_[j] = lower_[j];
-    } else if (g > upper_[j]) {
-      delta = upper_[j] - lambda_[j];
-      lambda_[j] = upper_[j];
-    } else {
-      lambda_[j] = g;
-    }
-    a1[0] += delta * B[0];
-    a1[1] += delta * B[1];
-    a1[2] += delta * B[2];
-    a2[0] += delta * B[3];
-    a2[1] += delta * B[4];
-    a2[2] += delta * B[5];
+    // Below the lower bound: the lower bound; else above the upper: the
+    // upper; else g. (Selecting by bit mask measured slower than these
+    // branches: a predicted branch lets the next row start early.)
+    const float lower = r.lower;
+    const float upper = r.upper;
+    const float g = current + delta;
+    const bool below = g < lower;
+    const bool above = g > upper;
+    const float toLower = lower - current;
+    const float toUpper = upper - current;
+    float next = above ? upper : g;
+    float change = above ? toUpper : delta;
+    next = below ? lower : next;
+    change = below ? toLower : change;
+    lambda[j] = next;
+    a1[0] += change * B[0];
+    a1[1] += change * B[1];
+    a1[2] += change * B[2];
+    a2[0] += change * B[3];
+    a2[1] += change * B[4];
+    a2[2] += change * B[5];
+  }
+}
+
+void ConstraintSolver::UnpackBounds() {
+  // Friction rows moved their bounds in the sweeps; the bound arrays show
+  // where they ended.
+  for (uint32_t i = 0; i < rowsUsed_; ++i) {
+    lower_[i] = sweepRows_[i].lower;
+    upper_[i] = sweepRows_[i].upper;
   }
 }
 

@@ -88,14 +88,33 @@ class ConstraintSolver {
   void SetSettings(const Settings& settings) { settings_ = settings; }
 
  private:
+  // Everything one sweep reads of a row, in one record (see the design
+  // note): the scaled J and rhs, B, the scaled cfm, the bounds, the
+  // friction link and where the two bodies' accumulators lie.
+  struct SweepRow {
+    float jacobian[6];
+    float inverseMass[6];
+    float rhs;
+    float mixing;
+    float lower;
+    float upper;
+    int32_t frictionRow;
+    float frictionCoefficient;
+    uint32_t accumulator1;  // float offsets into accumulators_
+    uint32_t accumulator2;
+  };
+
+  void FindAccumulators();
+  float* Accumulator(uint32_t offset) { return &accumulators_[offset]; }
   void ComputeRightHandSides(float inv);
   void ScaleMixing(float inv);
   void ComputeInverseMassRows();
   void StartMultipliers();
   void ComputeDiagonals();
   void ScaleRows();
+  void PackRows();
   void Sweep();
-  void CacheAccumulators();
+  void UnpackBounds();
 
   Settings settings_;
   std::vector<JacobianRow> jacobian_;
@@ -110,14 +129,13 @@ class ConstraintSolver {
   std::vector<float> lower_;
   std::vector<float> upper_;
   std::vector<float> lambda_;
-  std::vector<float> accumulators_;
+  // Three floats per body of the capacity, then one spare triple that a
+  // row whose body has no slot among them writes to (kept across passes).
+  std::vector<float> accumulators_ = std::vector<float>(3, 0.0f);
   uint32_t bodiesUsed_ = 0;
   uint32_t bodyCapacity_ = 0;
   bool positionPass_ = false;
-  // Per row, the two bodies' accumulators, looked up once per Solve.
-  std::vector<float*> accumulator1_;
-  std::vector<float*> accumulator2_;
-  float spareAccumulator_[3] = {0.0f, 0.0f, 0.0f};
+  std::vector<SweepRow> sweepRows_;
 };
 
 }  // namespace Physics2D

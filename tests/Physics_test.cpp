@@ -404,6 +404,27 @@ TEST_F(PhysicsBody, UpdateTransformCallbacks) {
   }
 }
 
+// The matrices follow every input they are built from, the centre of mass
+// included, though a transform update with nothing changed rebuilds
+// nothing.
+TEST_F(PhysicsBody, MatricesFollowThePoseAndTheCentreOfMass) {
+  SmartPointer<RigidBody> body = NewBody(1, 1, RigidBody::kEuler, Point2D(1, 0));
+  body->SetPosition(Point2D(5, 5));
+  body->SetOrientation(90.0f);
+  body->UpdateTransform(false);
+  // Local (1, 0), the centre, lands on the position; local (2, 0) a unit above.
+  EXPECT_NEAR(body->GetCenterOfMass().x, 5.0f, 1e-5f);
+  EXPECT_NEAR(Math::TransformPoint2D(body->GetMatrix(), Point2D(2, 0)).y, 6.0f, 1e-5f);
+  body->SetMassProperties(MassProperties(1, 1, Point2D(0, 0)));
+  body->UpdateTransform(false);
+  EXPECT_NEAR(Math::TransformPoint2D(body->GetMatrix(), Point2D(0, 0)).x, 5.0f, 1e-5f);
+  EXPECT_NEAR(Math::TransformPoint2D(body->GetMatrix(), Point2D(1, 0)).y, 6.0f, 1e-5f);
+  body->CorrectPose(1.0f, 0.0f, 0.0f);
+  body->UpdateTransform(true);
+  EXPECT_NEAR(body->GetCenterOfMass().x, 6.0f, 1e-5f);
+  EXPECT_NEAR(Math::TransformPoint2D(body->GetInverseMatrix(), Point2D(6, 6)).x, 1.0f, 1e-5f);
+}
+
 TEST_F(PhysicsBody, KindThreeIsNotIntegrated) {
   g_updates = 0;
   SmartPointer<RigidBody> body = new ("Physics_test", __LINE__)
