@@ -1,17 +1,159 @@
-// Time per physics frame (velocity pass + position pass) of two scenes:
-// (a) a 30 × 30 grid of bodies linked by hinges under gravity,
-// (b) a pile of 500 bodies whose contacts are prebuilt and handed to the
-//     engine every position pass, as the collision engine would.
-// Each at 10 and at 150 solver iterations (the game uses 150), for each
-// integrator: arguments (iterations, integrator kind 0 Euler, 1 Heun, 2
-// Runge-Kutta).
+// Time per physics frame.
+//
+// The reference scenes, as the game runs them (collision engine, contact
+// builder, physics engine; dt 1/60, gravity (0, -10), nothing sleeping), at
+// 10 and 150 solver iterations:
+// (a) 30 x 30 circles hinged to their right and lower neighbours, the top
+//     row hinged to the ground;
+// (b) 500 boxes in 25 rows of 20 dropped onto a ground box.
+// Each scene runs a fixed number of frames from its start, so that every
+// engine times the same motion: 300 frames of the grid, and the first 20
+// frames of the pile, in which the lower rows land. (Past that the engine's
+// pile does not settle: boxes resting on boxes sink into each other until
+// the segment crossings give tens of thousands of contacts a frame, and a
+// frame takes seconds.) Where Debian's Box2D is installed (libbox2d-dev)
+// the same scenes run through it too and the ratios are printed; the goal
+// is no slower than the reference.
+//
+// The solver alone, per integrator kind (arguments: iterations, kind 0
+// Euler, 1 Heun, 2 Runge-Kutta):
+// (c) a 30 x 30 grid of bodies linked by hinges under gravity;
+// (d) a pile of 500 bodies whose contacts are prebuilt and handed to the
+//     engine every position pass.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/BenchRatios.h"
 #include "tests/PhysicsScenes.h"
+#include "tests/WorldScenes.h"
+
+#ifdef ZV_HAVE_BOX2D
+#include <box2d/box2d.h>
+#endif
 
 namespace {
 
 using Physics2D::PhysicsEngine;
+
+constexpr int kGridFrames = 300;
+constexpr int kPileFrames = 20;
+constexpr float kFrame = 1.0f / 60.0f;
+
+// ---- The reference scenes through the game's engines ----
+
+template <class Scene>
+void RunWorld(benchmark::State& state) {
+  Scene scene;
+  scene.physics->SetAccuracy(static_cast<uint32_t>(state.range(0)));
+  for (auto _ : state) scene.Step(kFrame);
+  state.counters["contacts"] = static_cast<double>(scene.physics->GetContacts().size());
+}
+
+void BM_EngineHingeGrid(benchmark::State& state) { RunWorld<WorldScenes::HingeGrid>(state); }
+void BM_EngineBoxPile(benchmark::State& state) { RunWorld<WorldScenes::BoxPile>(state); }
+
+BENCHMARK(BM_EngineHingeGrid)->Arg(10)->Arg(150)->Iterations(kGridFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineBoxPile)->Arg(10)->Arg(150)->Iterations(kPileFrames)->Unit(benchmark::kMicrosecond);
+
+#ifdef ZV_HAVE_BOX2D
+
+// ---- The same scenes through Box2D ----
+
+struct Box2DWorld {
+  b2World world{b2Vec2(0.0f, -10.0f)};
+  Box2DWorld() { world.SetAllowSleeping(false); }
+};
+
+void BuildBox2DHingeGrid(b2World& world) {
+  using WorldScenes::kGridSize;
+  b2BodyDef groundDef;
+  b2Body* ground = world.CreateBody(&groundDef);
+  b2CircleShape circle;
+  circle.m_radius = WorldScenes::kGridRadius;
+  b2FixtureDef fixture;
+  fixture.shape = &circle;
+  fixture.density = 1.0f;
+  fixture.filter.categoryBits = 2;
+  fixture.filter.maskBits = static_cast<uint16>(~2u);
+  std::vector<b2Body*> bodies;
+  for (int row = 0; row < kGridSize; ++row)
+    for (int column = 0; column < kGridSize; ++column) {
+      b2BodyDef def;
+      def.type = b2_dynamicBody;
+      const Math::Point2D at = WorldScenes::GridCircleAt(row, column);
+      def.position.Set(at.x, at.y);
+      b2Body* body = world.CreateBody(&def);
+      body->CreateFixture(&fixture);
+      bodies.push_back(body);
+    }
+  auto hinge = [&world](b2Body* a, b2Body* b, float x, float y) {
+    b2RevoluteJointDef def;
+    def.Initialize(a, b, b2Vec2(x, y));
+    world.CreateJoint(&def);
+  };
+  auto bodyAt = [&bodies](int row, int column) { return bodies[static_cast<std::size_t>(row * kGridSize + column)]; };
+  for (int row = 0; row < kGridSize; ++row)
+    for (int column = 0; column < kGridSize; ++column) {
+      const Math::Point2D at = WorldScenes::GridCircleAt(row, column);
+      if (row == 0) hinge(ground, bodyAt(row, column), at.x, at.y + 0.5f);
+      if (column + 1 < kGridSize) hinge(bodyAt(row, column), bodyAt(row, column + 1), at.x + 0.5f, at.y);
+      if (row + 1 < kGridSize) hinge(bodyAt(row, column), bodyAt(row + 1, column), at.x, at.y - 0.5f);
+    }
+}
+
+void BuildBox2DBoxPile(b2World& world) {
+  b2BodyDef groundDef;
+  b2Body* ground = world.CreateBody(&groundDef);
+  b2PolygonShape groundBox;
+  groundBox.SetAsBox(40.0f, 1.0f, b2Vec2(0.0f, -1.0f), 0.0f);
+  ground->CreateFixture(&groundBox, 0.0f);
+  b2PolygonShape box;
+  box.SetAsBox(WorldScenes::kBoxHalf, WorldScenes::kBoxHalf);
+  b2FixtureDef fixture;
+  fixture.shape = &box;
+  fixture.density = 1.0f;
+  fixture.friction = 0.6f;
+  for (int row = 0; row < WorldScenes::kPileRows; ++row)
+    for (int column = 0; column < WorldScenes::kPileColumns; ++column) {
+      b2BodyDef def;
+      def.type = b2_dynamicBody;
+      const Math::Point2D at = WorldScenes::PileBoxAt(row, column);
+      def.position.Set(at.x, at.y);
+      world.CreateBody(&def)->CreateFixture(&fixture);
+    }
+}
+
+void RunBox2D(benchmark::State& state, void (*build)(b2World&)) {
+  Box2DWorld scene;
+  build(scene.world);
+  const int32 iterations = static_cast<int32>(state.range(0));
+  for (auto _ : state) scene.world.Step(kFrame, iterations, iterations);
+  state.counters["contacts"] = static_cast<double>(scene.world.GetContactCount());
+}
+
+void BM_Box2DHingeGrid(benchmark::State& state) { RunBox2D(state, &BuildBox2DHingeGrid); }
+void BM_Box2DBoxPile(benchmark::State& state) { RunBox2D(state, &BuildBox2DBoxPile); }
+
+BENCHMARK(BM_Box2DHingeGrid)->Arg(10)->Arg(150)->Iterations(kGridFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Box2DBoxPile)->Arg(10)->Arg(150)->Iterations(kPileFrames)->Unit(benchmark::kMicrosecond);
+
+const int kRatios = [] {
+  const std::pair<const char*, int> scenes[] = {{"HingeGrid", kGridFrames}, {"BoxPile", kPileFrames}};
+  for (const auto& scene : scenes)
+    for (const char* n : {"10", "150"}) {
+      const std::string run = std::string(scene.first) + "/" + n + "/iterations:" + std::to_string(scene.second);
+      BenchRatios::Add(std::string(scene.first) + ", " + n + " iterations: engine / Box2D", "BM_Engine" + run,
+                       "BM_Box2D" + run, "at most 1");
+    }
+  return 0;
+}();
+
+#endif  // ZV_HAVE_BOX2D
+
+// ---- The solver alone ----
 
 // Engine-wide values back to their defaults, as a fresh program has them.
 void DefaultValues() {
@@ -19,7 +161,7 @@ void DefaultValues() {
   Physics2D::MaximumSimulationStep = 0.02f;
 }
 
-void BM_HingeGrid(benchmark::State& state) {
+void BM_SolverHingeGrid(benchmark::State& state) {
   DefaultValues();
   Core::SmartPointer<PhysicsEngine> engine = new ("Physics_bench", __LINE__) PhysicsEngine();
   engine->SetAccuracy(static_cast<uint32_t>(state.range(0)));
@@ -30,7 +172,7 @@ void BM_HingeGrid(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_Pile(benchmark::State& state) {
+void BM_SolverPile(benchmark::State& state) {
   DefaultValues();
   Core::SmartPointer<PhysicsEngine> engine = new ("Physics_bench", __LINE__) PhysicsEngine();
   engine->SetAccuracy(static_cast<uint32_t>(state.range(0)));
@@ -48,7 +190,7 @@ void Arguments(benchmark::internal::Benchmark* b) {
   b->ArgNames({"iterations", "integrator"})->Unit(benchmark::kMicrosecond);
 }
 
-}  // namespace
+BENCHMARK(BM_SolverHingeGrid)->Apply(Arguments);
+BENCHMARK(BM_SolverPile)->Apply(Arguments);
 
-BENCHMARK(BM_HingeGrid)->Apply(Arguments);
-BENCHMARK(BM_Pile)->Apply(Arguments);
+}  // namespace

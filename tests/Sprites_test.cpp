@@ -35,6 +35,7 @@
 #include "tests/CollisionScenes.h"
 #include "tests/RenderScenes.h"
 #include "tests/TestSupport.h"
+#include "tests/WorldScenes.h"
 
 namespace {
 
@@ -967,6 +968,23 @@ TEST_F(ContactBuilderTest, OthersWithoutARecordOrABodyAndBrokenCounts) {
   // 4 points of the segment record and the circle record's 1 (the spare
   // slots hold none); no static ones.
   EXPECT_EQ(Contacts().size() - before, 5u);
+}
+
+// The three engines wired as a game's frame drives them: a box dropped onto
+// the ground lands on it and stays, its collision object starting the next
+// frame where the position pass left the body.
+TEST(WorldScene, ABoxDroppedOnTheGroundComesToRestOnIt) {
+  WorldScenes::BoxPile world(0);
+  const float h = WorldScenes::kBoxHalf * WorldScenes::kPixelsPerMetre;
+  WorldScenes::Owner* box = world.AddBody(1.0f, 4.0f * h * h / 6.0f, Point2D(0.0f, 3.0f * h), world.actors[0]);
+  for (int frame = 0; frame < 90; ++frame) world.Step();
+  const Physics2D::RigidBody* body = world.physics->GetRigidBody(box->GetPhysicsId());
+  EXPECT_NEAR(body->GetPosition().y, h, 0.1f * h);
+  EXPECT_NEAR(body->GetPosition().x, 0.0f, 0.1f * h);
+  EXPECT_FALSE(world.physics->GetContacts().empty());
+  const Collision2D::DynamicObject* object = world.collision.GetDynamicObject(box->GetCollisionId());
+  ASSERT_NE(object, nullptr);
+  EXPECT_NEAR(object->GetOldPosition().y, body->GetPosition().y, 1e-3f);
 }
 
 }  // namespace
