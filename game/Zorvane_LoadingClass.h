@@ -1,7 +1,5 @@
-// LoadingClass: The loading screen ("LoadingScreen"): shows the loading picture for one
-// frame and enters the game's loading target.
-//
-// Until its screen logic lands the level shows its content and waits.
+// LoadingClass: the loading screen ("LoadingScreen"): shows the loading
+// picture for one frame and enters the level of the game's loading target.
 #pragma once
 
 #include "framework/Tandrel_Level.h"
