@@ -60,6 +60,7 @@ void DeleteAnimation(CollisionAnimation* animation) {
 // ---- CollisionFrame ----
 
 CollisionFrame::~CollisionFrame() {
+  Core::ForgetScriptObject(this);
   DeleteShapes(lineSegments);
   DeleteShapes(circles);
   DeleteShapes(hotSpots);

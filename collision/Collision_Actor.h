@@ -15,6 +15,7 @@
 #include "collision/Collision_Shapes.h"
 #include "collision/Collision_Utilities.h"
 #include "core/Core_Base.h"
+#include "core/Core_ScriptHandle.h"
 
 namespace Collision2D {
 
@@ -60,7 +61,10 @@ class CollisionFrame final : public Core::Base {
 class CollisionAnimation final : public Core::Base {
  public:
   CollisionAnimation() = default;
-  ~CollisionAnimation() { frames.clear(); }
+  ~CollisionAnimation() {
+    Core::ForgetScriptObject(this);
+    frames.clear();
+  }
   CollisionAnimation(const CollisionAnimation&) = delete;
   CollisionAnimation& operator=(const CollisionAnimation&) = delete;
 
@@ -83,7 +87,10 @@ class CollisionAnimation final : public Core::Base {
 class CollisionActor final : public Core::Base {
  public:
   CollisionActor() = default;
-  ~CollisionActor() { animations.clear(); }
+  ~CollisionActor() {
+    Core::ForgetScriptObject(this);
+    animations.clear();
+  }
   CollisionActor(const CollisionActor&) = delete;
   CollisionActor& operator=(const CollisionActor&) = delete;
 

@@ -93,7 +93,10 @@ DynamicObject::DynamicObject(const DynamicObject& o)
   verticalMirror = o.verticalMirror;
 }
 
-DynamicObject::~DynamicObject() { ReleaseShapes(); }
+DynamicObject::~DynamicObject() {
+  Core::ForgetScriptObject(this);
+  ReleaseShapes();
+}
 
 void DynamicObject::PushToScript(lua_State* state) { Core::PushObjectToScript(state, this, "DynamicObject"); }
 

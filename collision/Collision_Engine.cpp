@@ -33,7 +33,10 @@ struct LibraryCounters {
 
 }  // namespace
 
-CollisionEngine::~CollisionEngine() { Clear(); }
+CollisionEngine::~CollisionEngine() {
+  Core::ForgetScriptObject(this);
+  Clear();
+}
 
 void CollisionEngine::PushToScript(lua_State* state) { Core::PushObjectToScript(state, this, "CollisionEngine"); }
 

@@ -128,6 +128,7 @@ CollisionLayer::CollisionLayer()
 CollisionLayer::CollisionLayer(ForLoading) {}
 
 CollisionLayer::~CollisionLayer() {
+  Core::ForgetScriptObject(this);
   DeleteAll(dynamicObjects_);
   DeleteAll(staticCircles_);
   DeleteAll(staticLineSegments_);

@@ -92,6 +92,10 @@ class CollisionLayer {
   int32_t GetCirclesNumber() const { return circleCounter_; }
   int32_t GetLineSegmentsNumber() const { return lineSegmentCounter_; }
   int32_t GetTileMapsNumber() const { return tileMapCounter_; }
+  // False once RemoveStaticCircles (RemoveStaticLineSegments) released the
+  // slot array.
+  bool HasStaticCircleSlots() const { return !staticCircles_.empty(); }
+  bool HasStaticLineSegmentSlots() const { return !staticLineSegments_.empty(); }
   int32_t GetDynamicCapacity() const { return dynamicCapacity_; }
   const std::vector<int32_t>& GetFreeDynamicSlots() const { return freeDynamicSlots_; }
   const CollisionGrid& GetGrid() const { return grid_; }

@@ -87,7 +87,10 @@ StaticCollisionCircle::StaticCollisionCircle() { info.type = COLLISION_TYPE_STAT
 StaticCollisionCircle::StaticCollisionCircle(const StaticCollisionCircle& other)
     : StaticCollisionShape(other), circle(other.circle ? new Math::Circle2D(*other.circle) : nullptr) {}
 
-StaticCollisionCircle::~StaticCollisionCircle() { SetCircle(nullptr); }
+StaticCollisionCircle::~StaticCollisionCircle() {
+  Core::ForgetScriptObject(this);
+  SetCircle(nullptr);
+}
 
 void StaticCollisionCircle::PushToScript(lua_State* state) {
   Core::PushObjectToScript(state, this, "StaticCollisionCircle");
@@ -115,7 +118,10 @@ StaticCollisionLineSegment::StaticCollisionLineSegment(const StaticCollisionLine
     : StaticCollisionShape(other),
       lineSegment(other.lineSegment ? new Math::LineSegment2D(*other.lineSegment) : nullptr) {}
 
-StaticCollisionLineSegment::~StaticCollisionLineSegment() { SetLineSegment(nullptr); }
+StaticCollisionLineSegment::~StaticCollisionLineSegment() {
+  Core::ForgetScriptObject(this);
+  SetLineSegment(nullptr);
+}
 
 void StaticCollisionLineSegment::PushToScript(lua_State* state) {
   Core::PushObjectToScript(state, this, "StaticCollisionLineSegment");

@@ -7,6 +7,7 @@
 #include "collision/Collision_Forward.h"
 #include "collision/Collision_Handle.h"
 #include "core/Core_Base.h"
+#include "core/Core_ScriptHandle.h"
 #include "math/Math_Circle2D.h"
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Vector2D.h"
@@ -34,7 +35,7 @@ class DynamicCollisionCircle : public Core::Base {
  public:
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
-  virtual ~DynamicCollisionCircle() = default;
+  virtual ~DynamicCollisionCircle() { Core::ForgetScriptObject(this); }
 
   void SetUserId(int32_t id) { userId = id; }
   int32_t GetUserId() const { return userId; }
@@ -51,7 +52,7 @@ class DynamicCollisionLineSegment : public Core::Base {
  public:
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
-  virtual ~DynamicCollisionLineSegment() = default;
+  virtual ~DynamicCollisionLineSegment() { Core::ForgetScriptObject(this); }
 
   void SetUserId(int32_t id) { userId = id; }
   int32_t GetUserId() const { return userId; }
@@ -68,7 +69,7 @@ class DynamicCollisionHotSpot : public Core::Base {
  public:
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
-  virtual ~DynamicCollisionHotSpot() = default;
+  virtual ~DynamicCollisionHotSpot() { Core::ForgetScriptObject(this); }
 
   // Four points: 32 bytes.
   void Save(Core::File& file) const;

@@ -16,6 +16,7 @@
 #include "collision/Collision_Forward.h"
 #include "collision/Collision_Handle.h"
 #include "collision/Collision_Utilities.h"
+#include "core/Core_ScriptHandle.h"
 
 namespace Collision2D {
 
@@ -26,7 +27,7 @@ class Tile {
  public:
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
-  virtual ~Tile() = default;
+  virtual ~Tile() { Core::ForgetScriptObject(this); }
 
   // n frames: images, durations and ids copied; frame 0, timer 0, active.
   void Init(int32_t frameCount, const int32_t* images, const float* durations, const uint8_t* ids);
@@ -53,7 +54,7 @@ class Cell {
  public:
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
-  virtual ~Cell() = default;
+  virtual ~Cell() { Core::ForgetScriptObject(this); }
 
   // The shown frame's id; 255 without a tile.
   uint8_t GetCurrentId() const { return tile ? tile->CurrentId() : 255; }
@@ -86,7 +87,7 @@ class TileMap final : public MainCollisionObject {
   };
 
   TileMap();
-  ~TileMap() override = default;
+  ~TileMap() override { Core::ForgetScriptObject(this); }
   TileMap& operator=(const TileMap&) = delete;
 
   void PushToScript(lua_State* state) override;

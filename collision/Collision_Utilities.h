@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "collision/Collision_Forward.h"
+#include "core/Core_ScriptHandle.h"
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Vector2D.h"
 
@@ -30,7 +31,7 @@ class KelRect {
       : top(top_), left(left_), right(right_), bottom(bottom_) {}
   KelRect(const KelRect&) = default;
   KelRect& operator=(const KelRect&) = default;
-  virtual ~KelRect() = default;
+  virtual ~KelRect() { Core::ForgetScriptObject(this); }
 
   virtual LuaScript* GetScript() { return nullptr; }
   // Userdata of class "KelRect".

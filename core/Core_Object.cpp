@@ -1,7 +1,5 @@
 #include "core/Core_Object.h"
 
-#include <lua.hpp>
-
 #include "core/Core_ClassRegistry.h"
 
 namespace Core {
@@ -15,7 +13,10 @@ int32_t g_liveObjectCount = 0;
 
 Object::Object() : refCount_(0) { ++g_liveObjectCount; }
 Object::Object(const Object&) : Base(), refCount_(0) { ++g_liveObjectCount; }
-Object::~Object() { --g_liveObjectCount; }
+Object::~Object() {
+  ForgetScriptObject(this);
+  --g_liveObjectCount;
+}
 
 LuaScript* Object::GetScript() { return nullptr; }
 void Object::PushToScript(lua_State* state) { PushObjectToScript(state, this, "Object"); }
@@ -26,11 +27,7 @@ const char* Object::GetClassName() const { return "Object"; }
 uint32_t Object::GetSize() const { return sizeof(Object); }
 
 void PushObjectToScript(lua_State* state, void* object, const char* className) {
-  if (!state) return;
-  void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
-  *slot = object;
-  luaL_getmetatable(state, className);
-  lua_setmetatable(state, -2);
+  PushScriptHandle(state, object, nullptr, className);
 }
 
 }  // namespace Core

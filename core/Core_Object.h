@@ -3,8 +3,10 @@
 // pointer that owns references to it.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "core/Core_Base.h"
+#include "core/Core_ScriptHandle.h"
 
 struct lua_State;
 class LuaScript;
@@ -44,9 +46,14 @@ class Object : public Base {
   int32_t refCount_;
 };
 
-// Pushes a userdata holding `object` with the metatable registered under
-// `className` (the script binding supplies the interpreter).
+// Pushes a script handle of `object` with the metatable registered under
+// `className` (Core_ScriptHandle.h): a plain object is borrowed, a
+// Core::Object counted.
 void PushObjectToScript(lua_State* state, void* object, const char* className);
+template <class T, std::enable_if_t<std::is_base_of_v<Object, T>, int> = 0>
+void PushObjectToScript(lua_State* state, T* object, const char* className) {
+  PushScriptHandle(state, static_cast<void*>(object), object, className);
+}
 
 template <class T>
 class SmartPointer {

@@ -679,14 +679,16 @@ void GameObject::BindRigidBodyCallbacks(const std::vector<Physics2D::RigidBody*>
 
 bool GameObject::LoadScript(bool skipConstructor) {
   if (!script_) script_ = CreateScript();
-  const std::string path = PAL::ResourcePath("Scripts", scriptFileName_.ToStdString());
-  if (!path.empty()) {
-    templateScript_ = FindScript(path.c_str());
-    LoadScriptFile(script_, templateScript_, path.c_str(), this);
-  }
+  templateScript_ = FindScript(scriptFileName_);
+  LoadScriptFile(script_, templateScript_, scriptFileName_, this);
   scriptStarted_ = true;
   if (!skipConstructor && script_ && IsScriptRunning(script_)) CallScriptFunction(script_, "Constructor");
   return script_ != nullptr;
+}
+
+void GameObject::StartClonedScript() {
+  if (!script_ || !templateScript_ || IsScriptRunning(script_)) return;
+  LoadScriptFile(script_, templateScript_, scriptFileName_, this);
 }
 
 void GameObject::AddManagedObject(Core::Object* object, const Core::String& name) {

@@ -288,6 +288,9 @@ class GameObject : public Core::Object {
   const Core::String& GetScriptFileName() const { return scriptFileName_; }
   bool RunScript() { return LoadScript(false); }
   bool LoadScript(bool skipConstructor);
+  // A copy's script (made by the copy constructor, not yet loaded): the
+  // copy becomes its "self" and it runs the source script's compiled chunk.
+  void StartClonedScript();
   bool HasScript() const { return hasScript_; }
   void SetHasScript(bool on) { hasScript_ = on; }
   // The object keeps one reference to a managed object until its release.

@@ -1,5 +1,6 @@
 // Script methods of Tandrel::GameObject (the list every game-object class
-// starts from), and the script value stream of the network hooks.
+// starts from), the script value stream of the network hooks and the
+// bindings several holders share.
 #include <cstring>
 
 #include "collision/Collision_DynamicObject.h"
@@ -18,6 +19,8 @@
 #include "network/Tandrel_Network.h"
 #include "physics/Physics_Force.h"
 #include "physics/Physics_RigidBody.h"
+#include "script/Lua_ScriptEngine.h"
+#include "script/Lua_ValueStream.h"
 
 namespace Tandrel {
 
@@ -146,9 +149,7 @@ int SetMassProperties(GameObject& o, lua_State* L) {
 int GetMassProperties(GameObject& o, lua_State* L) {
   Physics2D::MassProperties mass;
   if (!o.GetMassProperties(mass)) return 0;
-  auto* copy = new Physics2D::MassProperties();
-  *copy = mass;
-  copy->PushToScript(L);
+  Core::PushCopyToScript(L, new Physics2D::MassProperties(mass));
   return 1;
 }
 
@@ -344,146 +345,35 @@ int GetTileMapStaticEntries_UsingHotSpot(GameObject& o, lua_State* L) {
                                                                a[5]));
 }
 
-// ---- Script value stream ----
-//
-// Design note: each SaveNetworkData call appends one block, an int32 count
-// and one tagged entry per value; LoadNetworkData reads one block back.
-// Tags and class names are strings (int32 length + bytes). The count read
-// is bounded by what the stream holds (every entry takes at least a tag of
-// 7 bytes), so a forged count cannot make the reader push without end.
-
-constexpr int32_t kSmallestEntry = 7;  // the tag "nil": length + 3 bytes
-
-double NumberField(lua_State* L, int table, const char* name) {
-  lua_getfield(L, table, name);
-  const double value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
-  lua_pop(L, 1);
-  return value;
-}
-
-void WriteValue(Core::File& file, lua_State* L, int index) {
-  switch (lua_type(L, index)) {
-    case LUA_TNIL:
-      file.WriteString("nil");
-      break;
-    case LUA_TBOOLEAN:
-      file.WriteString("tbool");
-      file.WriteUInt8(lua_toboolean(L, index) ? 1 : 0);
-      break;
-    case LUA_TLIGHTUSERDATA:
-      file.WriteString("tldata");
-      break;
-    case LUA_TNUMBER:
-      file.WriteString("tnum");
-      file.WriteDouble(lua_tonumber(L, index));
-      break;
-    case LUA_TSTRING: {
-      size_t length = 0;
-      const char* text = lua_tolstring(L, index, &length);
-      file.WriteString("string");
-      file.WriteString(Core::String(text, length));
-      break;
-    }
-    case LUA_TTABLE: {
-      file.WriteString("ttable");
-      lua_getfield(L, index, "className");
-      const Core::String className = lua_isstring(L, -1) ? Core::String(lua_tostring(L, -1)) : Core::String();
-      lua_pop(L, 1);
-      file.WriteString(className);
-      if (className == "Point2D" || className == "Vector2D") {
-        file.WriteDouble(NumberField(L, index, "X"));
-        file.WriteDouble(NumberField(L, index, "Y"));
-      } else if (className == "Color") {
-        for (const char* field : {"R", "G", "B", "A"}) file.WriteDouble(NumberField(L, index, field));
-      }
-      break;
-    }
-    case LUA_TFUNCTION:
-      file.WriteString("tfun");
-      break;
-    case LUA_TUSERDATA:
-      file.WriteString("tuser");
-      break;
-    default:  // a coroutine: counted, but it has no tag
-      break;
-  }
-}
-
-// Pushes one value read back; false when the stream failed.
-bool ReadValue(Core::File& file, lua_State* L) {
-  Core::String tag;
-  if (!file.ReadString(tag)) return false;
-  if (tag == "string") {
-    Core::String text;
-    if (!file.ReadString(text)) return false;
-    Results::String(L, text);
-  } else if (tag == "tbool") {
-    uint8_t value = 0;
-    if (!file.ReadUInt8(value)) return false;
-    lua_pushboolean(L, value != 0);
-  } else if (tag == "tnum") {
-    double value = 0.0;
-    if (!file.ReadDouble(value)) return false;
-    lua_pushnumber(L, value);
-  } else if (tag == "ttable") {
-    Core::String className;
-    if (!file.ReadString(className)) return false;
-    double v[4] = {0.0, 0.0, 0.0, 0.0};
-    if (className == "Point2D" || className == "Vector2D") {
-      if (!file.ReadDouble(v[0]) || !file.ReadDouble(v[1])) return false;
-      const Math::Vector2D xy(static_cast<float>(v[0]), static_cast<float>(v[1]));
-      if (className == "Point2D") {
-        PushPoint(L, xy);
-      } else {
-        PushVector(L, xy);
-      }
-    } else if (className == "Color") {
-      for (double& channel : v) {
-        if (!file.ReadDouble(channel)) return false;
-      }
-      PushColor(L, Math::Color(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
-                               static_cast<float>(v[3])));
-    } else {
-      lua_pushnil(L);  // nothing to rebuild; keeps the later values' places
-    }
-  } else {
-    lua_pushnil(L);  // "nil", and the kinds that carry nothing
-  }
-  return true;
-}
-
 }  // namespace
 
+// The script value stream (script/Lua_ValueStream.h) inside the network
+// hooks; nothing outside them.
 int SaveNetworkDataMethod(Core::Object& self, lua_State* L) {
   auto* object = dynamic_cast<GameObject*>(&self);
   Core::File* file = object ? object->GetNetworkStream() : nullptr;
-  const int count = lua_gettop(L);
-  if (!file || count == 0) return 0;
-  file->WriteInt32(count);
-  for (int i = 1; i <= count; ++i) WriteValue(*file, L, i);
+  if (file) Script::SaveValues(*file, L, 1, lua_gettop(L));
   return 0;
 }
 
 int LoadNetworkDataMethod(Core::Object& self, lua_State* L) {
   auto* object = dynamic_cast<GameObject*>(&self);
   Core::File* file = object ? object->GetNetworkStream() : nullptr;
-  if (!file) return 0;
-  int32_t count = 0;
-  if (!file->ReadCount(count, kSmallestEntry) || count == 0) return 0;
-  if (!lua_checkstack(L, count)) return 0;
-  int pushed = 0;
-  while (pushed < count && ReadValue(*file, L)) ++pushed;
-  return pushed;
+  return file ? Script::LoadValues(*file, L) : 0;
 }
 
-// Calling into the holder's own script needs the script binding's access
-// to that script's interpreter thread (CopyLuaValues); until a binding
-// supplies scripts none runs, and the call has nothing to reach.
+// Runs a function of the holder's own script (any holder: game object,
+// level, game, particle emitter).
 int ObjectFunctionMethod(Core::Object& self, lua_State* L) {
-  Core::String function;
-  if (!Args::String(L, 1, function)) return 0;
-  if (!IsScriptRunning(self.GetScript())) return 0;
-  return 0;
+  return Script::CallObjectFunction(L, self.GetScript());
+}
+
+int CloneMethod(Core::Object& self, lua_State* L) {
+  auto* object = dynamic_cast<GameObject*>(&self);
+  Core::SmartPointer<GameObject> copy = object ? object->Clone() : nullptr;
+  if (!copy) return 0;
+  copy->StartClonedScript();
+  return Results::Object(L, copy.Get());
 }
 
 bool ViewportArgument(lua_State* L, int index, Viewport*& out) {

@@ -8,7 +8,6 @@
 #include "framework/Tandrel_GameObject.h"
 #include "framework/Tandrel_ScriptHooks.h"
 #include "framework/Tandrel_Sprite.h"
-#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -122,8 +121,7 @@ std::vector<Sprite*> Level::Sprites() const {
 
 void Level::LoadScript() {
   if (!script_) script_ = CreateScript();
-  const std::string path = PAL::ResourcePath("Scripts", scriptName_.ToStdString());
-  if (!path.empty()) LoadScriptFile(script_, nullptr, path.c_str(), this);
+  LoadScriptFile(script_, nullptr, scriptName_, this);
   if (IsScriptRunning(script_)) CallScriptFunction(script_, "Constructor");
 }
 

@@ -5,7 +5,6 @@
 #include "core/Core_File.h"
 #include "core/Core_Random.h"
 #include "framework/Tandrel_ScriptHooks.h"
-#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -13,9 +12,6 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kTwoPi = 6.2831855f;
-
-// Empty (and said on stderr) when the name is not a plain file name.
-std::string ScriptPath(const Core::String& fileName) { return PAL::ResourcePath("Scripts", fileName.ToStdString()); }
 
 // All of the values or none: a failed stream leaves the destination alone.
 bool ReadPoint(Core::File& file, Math::Point2D& p) {
@@ -74,11 +70,12 @@ ParticleEmitter* ParticleEmitter::Clone() {
 
 bool ParticleEmitter::IsScriptRunning() const { return script_ && Tandrel::IsScriptRunning(script_); }
 
-void ParticleEmitter::GetPositionAndDirection(float, Math::Point2D&, Math::Vector2D&) {
-  // A script answers through its "GetPositionAndDirection" (dt -> point,
-  // vector). The script hooks carry no call with results while no
-  // interpreter exists, so the outputs stay as the caller left them, as
-  // they do whenever the script call fails.
+// A script answers through its "GetPositionAndDirection" (dt -> point,
+// vector); without one, or when the call fails, the outputs stay as the
+// caller left them.
+void ParticleEmitter::GetPositionAndDirection(float dt, Math::Point2D& position, Math::Vector2D& direction) {
+  if (scriptStarted_ && IsScriptRunning())
+    CallScriptFunctionForPointAndVector(script_, "GetPositionAndDirection", dt, position, direction);
 }
 
 void ParticleEmitter::Update(float dt) {
@@ -87,11 +84,8 @@ void ParticleEmitter::Update(float dt) {
 
 void ParticleEmitter::RunScript() {
   if (!script_) script_ = CreateScript();
-  const std::string path = ScriptPath(scriptFileName_);
-  if (!path.empty()) {
-    templateScript_ = FindScript(path.c_str());
-    LoadScriptFile(script_, templateScript_, path.c_str(), this);
-  }
+  templateScript_ = FindScript(scriptFileName_);
+  LoadScriptFile(script_, templateScript_, scriptFileName_, this);
   if (IsScriptRunning()) CallScriptFunction(script_, "Constructor");
   scriptStarted_ = true;
 }
@@ -110,8 +104,7 @@ void ParticleEmitter::CloneScriptFrom(const ParticleEmitter& source) {
   if (!scriptStarted_ || !source.templateScript_) return;
   scriptCloned_ = true;
   script_ = CreateScript();
-  const std::string path = ScriptPath(scriptFileName_);
-  if (!path.empty()) LoadScriptFile(script_, templateScript_, path.c_str(), this);
+  LoadScriptFile(script_, templateScript_, scriptFileName_, this);
   for (size_t i = 0; i < source.managed_.size(); ++i) {
     Core::Object* object = source.managed_[i].Get();
     managed_.emplace_back(object ? object->Clone() : nullptr);
@@ -148,11 +141,8 @@ bool ParticleEmitter::ReadBase(Core::File& file) {
   hasScript_ = has;
   if (started && !name.empty() && has) {
     if (!script_) script_ = CreateScript();
-    const std::string path = ScriptPath(name);
-    if (!path.empty()) {
-      templateScript_ = FindScript(path.c_str());
-      LoadScriptFile(script_, templateScript_, path.c_str(), this);
-    }
+    templateScript_ = FindScript(name);
+    LoadScriptFile(script_, templateScript_, name, this);
     if (IsScriptRunning()) CallScriptFunction(script_, "Constructor");
     scriptStarted_ = true;
     if (IsScriptRunning()) {

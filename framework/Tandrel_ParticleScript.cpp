@@ -95,8 +95,6 @@ int SetGravity(PS& o, lua_State* L) {
   return 0;
 }
 
-int CloneSystem(PS& o, lua_State* L) { return Results::Object(L, o.Clone()); }
-
 // ---- Emitters ----
 
 int GetPositionAndDirection(ParticleEmitter& o, lua_State* L) {
@@ -156,7 +154,7 @@ std::vector<ScriptMethod> GetParticleSystemScriptMethods() {
       {"SetParticleDirection", &Set<&PS::SetParticleDirection>},
       {"GetParticleDirection", &Get<&PS::GetParticleDirection>},
       {"Reset", &Call<&PS::Reset>},
-      {"Clone", &Bind<PS, &CloneSystem>},
+      {"Clone", &CloneMethod},
       {"WarmUp", &Set<&PS::WarmUp>},
   };
   methods.insert(methods.end(), own.begin(), own.end());

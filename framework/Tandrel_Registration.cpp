@@ -2,7 +2,8 @@
 // serialisable framework class enters the class registry under its full
 // class name (the name its GetClassName returns) with a create function
 // that makes a default object, and every scriptable class's method table
-// is filled.
+// is filled and offered to the script binding, which hands the tables to
+// every interpreter it opens.
 //
 // All of it sits in this one unit so that it runs in one fixed order (the
 // order of the list below; across units the order of static initialisers
@@ -24,6 +25,8 @@
 #include "framework/Tandrel_ScriptWrappers.h"
 #include "framework/Tandrel_Sprite.h"
 #include "framework/Tandrel_Viewport.h"
+#include "script/Lua_Classes.h"
+#include "script/Lua_ScriptEngine.h"
 
 namespace Tandrel {
 
@@ -56,7 +59,7 @@ struct Tables {
 
 Tables BuildTables() {
   Tables t;
-  t.tables.reserve(16);
+  t.tables.reserve(20);
   t.tables.emplace_back("GameObject", GetGameObjectScriptMethods());
   t.tables.emplace_back("Sprite", GetSpriteScriptMethods());
   t.tables.emplace_back("Camera", GetCameraScriptMethods());
@@ -68,6 +71,8 @@ Tables BuildTables() {
   t.tables.emplace_back("SpriteAnimation", GetSpriteAnimationScriptMethods());
   t.tables.emplace_back("KelPlayer", GetKelPlayerScriptMethods());
   t.tables.emplace_back("KelGroup", GetKelGroupScriptMethods());
+  t.tables.emplace_back("Sound", GetSoundScriptMethods());
+  t.tables.emplace_back("JukeBox", GetJukeBoxScriptMethods());
   for (const char* emitter : {"ParticleEmitter", "PointEmitter", "LineEmitter", "CircleEmitter", "DiskEmitter",
                               "RectangleEmitter", "FilledRectangleEmitter"}) {
     t.tables.emplace_back(emitter, GetEmitterScriptMethods());
@@ -83,6 +88,20 @@ const Tables& GetTables() {
   return tables;
 }
 
+int InvokeFrameworkMethod(const void* method, Core::ScriptHandle& handle, lua_State* state) {
+  Core::Object* object = handle.asObject;
+  return object ? static_cast<const ScriptMethod*>(method)->function(*object, state) : 0;
+}
+
+// Every framework table under its class name.
+void RegisterScriptClasses(lua_State* state) {
+  for (const ScriptMethodTable* table : GetTables().list) {
+    Script::RegisterClass(state, table->GetClassName());
+    for (const ScriptMethod& method : table->GetMethods())
+      Script::RegisterMethod(state, table->GetClassName(), method.name, &InvokeFrameworkMethod, &method);
+  }
+}
+
 const bool s_registered = (RegisterFrameworkClasses(), true);
 
 }  // namespace
@@ -91,6 +110,7 @@ void RegisterFrameworkClasses() {
   (void)s_classes;
   (void)s_registered;
   GetTables();
+  Script::AddClassRegistrar(&RegisterScriptClasses);
 }
 
 const ScriptMethodTable* FindScriptMethodTable(const char* className) {

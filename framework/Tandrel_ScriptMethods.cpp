@@ -6,21 +6,6 @@
 
 namespace Tandrel {
 
-namespace {
-
-// Script class names whose userdata hold a Core::Object (every class of
-// the engine and framework that derives from it and pushes itself under
-// that name). Userdata of other classes are never taken as objects.
-const char* const kObjectClassNames[] = {
-    "Object", "GameObject", "Sprite", "Camera", "ParticleSystem", "Sound", "Level", "Layer", "Viewport",
-    "SpriteAnimation", "ParticleEmitter", "PointEmitter", "LineEmitter", "CircleEmitter", "DiskEmitter",
-    "RectangleEmitter", "FilledRectangleEmitter", "JukeBox", "Game", "KelPlayer", "KelGroup", "KeyboardImp", "MouseImp", "Force",
-    "ConstantForce", "GravityForce", "DragForce", "RigidBody", "PhysicsEngine", "Joint", "JointNail", "JointHinge",
-    "JointSpring", "JointSlider", "JointFixed", "JointAngularMotor", "Contact",
-};
-
-}  // namespace
-
 namespace ScriptArgs {
 
 bool Float(lua_State* L, int index, float& out) {
@@ -63,13 +48,9 @@ bool Color(lua_State* L, int index, Math::Color& out) {
   return true;
 }
 
-Core::Object* Object(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-  for (const char* name : kObjectClassNames) {
-    if (void* pointer = LuaToUserData(L, index, name)) return static_cast<Core::Object*>(pointer);
-  }
-  return nullptr;
-}
+// Any script handle of a Core::Object (its class's metatable carries the
+// handle collector, which no other userdata has).
+Core::Object* Object(lua_State* L, int index) { return LuaToObject(L, index); }
 
 }  // namespace ScriptArgs
 

@@ -3,10 +3,10 @@
 // refuse what they cannot convert, result pushers, and the adapter that
 // turns a typed wrapper into a table entry.
 //
-// Objects arrive as userdata of one pointer. Only userdata whose metatable
-// is one of the interpreter's classes derived from Core::Object is taken as
-// an object, so a pointer of another kind (a collision shape, a mass
-// record) never reaches a dynamic_cast.
+// Objects arrive as script handles (core/Core_ScriptHandle.h). Only a
+// handle that holds a Core::Object is taken as an object, so a pointer of
+// another kind (a collision shape, a mass record) never reaches a
+// dynamic_cast.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -202,6 +202,8 @@ std::vector<ScriptMethod> GetSpriteAnimationScriptMethods();
 std::vector<ScriptMethod> GetGameScriptMethods();
 std::vector<ScriptMethod> GetKelPlayerScriptMethods();
 std::vector<ScriptMethod> GetKelGroupScriptMethods();
+std::vector<ScriptMethod> GetSoundScriptMethods();
+std::vector<ScriptMethod> GetJukeBoxScriptMethods();
 
 // The game-object list without the named entries (the subclasses' tables
 // start from it).
@@ -215,6 +217,10 @@ int LoadNetworkDataMethod(Core::Object& self, lua_State* L);
 // Runs a function of the holder's own script; nothing while the holder has
 // no running script.
 int ObjectFunctionMethod(Core::Object& self, lua_State* L);
+// "Clone" of the game-object classes: the object's Clone; a copy with a
+// script starts it from the source script's compiled chunk with the copy
+// as its "self"; the copy goes to the caller.
+int CloneMethod(Core::Object& self, lua_State* L);
 // The viewport an "IsInViewport" argument names: a viewport object, or the
 // index of one of the current level's viewports. False when it is neither.
 class Viewport;

@@ -69,11 +69,6 @@ int IsInViewport(Sprite& o, lua_State* L) {
   return Results::Bool(L, o.IsInViewport(viewport));
 }
 
-template <class T>
-int Clone(T& o, lua_State* L) {
-  return Results::Object(L, o.Clone());
-}
-
 }  // namespace
 
 std::vector<ScriptMethod> GetSpriteScriptMethods() {
@@ -122,7 +117,7 @@ std::vector<ScriptMethod> GetSpriteScriptMethods() {
       {"GetVisibleBoundingRectangle", &Get<&S::GetVisibleBoundingRectangle>},
       {"SetBoundingRectangleColor", &Set<&S::SetBoundingRectangleColor>},
       {"GetBoundingRectangleColor", &Get<&S::GetBoundingRectangleColor>},
-      {"Clone", &Bind<S, &Clone<S>>},
+      {"Clone", &CloneMethod},
   };
   methods.insert(methods.end(), own.begin(), own.end());
   return methods;
@@ -146,7 +141,7 @@ std::vector<ScriptMethod> GetCameraScriptMethods() {
       {"UpdateFromKeyboard", &Call<&C::UpdateFromKeyboard>},
       {"MakeActiveListener", &Call<&C::MakeActiveListener>},
       {"IsActiveListener", &Get<&C::IsActiveListener>},
-      {"Clone", &Bind<C, &Clone<C>>},
+      {"Clone", &CloneMethod},
   };
   methods.insert(methods.end(), own.begin(), own.end());
   return methods;

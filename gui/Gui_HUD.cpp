@@ -66,6 +66,7 @@ HUD::HUD() {
 }
 
 HUD::~HUD() {
+  Core::ForgetScriptObject(this);
   // The controls released below must not call back into a HUD that is going.
   if (g_instance == this) g_instance = nullptr;
   activeForm_ = activeControl_ = focusedControl_ = capturedControl_ = hoveredControl_ = formToFront_ = modalForm_ =

@@ -1,6 +1,7 @@
 // Circle of the 2D geometry: centre and radius.
 #pragma once
 
+#include "core/Core_ScriptHandle.h"
 #include "math/Math_Vector2D.h"
 
 struct lua_State;
@@ -31,7 +32,7 @@ class Circle2D {
 
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
-  virtual ~Circle2D() = default;
+  virtual ~Circle2D() { Core::ForgetScriptObject(this); }
 
   const Vector2D& GetCenter() const { return centre; }
   void SetCenter(const Vector2D& c) { centre = c; }

@@ -1,6 +1,7 @@
 // Infinite line point + t direction. The direction is never normalised.
 #pragma once
 
+#include "core/Core_ScriptHandle.h"
 #include "math/Math_Vector2D.h"
 
 struct lua_State;
@@ -22,7 +23,7 @@ class Line2D {
 
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
-  virtual ~Line2D() = default;
+  virtual ~Line2D() { Core::ForgetScriptObject(this); }
 
   const Vector2D& GetPoint() const { return point; }
   void SetPoint(const Vector2D& p) { point = p; }

@@ -1,6 +1,7 @@
 // Line segment A -> B of the 2D geometry.
 #pragma once
 
+#include "core/Core_ScriptHandle.h"
 #include "math/Math_Vector2D.h"
 
 struct lua_State;
@@ -27,7 +28,7 @@ class LineSegment2D {
 
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
-  virtual ~LineSegment2D() = default;
+  virtual ~LineSegment2D() { Core::ForgetScriptObject(this); }
 
   const Vector2D& GetPointA() const { return A; }
   void SetPointA(const Vector2D& p) { A = p; }

@@ -1,6 +1,7 @@
 // Ray origin + t direction, t >= 0. The direction is never normalised.
 #pragma once
 
+#include "core/Core_ScriptHandle.h"
 #include "math/Math_Vector2D.h"
 
 struct lua_State;
@@ -22,7 +23,7 @@ class Ray2D {
 
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);
-  virtual ~Ray2D() = default;
+  virtual ~Ray2D() { Core::ForgetScriptObject(this); }
 
   const Vector2D& GetOrigin() const { return origin; }
   void SetOrigin(const Vector2D& p) { origin = p; }

@@ -56,6 +56,7 @@ KelNet::KelNet() {
 }
 
 KelNet::~KelNet() {
+  Core::ForgetScriptObject(this);
   manager_.DestroyAllSessions();
   session_ = nullptr;
   groups_.clear();

@@ -275,7 +275,7 @@ class KelBroadcast {
  public:
   KelBroadcast() = default;
   explicit KelBroadcast(const Core::String& networkId) : networkId_(networkId) {}
-  virtual ~KelBroadcast() = default;
+  virtual ~KelBroadcast() { Core::ForgetScriptObject(this); }
 
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);

@@ -148,7 +148,7 @@ class DragForce : public Force {
 class Forces {
  public:
   Forces() = default;
-  virtual ~Forces() = default;
+  virtual ~Forces() { Core::ForgetScriptObject(this); }
   Forces(const Forces&) = delete;
   Forces& operator=(const Forces&) = delete;
 

@@ -29,7 +29,7 @@ class MassProperties {
   MassProperties(const MassProperties& other);
   // Copies all five values unchanged (inverses included).
   MassProperties& operator=(const MassProperties& other) = default;
-  virtual ~MassProperties() = default;
+  virtual ~MassProperties() { Core::ForgetScriptObject(this); }
 
   virtual LuaScript* GetScript() { return nullptr; }
   virtual void PushToScript(lua_State* state);

@@ -1,16 +1,20 @@
 // Conversions between the engine's value types and script values, and the
-// userdata convention of the script binding.
+// reading of objects that scripts hand to the engine.
 //
 // Points, vectors and colours travel as tables with the fields "X", "Y"
 // and "R", "G", "B", "A". Tables going to a script are made by the script
 // globals "CreatePoint", "CreateVector" and "CreateColor" (so that they
-// carry the script side's "className"); a script environment without them
-// gets plain tables with the same fields.
+// carry the script side's "className"); where a script environment lacks
+// one, or it fails, the table is built directly with the same fields and
+// class name. Fields are read and written raw: a script's metamethods
+// never run (or fail) inside an engine call.
 //
-// Objects travel as userdata of one pointer whose metatable is the one the
-// interpreter's registry holds under the class's script name.
+// Objects travel as script handles (core/Core_ScriptHandle.h) under the
+// metatable the interpreter's registry holds for the class's script name.
 #pragma once
+#include <string>
 
+#include "core/Core_Object.h"
 #include "math/Math_Color.h"
 #include "math/Math_Vector2D.h"
 
@@ -29,7 +33,25 @@ void PushPoint(lua_State* state, const Math::Vector2D& point);
 void PushVector(lua_State* state, const Math::Vector2D& vector);
 void PushColor(lua_State* state, const Math::Color& color);
 
-// The pointer held by the userdata at `index` when its metatable is the one
+// The object of the handle at `index` when its metatable is the one
 // registered under `className`; null for any other value (another class,
-// a userdata of another size, a class the interpreter does not know).
+// another userdata, an object that is gone).
 void* LuaToUserData(lua_State* state, int index, const char* className);
+// The Core::Object of any handle at `index`, or null.
+Core::Object* LuaToObject(lua_State* state, int index);
+
+namespace Script {
+
+// Leaves the table the script global `constructor` returns (called with
+// no argument), or a new table whose "className" is `className` when
+// there is no such function or it fails.
+void PushConstructedTable(lua_State* state, const char* constructor, const char* className);
+// Pushes the global of that name without running a metamethod: the
+// state's own globals, then the table their metatable's __index names (a
+// script's private globals fall back to the shared ones so).
+void PushRawGlobal(lua_State* state, const char* name);
+// The table's "className" (its own field, or one its metatable's __index
+// table gives); empty when there is none.
+std::string TableClassName(lua_State* state, int index);
+
+}  // namespace Script

@@ -4,8 +4,8 @@
 // test and push the code or flag, then every out value, whether or not the
 // test wrote it, so that a script always gets the same number of results.
 //
-// Out segments and rays are new objects handed to the script; the script
-// binding has no finaliser for them, so they live until the program ends.
+// Out segments and rays are copies the script owns: the collector frees
+// them.
 #include "script/Lua_GeometryMethods.h"
 
 #include <lua.hpp>
@@ -43,8 +43,7 @@ int PushFlagAndPoint(lua_State* L, bool flag, const Vector2D& point) {
 
 template <class T>
 void PushNewShape(lua_State* L, const T& shape) {
-  T* copy = new T(shape);
-  copy->PushToScript(L);
+  Core::PushCopyToScript(L, new T(shape));
 }
 
 // Getters and setters of a point-valued field.

@@ -50,7 +50,8 @@ MassProperties* ToMass(lua_State* L, int index) {
   return static_cast<MassProperties*>(LuaToUserData(L, index, "MassProperties"));
 }
 
-int PushObject(lua_State* L, void* object, const char* className) {
+template <class T>
+int PushObject(lua_State* L, T* object, const char* className) {
   if (!object) {
     lua_pushnil(L);
     return 1;
@@ -294,9 +295,10 @@ int BodySetMassProperties(RigidBody& b, lua_State* L) {
   if (MassProperties* m = ToMass(L, 1)) b.SetMassProperties(*m);
   return 0;
 }
-// The script owns the copy it receives; it is never freed by the engine.
+// The script owns the copy it receives.
 int BodyGetMassProperties(RigidBody& b, lua_State* L) {
-  return PushObject(L, new MassProperties(b.GetMassProperties()), "MassProperties");
+  Core::PushCopyToScript(L, new MassProperties(b.GetMassProperties()));
+  return 1;
 }
 int BodySetVelocity(RigidBody& b, lua_State* L) {
   if (lua_istable(L, 1)) b.SetVelocity(LuaToVector(L, 1));

@@ -251,8 +251,7 @@ TEST_F(CollisionScriptTest, ObjectBindsActorAndReturnsOwnedRectangles) {
   const KelRect* returned = static_cast<KelRect*>(LuaToUserData(L, -1, "KelRect"));
   ASSERT_NE(returned, nullptr);
   EXPECT_EQ(*returned, KelRect(10, -20, 0, -5));  // horizontal flip
-  EXPECT_NE(returned, &o.frameRectangle);
-  delete returned;  // the test stands in for the script's collector
+  EXPECT_NE(returned, &o.frameRectangle);  // a copy the collector frees
   lua_pop(L, 1);
 
   ASSERT_EQ(CallObject(o, "GetHotSpots"), 1);

@@ -76,15 +76,13 @@ class GeometryScript : public ::testing::Test {
     return LuaToPoint(L, index);
   }
 
-  // Takes ownership of an out shape the wrapper created.
+  // The value of an out shape the wrapper created (the script owns it:
+  // the collector frees it).
   template <class T>
   T TakeShape(int index) {
     T* shape = static_cast<T*>(LuaToUserData(L, index, T::kScriptClassName));
     EXPECT_NE(shape, nullptr);
-    if (!shape) return T();
-    T copy = *shape;
-    delete shape;
-    return copy;
+    return shape ? *shape : T();
   }
 
   void Clear() { lua_settop(L, 0); }

@@ -293,6 +293,16 @@ TEST(ScriptTables, EachClassHasItsMethodNames) {
        0},
       {"KelPlayer", {"GetName", "IsLocal", "IsHost", "GetID", "GetPingTime"}, 0},
       {"KelGroup", {"GetName", "GetID", "GetOwner", "AddPlayer", "RemovePlayer", "QueryPlayer", "GetSize"}, 0},
+      {"Sound",
+       Plus(reduced, {"SaveNetworkData", "LoadNetworkData", "GetFileName", "Play", "Stop", "Pause", "Rewind",
+                      "IsPlaying", "SetVolume", "GetVolume", "SetPitch", "GetPitch", "SetIntensity", "GetIntensity",
+                      "SetLooping", "GetLooping", "Clone"}),
+       123},
+      {"JukeBox",
+       {"PlayMusic", "SetCurrentPlaylist", "StopMusic", "PauseMusic", "RewindMusic", "IsPlaying", "SetMusicVolume",
+        "GetMusicVolume", "SetRepeat", "GetRepeat", "SetShuffle", "GetShuffle", "SetFadeTime", "GetFadeTime",
+        "GetCurrentTrack", "NextTrack", "PreviousTrack"},
+       17},
       {"ParticleEmitter", emitter, 0},
       {"PointEmitter", emitter, 0},
       {"LineEmitter", emitter, 0},
@@ -596,14 +606,15 @@ TEST_F(ScriptTest, ConversionsReadFieldsAndFallBackForOtherValues) {
   EXPECT_EQ(LuaToColor(L, 3).R, 0.5f);
   EXPECT_EQ(LuaToColor(L, 3).A, 0.0f);
 
-  // Without the script's makers the tables are plain ones.
+  // Without the script's makers the tables are built directly, with the
+  // same fields and class name.
   lua_settop(L, 0);
   lua_pushnil(L);
   lua_setglobal(L, "CreatePoint");
   PushPoint(L, Math::Vector2D(3.0f, 4.0f));
   ASSERT_EQ(lua_gettop(L), 1);
   EXPECT_EQ(Field(1, "Y"), 4.0);
-  EXPECT_EQ(ClassNameOf(1), "");
+  EXPECT_EQ(ClassNameOf(1), "Point2D");
   // A maker that fails leaves no error value behind.
   ASSERT_EQ(luaL_dostring(L, "function CreateVector() error('no') end"), 0);
   PushVector(L, Math::Vector2D(5.0f, 6.0f));
