@@ -47,14 +47,15 @@ bool CallScriptFunctionForPointAndVector(LuaScript* script, const char* name, fl
 }
 
 void LoadScriptFile(LuaScript* script, LuaScript* templateScript, const Core::String& name, Core::Object* self) {
-  if (!script) return;
+  // The name is checked (and a refusal said) whether or not scripts run.
+  const std::string path = Script::ScriptPath(name.ToStdString());
+  if (path.empty() || !script) return;
   script->SetGlobalObject("self", self, true);
   if (templateScript && templateScript != script && !templateScript->GetCompiledChunk().empty()) {
     script->CloneFrom(templateScript);
-    return;
+  } else {
+    script->LoadFile(path.c_str());
   }
-  const std::string path = Script::ScriptPath(name.ToStdString());
-  if (!path.empty()) script->LoadFile(path.c_str());
 }
 
 LuaScript* FindScript(const Core::String& name) {
