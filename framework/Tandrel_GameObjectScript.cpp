@@ -149,7 +149,7 @@ int SetMassProperties(GameObject& o, lua_State* L) {
 int GetMassProperties(GameObject& o, lua_State* L) {
   Physics2D::MassProperties mass;
   if (!o.GetMassProperties(mass)) return 0;
-  Core::PushCopyToScript(L, new Physics2D::MassProperties(mass));
+  Core::PushCopyToScript(L, new ("Tandrel_GameObjectScript", __LINE__) Physics2D::MassProperties(mass));
   return 1;
 }
 

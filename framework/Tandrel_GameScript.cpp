@@ -170,7 +170,7 @@ int GetOnlineSession(Game& o, lua_State* L) {
   if (!Args::Int(L, 1, index)) return 0;
   const std::vector<KelBroadcast>& sessions = o.GetOnlineSessions();
   if (index < 0 || static_cast<size_t>(index) >= sessions.size()) return 0;
-  Core::PushCopyToScript(L, new KelBroadcast(sessions[static_cast<size_t>(index)]));
+  Core::PushCopyToScript(L, new ("Tandrel_GameScript", __LINE__) KelBroadcast(sessions[static_cast<size_t>(index)]));
   return 1;
 }
 

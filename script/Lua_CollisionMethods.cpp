@@ -30,7 +30,7 @@ bool ToFlag(lua_State* L, int index) {
 }
 
 int PushRectangleCopy(lua_State* L, const KelRect& rectangle) {
-  Core::PushCopyToScript(L, new KelRect(rectangle));
+  Core::PushCopyToScript(L, new ("Lua_CollisionMethods", __LINE__) KelRect(rectangle));
   return 1;
 }
 
@@ -349,7 +349,7 @@ int PushCopyArray(lua_State* L, const std::vector<T>& list) {
   lua_createtable(L, static_cast<int>(list.size()), 0);
   int key = 1;
   for (const T& item : list) {
-    Core::PushCopyToScript(L, new T(item));
+    Core::PushCopyToScript(L, new ("Lua_CollisionMethods", __LINE__) T(item));
     lua_rawseti(L, -2, key++);
   }
   return 1;

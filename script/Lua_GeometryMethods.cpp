@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include "core/Core_Memory.h"
 #include "script/Lua_Conversions.h"
 
 namespace Script {
@@ -43,7 +44,7 @@ int PushFlagAndPoint(lua_State* L, bool flag, const Vector2D& point) {
 
 template <class T>
 void PushNewShape(lua_State* L, const T& shape) {
-  Core::PushCopyToScript(L, new T(shape));
+  Core::PushCopyToScript(L, new ("Lua_GeometryMethods", __LINE__) T(shape));
 }
 
 // Getters and setters of a point-valued field.

@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "core/Core_Memory.h"
 #include "core/Core_Object.h"
 #include "script/Lua_Conversions.h"
 
@@ -61,19 +62,16 @@ int PushObject(lua_State* L, T* object, const char* className) {
 }
 
 int PushMatrix(lua_State* L, const Math::Matrix3x3& m) {
-  lua_getglobal(L, "CreateMatrix");
-  if (!(lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == 0 && lua_istable(L, -1))) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-  }
+  Script::PushConstructedTable(L, "CreateMatrix", "Matrix3x3");
   const struct {
     const char* name;
     float value;
   } fields[] = {{"Ma00", m.m00}, {"Ma01", m.m01}, {"Ma02", m.m02}, {"Ma10", m.m10}, {"Ma11", m.m11},
                 {"Ma12", m.m12}, {"Ma20", m.m20}, {"Ma21", m.m21}, {"Ma22", m.m22}};
   for (const auto& f : fields) {
+    lua_pushstring(L, f.name);
     lua_pushnumber(L, f.value);
-    lua_setfield(L, -2, f.name);
+    lua_rawset(L, -3);
   }
   return 1;
 }
@@ -297,7 +295,7 @@ int BodySetMassProperties(RigidBody& b, lua_State* L) {
 }
 // The script owns the copy it receives.
 int BodyGetMassProperties(RigidBody& b, lua_State* L) {
-  Core::PushCopyToScript(L, new MassProperties(b.GetMassProperties()));
+  Core::PushCopyToScript(L, new ("Lua_PhysicsMethods", __LINE__) MassProperties(b.GetMassProperties()));
   return 1;
 }
 int BodySetVelocity(RigidBody& b, lua_State* L) {
