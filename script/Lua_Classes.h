@@ -79,7 +79,8 @@ int InvokeEntry(const void* method, Core::ScriptHandle& handle, lua_State* state
 template <class T, class Entry>
 void RegisterEntries(lua_State* state, const char* className, const Entry* entries) {
   RegisterClass(state, className);
-  for (const Entry* e = entries; e && e->name; ++e) RegisterMethod(state, className, e->name, &InvokeEntry<T, Entry>, e);
+  for (const Entry* e = entries; e && e->name; ++e)
+    RegisterMethod(state, className, e->name, &InvokeEntry<T, Entry>, e);
 }
 
 }  // namespace Script

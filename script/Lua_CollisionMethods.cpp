@@ -811,20 +811,21 @@ int SetShapeValue(lua_State* L, void* member) {
   if (const Shape* given = ToObject<Shape>(L, 3, Shape::kScriptClassName)) *static_cast<Shape*>(member) = *given;
   return 0;
 }
-// A shape held by pointer (the static shapes): a missing one is made on
-// the first write.
-template <class Shape>
-int GetShapePointer(lua_State* L, void* member) {
-  Shape* shape = *static_cast<Shape**>(member);
+// The shape of a static shape object (its offset is 0: the accessors take
+// the object itself, which is never made just to be measured, since each
+// one takes an id): a missing shape is made on the first write.
+template <class Owner, class Shape, Shape* Owner::*Field>
+int GetStaticShape(lua_State* L, void* object) {
+  Shape* shape = static_cast<Owner*>(object)->*Field;
   if (!shape) return 0;
   shape->PushToScript(L);
   return 1;
 }
-template <class Shape>
-int SetShapePointer(lua_State* L, void* member) {
+template <class Owner, class Shape, Shape* Owner::*Field>
+int SetStaticShape(lua_State* L, void* object) {
   const Shape* given = ToObject<Shape>(L, 3, Shape::kScriptClassName);
   if (!given) return 0;
-  Shape*& shape = *static_cast<Shape**>(member);
+  Shape*& shape = static_cast<Owner*>(object)->*Field;
   if (shape) {
     *shape = *given;
   } else {
@@ -895,12 +896,14 @@ const std::vector<PropertyTable>& BuildPropertyTables() {
       {nullptr, nullptr, nullptr, 0},
   };
   static const Property kStaticCircle[] = {
-      {"circle", SetShapePointer<Circle2D>, GetShapePointer<Circle2D>, MemberOffset(&StaticCollisionCircle::circle)},
+      {"circle", SetStaticShape<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::circle>,
+       GetStaticShape<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::circle>, 0},
       {nullptr, nullptr, nullptr, 0},
   };
+  using StaticSegment = StaticCollisionLineSegment;
   static const Property kStaticSegment[] = {
-      {"lineSegment", SetShapePointer<LineSegment2D>, GetShapePointer<LineSegment2D>,
-       MemberOffset(&StaticCollisionLineSegment::lineSegment)},
+      {"lineSegment", SetStaticShape<StaticSegment, LineSegment2D, &StaticSegment::lineSegment>,
+       GetStaticShape<StaticSegment, LineSegment2D, &StaticSegment::lineSegment>, 0},
       {nullptr, nullptr, nullptr, 0},
   };
   static const std::vector<PropertyTable> tables = {

@@ -582,7 +582,11 @@ int CallObjectFunction(lua_State* caller, LuaScript* target) {
   if (thread == caller) {
     // A script calling itself: the values are on this very stack.
     const int arguments = callerTop > 2 ? callerTop - 2 : 0;
-    lua_checkstack(caller, arguments);
+    if (!lua_checkstack(caller, arguments + results)) {
+      lua_settop(caller, callerTop);
+      LuaScriptAccess::EndCall(target);
+      return 0;
+    }
     for (int i = 3; i <= callerTop; ++i) lua_pushvalue(caller, i);
     if (lua_pcall(caller, arguments, results, 0) == 0) {
       pushed = results;
