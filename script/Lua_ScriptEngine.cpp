@@ -164,6 +164,7 @@ const char kPrelude[] = R"lua(
 function CreatePoint() return { className = "Point2D", X = 0, Y = 0 } end
 function CreateVector() return { className = "Vector2D", X = 0, Y = 0 } end
 function CreateColor() return { className = "Color", R = 0, G = 0, B = 0, A = 1 } end
+function CreateSize() return { className = "Size", Width = 0, Height = 0 } end
 function CreateMatrix() return { className = "Matrix3x3" } end
 function CreateBRECT_C() return { className = "BRECT_C" } end
 function CreateCIR_C() return { className = "CIR_C" } end

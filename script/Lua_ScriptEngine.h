@@ -9,12 +9,13 @@
 //   with the base, string, table and math libraries (no file, OS, package
 //   or debug access; load and loadstring take source text only), defines
 //   the value constructors scripts and engine share ("CreatePoint",
-//   "CreateVector", "CreateColor", "CreateMatrix", the collision-record and
-//   array constructors; a script library may replace them), and registers
-//   every class: the engine's own tables, then those of each library that
-//   called AddClassRegistrar at start-up (the framework; gui and network
-//   likewise). Objects reach scripts as handles (core/Core_ScriptHandle.h)
-//   under their class's metatable (script/Lua_Classes.h).
+//   "CreateVector", "CreateColor", "CreateSize", "CreateMatrix", the
+//   collision-record and array constructors; a script library may replace
+//   them), and registers every class: the engine's own tables, then those
+//   of each library that called AddClassRegistrar at start-up (the
+//   framework; gui and network likewise). Objects reach scripts as handles
+//   (core/Core_ScriptHandle.h) under their class's metatable
+//   (script/Lua_Classes.h).
 // - A LuaScript is one loaded script file: a Lua thread of the master,
 //   kept by a registry reference (luaL_ref, released with luaL_unref), with
 //   private globals that fall back to the shared ones. The first script of
