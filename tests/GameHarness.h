@@ -173,7 +173,10 @@ class Session {
   // Ends the game as the frame loop does (shut-down, then release).
   void End() {
     if (!game_) return;
+    // Let go of every key while the window exists, so that no key stays
+    // down for the next game of the process.
     ReleaseAll();
+    PAL::PumpMessages();
     game_->Shutdown();
     game_.Reset();
     CGameLvl::SetClockForRandom(0);
