@@ -1,10 +1,9 @@
 #include "game/Zorvane_CreditsClass.h"
 
-#include "framework/Tandrel_JukeBox.h"
 #include "game/Zorvane_Helpers.h"
 #include "game/Zorvane_MyGame.h"
+#include "game/Zorvane_Screens.h"
 #include "input/Input_Keys.h"
-#include "input/Internal_Keyboard.h"
 
 namespace {
 const Math::Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
@@ -23,10 +22,7 @@ void CreditsClass::OnStart() {
   fadingIn_ = true;
   fadingOut_ = false;
   GameHelpers::SetColor("Blank", kWhite);
-  if (Tandrel::JukeBox* jukeBox = GetJukeBox()) {
-    jukeBox->SetMusicVolume(GameHelpers::MusicVolume(), 0.0f);
-    jukeBox->PlayTrack(0);
-  }
+  Screens::StartMusic(*this);
 }
 
 void CreditsClass::OnEnd() {}
@@ -56,10 +52,9 @@ void CreditsClass::Update(float dt) {
     GameHelpers::SetOpacity("Blank", opacity);
     return;
   }
-  Input::Keyboard* keyboard = GameHelpers::GetKeyboard();
-  if (keyboard && keyboard->IsTriggered(Input::kKeyEscape)) {
+  if (Screens::AnyTriggered({Input::kKeyEscape})) {
     timer_ = 0.0f;
     fadingOut_ = true;
-    if (Tandrel::JukeBox* jukeBox = GetJukeBox()) jukeBox->StopMusic();
+    Screens::StopMusic(*this);
   }
 }

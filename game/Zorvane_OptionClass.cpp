@@ -8,8 +8,8 @@
 #include "game/Zorvane_Helpers.h"
 #include "game/Zorvane_MyGame.h"
 #include "game/Zorvane_ObjectLookup.h"
+#include "game/Zorvane_Screens.h"
 #include "input/Input_Keys.h"
-#include "input/Internal_Keyboard.h"
 
 namespace {
 
@@ -45,10 +45,7 @@ void OptionClass::OnStart() {
   target_ = 0;
 
   GameHelpers::SetColor("Blank", kWhite);
-  if (Tandrel::JukeBox* jukeBox = GetJukeBox()) {
-    jukeBox->SetMusicVolume(GameHelpers::MusicVolume(), 0.0f);
-    jukeBox->PlayTrack(0);
-  }
+  Screens::StartMusic(*this);
   for (int32_t row = 0; row < kRowCount; ++row) highlights_[row] = kRows[row].highlight;
   ShowSettings();
 }
@@ -117,12 +114,7 @@ void OptionClass::Update(float dt) {
     return;
   }
 
-  Input::Keyboard* keyboard = GameHelpers::GetKeyboard();
-  if (!keyboard) return;
-  auto triggered = [keyboard](int32_t a, int32_t b) { return keyboard->IsTriggered(a) || keyboard->IsTriggered(b); };
-  auto pressed = [keyboard](int32_t a, int32_t b) { return keyboard->IsPressed(a) || keyboard->IsPressed(b); };
-
-  if (triggered(Input::kKeySpace, Input::kKeyReturn)) {
+  if (Screens::AnyTriggered({Input::kKeySpace, Input::kKeyReturn})) {
     if (float* volume = RowVolume(selection_)) {
       *volume = *volume == 0.0f ? 1.0f : 0.0f;
       ApplyVolume(selection_);
@@ -135,25 +127,25 @@ void OptionClass::Update(float dt) {
     }
   }
 
-  if (triggered(Input::kKeyDown, Input::kKeyS) && selection_ < kRowCount - 1) Select(selection_ + 1);
-  if (triggered(Input::kKeyUp, Input::kKeyW) && selection_ > 0) Select(selection_ - 1);
+  if (Screens::AnyTriggered({Input::kKeyDown, Input::kKeyS}) && selection_ < kRowCount - 1) Select(selection_ + 1);
+  if (Screens::AnyTriggered({Input::kKeyUp, Input::kKeyW}) && selection_ > 0) Select(selection_ - 1);
 
   if (float* volume = RowVolume(selection_)) {
     // Each held key makes its own step, clamped after it.
-    if (pressed(Input::kKeyLeft, Input::kKeyA)) {
+    if (Screens::AnyPressed({Input::kKeyLeft, Input::kKeyA})) {
       *volume -= kVolumeStep;
       ApplyVolume(selection_);
     }
-    if (pressed(Input::kKeyRight, Input::kKeyD)) {
+    if (Screens::AnyPressed({Input::kKeyRight, Input::kKeyD})) {
       *volume += kVolumeStep;
       ApplyVolume(selection_);
     }
   }
 
-  if (keyboard->IsTriggered(Input::kKeyEscape)) {
+  if (Screens::AnyTriggered({Input::kKeyEscape})) {
     fadeTimer_ = 0.0f;
     target_ = kMainMenuLevel;
     fadingOut_ = true;
-    if (Tandrel::JukeBox* jukeBox = GetJukeBox()) jukeBox->StopMusic();
+    Screens::StopMusic(*this);
   }
 }

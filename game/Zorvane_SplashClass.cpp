@@ -2,8 +2,8 @@
 
 #include "framework/Tandrel_Game.h"
 #include "game/Zorvane_Helpers.h"
+#include "game/Zorvane_Screens.h"
 #include "input/Input_Keys.h"
-#include "input/Internal_Keyboard.h"
 
 namespace {
 constexpr uint32_t kMainMenuLevel = 1;
@@ -79,9 +79,7 @@ void SplashClass::Update(float dt) {
     fadingOut_ = true;
     timer_ = 0.0f;
   }
-  Input::Keyboard* keyboard = GameHelpers::GetKeyboard();
-  if (keyboard && (keyboard->IsTriggered(Input::kKeyEscape) || keyboard->IsTriggered(Input::kKeySpace) ||
-                   keyboard->IsTriggered(Input::kKeyReturn))) {
+  if (Screens::AnyTriggered({Input::kKeyEscape, Input::kKeySpace, Input::kKeyReturn})) {
     // The fade-out begins in the next frame.
     timer_ = kShowTime;
   }

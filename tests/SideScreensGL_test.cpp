@@ -330,6 +330,8 @@ TEST_F(OptionsTest, EscapeLeavesThroughTheLoadingScreenKeepingTheVolumes) {
   EXPECT_FALSE(game_->randomMode);
   EXPECT_EQ(game_->effectsVolume, 0.0f);
   EXPECT_EQ(game_->musicVolume, 1.0f);
+  session_.Frames(1);
+  EXPECT_EQ(session_.LevelIndex(), kMainMenu);
 }
 
 // ---- Credits ----
@@ -359,6 +361,8 @@ TEST(Credits, EscapeFadesOutToTheMainMenuThroughTheLoadingScreen) {
   EXPECT_GE(frames, 11);
   EXPECT_LE(frames, 13);
   EXPECT_EQ(session.Game()->loadingTarget, kMainMenu);
+  session.Frames(1);
+  EXPECT_EQ(session.LevelIndex(), kMainMenu);
 }
 
 // ---- Cursor sprite ----
