@@ -6,6 +6,7 @@
 #include "engine/Engine_Camera.h"
 #include "engine/Engine_SceneGraph.h"
 #include "renderer/Renderer_ScissorState.h"
+#include "renderer/Renderer_ShadingState.h"
 
 namespace Engine {
 
@@ -18,6 +19,11 @@ const PrimitiveGroup* GroupOf(const RenderItem& item) {
   const Mesh* mesh = item.mesh.Get();
   if (!mesh || item.orderNumber < 0 || item.orderNumber >= mesh->GetPrimitiveGroupCount()) return nullptr;
   return &mesh->GetPrimitiveGroup(item.orderNumber);
+}
+
+// Bottom row (0, 0, 0, 1): points map without a division.
+bool IsAffine(const Math::Matrix4x4& m) {
+  return m.At(3, 0) == 0.0f && m.At(3, 1) == 0.0f && m.At(3, 2) == 0.0f && m.At(3, 3) == 1.0f;
 }
 
 float WorldDepth(const RenderItem& item) {
@@ -244,67 +250,183 @@ void RenderQueue::Render() {
 
 void RenderQueue::DrawItems(std::vector<RenderItem>& items, const std::vector<uint32_t>& order) {
   if (items.empty()) return;
-  Renderer::IRenderer* r = renderer_;
-  const Math::Matrix4x4 savedView = r->GetViewMatrix();
-  const Math::Matrix4x4 identity;
-
-  for (uint32_t index : order) {
-    RenderItem& item = items[index];
-    if (item.eyeSpace) r->SetViewMatrix(identity);
-    if ((item.unitQuad || item.particleBlend) && item.effect) item.effect->SetTexture(1, item.texture.Get());
-
-    Renderer::Effect* effect = item.primitiveType == Renderer::kPrimitiveLines    ? lineEffect_.Get()
-                               : item.primitiveType == Renderer::kPrimitivePoints ? pointEffect_.Get()
-                                                                                  : item.effect.Get();
-    const EffectPass ep = PassOf(effect);
-    // An item without an effect to draw it with is skipped.
-    if (!ep.technique || !ep.pass) {
-      if (item.eyeSpace) r->SetViewMatrix(savedView);
-      continue;
-    }
-
-    r->SetPrimitiveType(item.primitiveType);
-    r->SetTexture(0, effect->PeekTexture(1));
-    if (item.particleBlend) {
-      if (auto* particle = dynamic_cast<Renderer::ParticleEffect*>(effect)) {
-        particle->sourceFactor = item.blendSource;
-        particle->destinationFactor = item.blendDestination;
-        particle->Update();
-      }
-    }
-    ep.technique->SaveStates();
-    ep.pass->Apply();
-
-    if (const Mesh* mesh = item.mesh.Get()) {
-      const bool hasGroup = GroupOf(item) != nullptr;
-      if (mesh->HasVertexBuffer()) {
-        mesh->BindBuffers(r);
-        r->SetCurrentColor(item.color);
-        r->SetWorldMatrix(item.worldMatrix);
-        r->SetTextureMatrix(0, item.textureMatrix);
-        if (hasGroup) mesh->DrawPrimitiveGroupBuffered(r, item.orderNumber);
-        mesh->UnbindBuffers(r);
-      } else {
-        mesh->BindArrays(r);
-        r->SetCurrentColor(item.color);
-        r->SetWorldMatrix(item.worldMatrix);
-        r->SetTextureMatrix(0, item.textureMatrix);
-        if (hasGroup) mesh->DrawPrimitiveGroup(r, item.orderNumber);
-        mesh->UnbindArrays(r);
-      }
+  const Math::Matrix4x4 savedView = renderer_->GetViewMatrix();
+  for (std::size_t k = 0; k < order.size();) {
+    const std::size_t run = batching_ ? RunLength(items, order, k) : 1;
+    if (run >= 2) {
+      DrawBatch(items, order, k, run, savedView);
+      k += run;
     } else {
-      r->SetWorldMatrix(item.worldMatrix);
-      r->SetVertexArray(item.vertexArray);
-      r->SetCurrentColor(item.color);
-      r->Draw(item.vertexCount);
-      r->SetVertexArray(nullptr);
-      r->SetColorArray(nullptr);
+      DrawItem(items[order[k]], savedView);
+      ++k;
     }
-
-    ep.technique->RestoreStates();
-    r->SetTexture(0, nullptr);
-    if (item.eyeSpace) r->SetViewMatrix(savedView);
   }
+}
+
+void RenderQueue::DrawItem(RenderItem& item, const Math::Matrix4x4& savedView) {
+  Renderer::IRenderer* r = renderer_;
+  const Math::Matrix4x4 identity;
+  if (item.eyeSpace) r->SetViewMatrix(identity);
+  if ((item.unitQuad || item.particleBlend) && item.effect) item.effect->SetTexture(1, item.texture.Get());
+
+  Renderer::Effect* effect = item.primitiveType == Renderer::kPrimitiveLines    ? lineEffect_.Get()
+                             : item.primitiveType == Renderer::kPrimitivePoints ? pointEffect_.Get()
+                                                                                : item.effect.Get();
+  const EffectPass ep = PassOf(effect);
+  // An item without an effect to draw it with is skipped.
+  if (!ep.technique || !ep.pass) {
+    if (item.eyeSpace) r->SetViewMatrix(savedView);
+    return;
+  }
+
+  r->SetPrimitiveType(item.primitiveType);
+  r->SetTexture(0, effect->PeekTexture(1));
+  if (item.particleBlend) {
+    if (auto* particle = dynamic_cast<Renderer::ParticleEffect*>(effect)) {
+      particle->sourceFactor = item.blendSource;
+      particle->destinationFactor = item.blendDestination;
+      particle->Update();
+    }
+  }
+  ep.technique->SaveStates();
+  ep.pass->Apply();
+
+  if (const Mesh* mesh = item.mesh.Get()) {
+    const bool hasGroup = GroupOf(item) != nullptr;
+    if (mesh->HasVertexBuffer()) {
+      mesh->BindBuffers(r);
+      r->SetCurrentColor(item.color);
+      r->SetWorldMatrix(item.worldMatrix);
+      r->SetTextureMatrix(0, item.textureMatrix);
+      if (hasGroup) mesh->DrawPrimitiveGroupBuffered(r, item.orderNumber);
+      mesh->UnbindBuffers(r);
+    } else {
+      mesh->BindArrays(r);
+      r->SetCurrentColor(item.color);
+      r->SetWorldMatrix(item.worldMatrix);
+      r->SetTextureMatrix(0, item.textureMatrix);
+      if (hasGroup) mesh->DrawPrimitiveGroup(r, item.orderNumber);
+      mesh->UnbindArrays(r);
+    }
+  } else {
+    r->SetWorldMatrix(item.worldMatrix);
+    r->SetVertexArray(item.vertexArray);
+    r->SetCurrentColor(item.color);
+    r->Draw(item.vertexCount);
+    r->SetVertexArray(nullptr);
+    r->SetColorArray(nullptr);
+  }
+
+  ep.technique->RestoreStates();
+  r->SetTexture(0, nullptr);
+  if (item.eyeSpace) r->SetViewMatrix(savedView);
+}
+
+// ---- Batches of unit quads ----
+
+bool RenderQueue::Batchable(const RenderItem& item) const {
+  // A unit quad drawn through its own effect and the queue's quad, with a
+  // primitive group to draw and matrices whose corners need no division.
+  return item.unitQuad && !item.particleBlend && item.effect && item.mesh.Get() == unitQuad_.Get() &&
+         !unitQuad_->HasVertexBuffer() && item.primitiveType != Renderer::kPrimitiveLines &&
+         item.primitiveType != Renderer::kPrimitivePoints && GroupOf(item) != nullptr &&
+         IsAffine(item.worldMatrix) && IsAffine(item.textureMatrix);
+}
+
+std::size_t RenderQueue::RunLength(const std::vector<RenderItem>& items, const std::vector<uint32_t>& order,
+                                   std::size_t first) const {
+  const RenderItem& head = items[order[first]];
+  if (!Batchable(head)) return 1;
+  std::size_t end = first + 1;
+  while (end < order.size()) {
+    const RenderItem& item = items[order[end]];
+    if (item.effect.Get() != head.effect.Get() || item.texture.Get() != head.texture.Get() ||
+        item.eyeSpace != head.eyeSpace || item.orderNumber != head.orderNumber || !Batchable(item))
+      break;
+    ++end;
+  }
+  return end - first;
+}
+
+void RenderQueue::DrawBatch(std::vector<RenderItem>& items, const std::vector<uint32_t>& order, std::size_t first,
+                            std::size_t count, const Math::Matrix4x4& savedView) {
+  Renderer::IRenderer* r = renderer_;
+  const Math::Matrix4x4 identity;
+  RenderItem& head = items[order[first]];
+  const RenderItem& last = items[order[first + count - 1]];
+  if (head.eyeSpace) r->SetViewMatrix(identity);
+  head.effect->SetTexture(1, head.texture.Get());
+  Renderer::Effect* effect = head.effect.Get();
+  const EffectPass ep = PassOf(effect);
+  if (!ep.technique || !ep.pass) {
+    if (head.eyeSpace) r->SetViewMatrix(savedView);
+    return;
+  }
+  r->SetPrimitiveType(head.primitiveType);
+  r->SetTexture(0, effect->PeekTexture(1));
+  ep.technique->SaveStates();
+  ep.pass->Apply();
+
+  // The quad's corners in the order its primitive group draws them.
+  const Mesh& quad = *unitQuad_;
+  const PrimitiveGroup& group = quad.GetPrimitiveGroup(head.orderNumber);
+  const std::vector<uint32_t>& indices = quad.GetIndices();
+  const std::vector<Math::Vector3D>& corners = quad.GetPositions();
+  const std::vector<TexCoord>& uvs = quad.GetTexCoords();
+  const std::size_t perQuad = static_cast<std::size_t>(group.last - group.first + 1);
+  const std::size_t vertices = perQuad * count;
+  batchPositions_.resize(3 * vertices);
+  batchTexCoords_.resize(2 * vertices);
+  batchColors_.resize(4 * vertices);
+  float* position = batchPositions_.data();
+  float* uv = batchTexCoords_.data();
+  float* colour = batchColors_.data();
+  for (std::size_t k = 0; k < count; ++k) {
+    const RenderItem& item = items[order[first + k]];
+    for (int32_t e = group.first; e <= group.last; ++e) {
+      const uint32_t v = indices[static_cast<std::size_t>(e)];
+      const Math::Vector3D p = Math::TransformPoint3D(item.worldMatrix, corners[v]);
+      *position++ = p.x;
+      *position++ = p.y;
+      *position++ = p.z;
+      const Math::Vector3D t = Math::TransformPoint3D(item.textureMatrix, Math::Vector3D(uvs[v].u, uvs[v].v, 0.0f));
+      *uv++ = t.x;
+      *uv++ = t.y;
+      *colour++ = item.color.R;
+      *colour++ = item.color.G;
+      *colour++ = item.color.B;
+      *colour++ = item.color.A;
+    }
+  }
+
+  // Flat shading takes each triangle's colour from one corner as it is,
+  // as a current colour would be; smooth shading would interpolate the
+  // (equal) corner colours and round some pixels differently.
+  Renderer::ShadingState shading;
+  r->GetShading(shading);
+  Renderer::ShadingState flat = shading;
+  flat.model = Renderer::kShadingFlat;
+  r->SetShading(flat);
+  r->SetWorldMatrix(identity);
+  r->SetTextureMatrix(0, identity);
+  r->SetIndexArray32(nullptr);
+  r->SetNormalArray(nullptr);
+  r->SetSecondaryColorArray(nullptr);
+  r->SetVertexArray(batchPositions_.data());
+  r->SetColorArray(batchColors_.data());
+  r->SetTexCoordArray(0, batchTexCoords_.data());
+  r->SetPrimitiveType(quad.GetPrimitiveType());
+  r->Draw(static_cast<int32_t>(vertices));
+  quad.UnbindArrays(r);
+  r->SetShading(shading);
+  // What the last item drawn alone would have left behind.
+  r->SetCurrentColor(last.color);
+  r->SetWorldMatrix(last.worldMatrix);
+  r->SetTextureMatrix(0, last.textureMatrix);
+
+  ep.technique->RestoreStates();
+  r->SetTexture(0, nullptr);
+  if (head.eyeSpace) r->SetViewMatrix(savedView);
 }
 
 void RenderQueue::DrawPrimitiveList(std::vector<RenderItem>& items, Renderer::Effect* effect, int32_t type) {

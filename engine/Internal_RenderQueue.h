@@ -19,6 +19,21 @@
 // - Drawing follows each item's effect protocol (save the technique's
 //   states, apply pass 0, draw, restore), so no item's states leak into the
 //   next; the state order only makes neighbouring items cheap to switch.
+//
+// Design note: batches. Sprites are many small unit quads, and one draw
+// call with a save, apply and restore of every state around it each costs
+// far more than the quad itself. Consecutive items of a list (in drawing
+// order) that are unit quads and share the effect, the texture and every
+// state (the eye-space flag; no particle blending) are drawn as one run:
+// the states are saved and applied once, each quad's six corners are
+// transformed by its world matrix and its texture coordinates by its
+// texture matrix on the CPU into arrays the queue keeps between frames,
+// with the item's colour at every corner, and the run is one draw with
+// identity world and texture matrices. The quads keep their order within
+// the draw, so blending composes exactly as item by item; lists and passes
+// keep their order. Afterwards the renderer holds what the last item would
+// have left (its matrices and colour, no arrays bound, the states
+// restored). Items whose matrices are not affine are drawn one by one.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -102,6 +117,10 @@ class RenderQueue {
   // Whether the current scene graph is drawing its last viewport (always
   // true without a scene graph).
   static bool IsLastPass();
+  // Batches of unit quads (see the design note); on by default. Off, every
+  // item is drawn on its own (tests compare the two).
+  void SetBatching(bool on) { batching_ = on; }
+  bool GetBatching() const { return batching_; }
 
   const std::vector<RenderItem>& GetOpaqueItems() const { return opaque_; }
   const std::vector<RenderItem>& GetTransparentItems() const { return transparent_; }
@@ -120,6 +139,13 @@ class RenderQueue {
 
  private:
   void DrawItems(std::vector<RenderItem>& items, const std::vector<uint32_t>& order);
+  void DrawItem(RenderItem& item, const Math::Matrix4x4& savedView);
+  // Items order[first ..] that can join the batch item order[first] starts.
+  std::size_t RunLength(const std::vector<RenderItem>& items, const std::vector<uint32_t>& order,
+                        std::size_t first) const;
+  bool Batchable(const RenderItem& item) const;
+  void DrawBatch(std::vector<RenderItem>& items, const std::vector<uint32_t>& order, std::size_t first,
+                 std::size_t count, const Math::Matrix4x4& savedView);
   void DrawPrimitiveList(std::vector<RenderItem>& items, Renderer::Effect* effect, int32_t type);
   // fixedType < 0: each object's own primitive type.
   void DrawScreenObjects(const std::vector<const ScreenObject*>& objects, const Math::Matrix4x4& projection,
@@ -163,6 +189,12 @@ class RenderQueue {
   std::vector<uint32_t> screenOrder_;
   // The pointer list handed to DrawScreenObjects, kept between frames.
   std::vector<const ScreenObject*> objectScratch_;
+  // A batch's vertex arrays, kept between frames: 3 floats of position, 2
+  // of texture coordinates and 4 of colour per vertex.
+  bool batching_ = true;
+  std::vector<float> batchPositions_;
+  std::vector<float> batchTexCoords_;
+  std::vector<float> batchColors_;
 };
 
 }  // namespace Engine

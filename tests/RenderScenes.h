@@ -113,9 +113,9 @@ class RecordingRenderer : public Renderer::IRenderer {
 
   void SetVertexArray(const float* v) override { vertices_ = v; }
   void SetNormalArray(const float*) override {}
-  void SetColorArray(const float*) override {}
+  void SetColorArray(const float* c) override { colors_ = c; }
   void SetSecondaryColorArray(const float*) override {}
-  void SetTexCoordArray(int32_t, const float*) override {}
+  void SetTexCoordArray(int32_t, const float* t) override { texCoords_ = t; }
   void SetIndexArray32(const uint32_t*) override {}
   void SetIndexArray16(const uint16_t*) override {}
   void SetPrimitiveType(int32_t type) override { primitiveType_ = type; }
@@ -161,12 +161,21 @@ class RecordingRenderer : public Renderer::IRenderer {
 
   int32_t colorClears = 0;
   int32_t fullClears = 0;
+  // Of the last batch drawn (see Record).
+  std::vector<float> batchTexCoords;
+  std::vector<float> batchColors;
   const float* GetVertexArray() const { return vertices_; }
 
  private:
   void Record(int32_t count) {
     if (!recording || count <= 0 || !vertices_ || primitiveType_ == Renderer::kPrimitiveNone) return;
     draws.push_back(DrawCall{primitiveType_, count, world_, view_, projection_, color_, textures_[0].Get(), vertices_});
+    // A draw with per-vertex colours is a batch of quads: keep copies of
+    // its texture coordinates and colours (the arrays are reused).
+    if (colors_ && texCoords_) {
+      batchTexCoords.assign(texCoords_, texCoords_ + 2 * count);
+      batchColors.assign(colors_, colors_ + 4 * count);
+    }
   }
 
   Renderer::RendererSettings settings_;
@@ -193,6 +202,8 @@ class RecordingRenderer : public Renderer::IRenderer {
   Math::Color color_;
   Math::Matrix4x4 world_, view_, projection_;
   const float* vertices_ = nullptr;
+  const float* colors_ = nullptr;
+  const float* texCoords_ = nullptr;
   int32_t primitiveType_ = Renderer::kPrimitiveTriangles;
 };
 
@@ -222,6 +233,7 @@ class QuadNode : public Engine::Node {
   }
 
   Math::Color color{1.0f, 1.0f, 1.0f, 1.0f};
+  Math::Matrix4x4 textureMatrix;
   int submitted = 0;  // items handed to the queue so far
 
   void Update(float dt) override {
@@ -242,6 +254,7 @@ class QuadNode : public Engine::Node {
     }
     Engine::RenderItem item;
     item.worldMatrix = world_;
+    item.textureMatrix = textureMatrix;
     item.texture = texture_;
     item.color = color;
     item.screenSpace = hudObject_;

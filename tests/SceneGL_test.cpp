@@ -382,6 +382,75 @@ const uint8_t* PixelAt(const std::vector<uint8_t>& rgb, int x, int yFromTop) {
   return &rgb[static_cast<size_t>((yFromTop * 800 + x) * 3)];
 }
 
+// Sprites drawn as batches give the picture they give drawn one by one:
+// 120 overlapping translucent discs of one texture in many tints, scales,
+// turns, texture cells and depths, with a HUD run on top. The corners are
+// moved on the CPU in a batch and by OpenGL one by one, so an edge pixel
+// may round the other way: at most one step in a channel, and rarely.
+TEST_F(SceneGLTest, BatchesDrawThePictureOfTheItemsOneByOne) {
+  Renderer::IRenderer* r = Gl();
+  std::vector<uint8_t> discs(64 * 32 * 4);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      // Two cells: a soft disc and a hard one.
+      const float dx = (x % 32) - 15.5f, dy = y - 15.5f;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      uint8_t* p = &discs[(y * 64 + x) * 4];
+      p[0] = static_cast<uint8_t>(x < 32 ? 255 : 120);
+      p[1] = static_cast<uint8_t>(4 * y);
+      p[2] = 200;
+      p[3] = static_cast<uint8_t>(x < 32 ? std::clamp(255.0f * (15.0f - d) / 5.0f, 0.0f, 255.0f) : (d < 14 ? 255 : 0));
+    }
+  WritePng(dir_.File("discs.png"), 64, 32, discs);
+  SmartPointer<Renderer::ITexture> texture = Renderer::LoadTexture(dir_.File("discs.png"), true);
+
+  SmartPointer<Engine::SceneGraph> scene(new ("SceneGL_test", __LINE__) Engine::SceneGraph(r));
+  scene->SetViewportCount(1);
+  scene->SetViewportIndex(0);
+  const float distance = 600.0f / (2.0f * std::tan(22.5f * 0.017453292f));
+  auto eye = At(0, 0, distance);
+  SmartPointer<Engine::Camera> camera(new ("SceneGL_test", __LINE__) Engine::Camera(45.0f, 0.1f, 10000.0f));
+  scene->AddChild(eye);
+  eye->AddChild(camera);
+  SmartPointer<Engine::Viewport> viewport(new ("SceneGL_test", __LINE__) Engine::Viewport(0, 0, 800, 600, 0));
+  viewport->SetClearColor(Math::Color(0.05f, 0.1f, 0.1f, 1.0f));
+  std::vector<SmartPointer<RenderScenes::QuadNode>> quads;
+  for (int i = 0; i < 120; ++i) {
+    const bool hud = i >= 110;
+    SmartPointer<Engine::TransformationGroup> g(new ("SceneGL_test", __LINE__) Engine::TransformationGroup());
+    g->SetLocalTransform(Math::TranslationMatrix4x4(std::fmod(i * 137.0f, 700.0f) - 350.0f,
+                                                    std::fmod(i * 91.0f, 500.0f) - 250.0f, (i % 7) * 3.0f - 9.0f) *
+                         Math::RotationZMatrix4x4(i * 11.0f));
+    const float side = 40.0f + (i % 5) * 23.0f;
+    SmartPointer<RenderScenes::QuadNode> q(new ("SceneGL_test", __LINE__)
+                                               RenderScenes::QuadNode(side, side * 0.8f, texture.Get()));
+    q->color = Math::Color(0.3f + (i % 3) * 0.3f, 1.0f - (i % 4) * 0.2f, 0.5f, 0.35f + (i % 5) * 0.15f);
+    q->SetHudObject(hud);
+    q->textureMatrix = Math::TranslationMatrix4x4(i % 2 ? 0.5f : 0.0f, 0.0f, 0.0f) * Math::ScalingMatrix4x4(0.5f, 1, 1);
+    g->AddChild(q);
+    scene->AddChild(g);
+    quads.push_back(q);
+  }
+  scene->UpdateScene(0.016f);
+  std::vector<uint8_t> shots[2];
+  for (int batching = 0; batching < 2; ++batching) {
+    scene->GetRenderQueue().SetBatching(batching != 0);
+    scene->Render(camera.Get(), viewport.Get());
+    shots[batching] = ReadWindow(r);
+  }
+  int differing = 0, worst = 0;
+  for (size_t i = 0; i < shots[0].size(); ++i) {
+    const int d = std::abs(int(shots[0][i]) - int(shots[1][i]));
+    differing += d != 0;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_LT(differing, static_cast<int>(shots[0].size() / 10000)) << "channel values that differ";
+  int submitted = 0;
+  for (const auto& q : quads) submitted += q->submitted;
+  EXPECT_GT(submitted, 150);  // most are in view, twice
+}
+
 TEST_F(SceneGLTest, GoldenSceneThroughCameraAndViewport) {
   Renderer::IRenderer* r = Gl();
 

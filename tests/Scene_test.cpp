@@ -185,20 +185,85 @@ TEST_F(SceneTest, OpaqueItemsAreGroupedByEffectThenMeshThenOrderNumber) {
 }
 
 TEST_F(SceneTest, TransparentItemsAreDrawnBackToFront) {
-  for (float z : {3.0f, -5.0f, 0.0f}) {
+  const float expected[] = {-5.0f, 0.0f, 3.0f};
+  for (bool batching : {false, true}) {
+    SCOPED_TRACE(batching);
+    renderer_->draws.clear();
+    Queue().SetBatching(batching);
+    for (float z : {3.0f, -5.0f, 0.0f}) {
+      RenderItem item;
+      item.unitQuad = 1;
+      item.orderNumber = 0;
+      item.worldMatrix = Math::TranslationMatrix4x4(0.0f, 0.0f, z);
+      Queue().AddItem(item);
+    }
+    Queue().Render();
+    if (batching) {
+      // One draw of the three quads, in world space, back to front.
+      ASSERT_EQ(renderer_->draws.size(), 1u);
+      ASSERT_EQ(renderer_->draws[0].count, 18);
+      for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(renderer_->draws[0].vertices[18 * i + 2], expected[i]);
+    } else {
+      ASSERT_EQ(renderer_->draws.size(), 3u);
+      for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(renderer_->draws[i].world.e[14], expected[i]);
+    }
+    EXPECT_EQ(Queue().GetTransparentItems().size(), 3u);
+    Queue().Clear();
+    EXPECT_TRUE(Queue().GetTransparentItems().empty());
+  }
+}
+
+// Consecutive unit quads that share the effect, the texture and every
+// state are one draw; a change of texture or of the eye-space flag starts
+// a new one, and each quad keeps its own corners, texture cell and colour.
+TEST_F(SceneTest, RunsOfLikeQuadsAreDrawnAsOne) {
+  SmartPointer<Renderer::ITexture> a(new ("Scene_test", __LINE__) RenderScenes::NullTexture());
+  SmartPointer<Renderer::ITexture> b(new ("Scene_test", __LINE__) RenderScenes::NullTexture());
+  struct Quad {
+    float z;
+    Renderer::ITexture* texture;
+    uint8_t eyeSpace;
+  };
+  // Back to front: two of A, one of B, two of A (the second eye-space).
+  const Quad quads[] = {{-4, a.Get(), 0}, {-3, a.Get(), 0}, {-2, b.Get(), 0}, {-1, a.Get(), 0}, {0, a.Get(), 1}};
+  for (const Quad& q : quads) {
     RenderItem item;
     item.unitQuad = 1;
     item.orderNumber = 0;
-    item.worldMatrix = Math::TranslationMatrix4x4(0.0f, 0.0f, z);
+    item.texture = q.texture;
+    item.eyeSpace = q.eyeSpace;
+    item.worldMatrix = Math::TranslationMatrix4x4(10.0f * q.z, 0.0f, q.z) * Math::ScalingMatrix4x4(4.0f, 2.0f, 1.0f);
+    item.textureMatrix = Math::TranslationMatrix4x4(0.5f, 0.25f, 0.0f) * Math::ScalingMatrix4x4(0.5f, 0.25f, 1.0f);
+    item.color = Math::Color(0.1f, 0.2f, 0.3f, -q.z);
     Queue().AddItem(item);
   }
   Queue().Render();
-  ASSERT_EQ(renderer_->draws.size(), 3u);
-  const float expected[] = {-5.0f, 0.0f, 3.0f};
-  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(renderer_->draws[i].world.e[14], expected[i]);
-  EXPECT_EQ(Queue().GetTransparentItems().size(), 3u);
+  const auto& draws = renderer_->draws;
+  ASSERT_EQ(draws.size(), 4u);
+  const int counts[] = {12, 6, 6, 6};
+  const Renderer::ITexture* textures[] = {a.Get(), b.Get(), a.Get(), a.Get()};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(draws[static_cast<size_t>(i)].count, counts[i]) << i;
+    EXPECT_EQ(draws[static_cast<size_t>(i)].texture, textures[i]) << i;
+  }
+  // The batch: identity world matrix, the corners moved on the CPU (the
+  // quad's first corner is (-0.5, -0.5) with texture coordinates (0, 0)).
+  ExpectMatrixNear(draws[0].world, Matrix4x4());
+  for (int q = 0; q < 2; ++q) {
+    const float* corner = draws[0].vertices + 18 * q;
+    EXPECT_FLOAT_EQ(corner[0], 10.0f * quads[q].z - 2.0f);
+    EXPECT_FLOAT_EQ(corner[1], -1.0f);
+    EXPECT_FLOAT_EQ(corner[2], quads[q].z);
+  }
+  EXPECT_EQ(renderer_->batchTexCoords[0], 0.5f);
+  EXPECT_EQ(renderer_->batchTexCoords[1], 0.25f);
+  EXPECT_EQ(renderer_->batchTexCoords[4], 1.0f);  // third corner (1, 1)
+  EXPECT_EQ(renderer_->batchTexCoords[5], 0.5f);
+  EXPECT_EQ(renderer_->batchColors[3], 4.0f);   // first quad's alpha
+  EXPECT_EQ(renderer_->batchColors[27], 3.0f);  // second quad's, at its first corner
+  // The last item drawn alone keeps its own world matrix.
+  EXPECT_FLOAT_EQ(draws[3].world.e[14], 0.0f);
   Queue().Clear();
-  EXPECT_TRUE(Queue().GetTransparentItems().empty());
 }
 
 TEST_F(SceneTest, HudItemsDrawOnceInTheLastViewportWithOnePixelPerUnit) {
@@ -529,7 +594,9 @@ TEST_F(SceneTest, CameraCullsOutsideItemsAndRestoresTheRenderersState) {
 
   int drawn = 0;
   for (const Placement& p : placements) drawn += p.drawn ? 1 : 0;
-  ASSERT_EQ(static_cast<int>(renderer_->draws.size()), drawn);
+  // The quads share everything but their place: one batch.
+  ASSERT_EQ(renderer_->draws.size(), 1u);
+  EXPECT_EQ(renderer_->draws[0].count, 6 * drawn);
   ExpectMatrixNear(renderer_->draws[0].view, Math::TranslationMatrix4x4(0.0f, 0.0f, -500.0f));
   // A 400 × 300 viewport renders with aspect 4:3 whatever the window.
   ExpectMatrixNear(renderer_->draws[0].projection, Math::PerspectiveMatrix4x4(45.0f, 400.0f / 300.0f, 0.1f, 10000.0f));
