@@ -1,5 +1,6 @@
 #include "engine/Engine_RenderingApplication.h"
 
+#include "platform/PAL_Clock.h"
 #include "platform/PAL_ThreadManager.h"
 
 namespace Engine {
@@ -53,11 +54,21 @@ void RenderingApplication::BeginFrame() { frameTimer_.Start(); }
 void RenderingApplication::EndFrame() {
   if (renderer_) renderer_->Present();
 
-  // Busy wait of yields: the period is met to the clock's resolution. A
-  // timer that was never started cannot reach the period, so it does not
-  // hold the frame.
+  // A locked frame lasts no less than the period. The wait is slept away
+  // but for its last moment (as long as the system may wake a sleeper
+  // late), which is yielded, so that the period is met to the clock's
+  // resolution and an idle loop costs next to nothing. A timer that was
+  // never started cannot reach the period, so it does not hold the frame.
   if (frameLock_) {
-    while (frameTimer_.IsRunning() && frameTimer_.GetElapsed() < framePeriod_) Idle();
+    while (frameTimer_.IsRunning()) {
+      const double left = framePeriod_ - frameTimer_.GetElapsed();
+      if (!(left > 0.0)) break;
+      if (left > kWakeMargin) {
+        Rest(left - kWakeMargin);
+      } else {
+        Idle();
+      }
+    }
   }
 
   // A frame shorter than the clock can measure (0 ms) keeps the previous
@@ -68,6 +79,8 @@ void RenderingApplication::EndFrame() {
 }
 
 void RenderingApplication::Idle() { PAL::ThreadManager::Sleep(0, nullptr); }
+
+void RenderingApplication::Rest(double milliseconds) { PAL::SleepFor(milliseconds); }
 
 void RenderingApplication::SetFrameRate(double framesPerSecond) {
   frameRate_ = framesPerSecond;

@@ -32,8 +32,11 @@ class RenderingApplication : public Application {
   void BeginFrame() override;
   // Presents, waits out the period when the lock is on, measures the rate.
   void EndFrame() override;
-  // What the lock's wait does between two clock readings: yield.
+  // What the lock's wait does: sleep through the most of it (Rest), then
+  // yield (Idle) between two clock readings for the last kWakeMargin ms.
+  virtual void Rest(double milliseconds);
   virtual void Idle();
+  static constexpr double kWakeMargin = 0.25;
 
   static RenderingApplication* GetInstance();
 

@@ -6,6 +6,9 @@
 //   thread and keeps no state.
 // - HighResolutionClockAvailable tells whether that clock can be read at
 //   all (a port without one supplies a coarser clock behind the same call).
+// - SleepFor gives the processor away for about that long (fractions of a
+//   millisecond count), resuming after signals; the system may wake the
+//   caller a little late, never early. 0 or less returns at once.
 #pragma once
 
 namespace PAL {
@@ -15,5 +18,7 @@ double MonotonicMilliseconds();
 
 // True when the fine monotonic clock answers (checked once by Core start-up).
 bool HighResolutionClockAvailable();
+
+void SleepFor(double milliseconds);
 
 }  // namespace PAL

@@ -38,7 +38,18 @@ class CountingApp : public Engine::RenderingApplication {
     ++ends;
   }
   void Shutdown() override { ++shutdowns; }
+  void Rest(double milliseconds) override {
+    ++rests;
+    rested += milliseconds;
+    RenderingApplication::Rest(milliseconds);
+  }
+  void Idle() override {
+    ++idles;
+    RenderingApplication::Idle();
+  }
   int begins = 0, ends = 0, shutdowns = 0;
+  int rests = 0, idles = 0;
+  double rested = 0.0;
   bool closeInFirstFrame = false;
 };
 
@@ -93,6 +104,24 @@ TEST_F(AppTest, LockedFrameLastsAtLeastThePeriod) {
     EXPECT_GE(Core::GetTime() - start, 1000.0 / 60.0);
     EXPECT_LE(app_->GetActualFrameRate(), 60.0);
     EXPECT_GT(app_->GetActualFrameRate(), 0.0);
+  }
+}
+
+TEST_F(AppTest, TheLockSleepsThroughItsWaitAndYieldsOnlyAtItsEnd) {
+  app_->SetFrameRate(30.0);
+  app_->SetFrameLock(true);
+  for (int i = 0; i < 3; ++i) {
+    app_->rests = app_->idles = 0;
+    app_->rested = 0.0;
+    const double start = Core::GetTime();
+    app_->BeginFrame();
+    app_->EndFrame();
+    EXPECT_GE(Core::GetTime() - start, 1000.0 / 30.0);
+    // Most of the 33 ms is slept; the yields fill only the last quarter
+    // millisecond (a loop of nothing but yields made tens of thousands).
+    EXPECT_GE(app_->rests, 1);
+    EXPECT_GT(app_->rested, 1000.0 / 30.0 / 2.0);
+    EXPECT_LT(app_->idles, 2000);
   }
 }
 
