@@ -8,9 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "audio/Sound_ALCheck.h"
 #include "core/Core_Memory.h"
+#include "platform/PAL_Files.h"
 
 namespace {
 
@@ -25,6 +27,19 @@ const ALenum kDistanceModels[7] = {
 };
 
 using PAL::ThreadManager;
+
+// A sound file that does not load is said once, with its reason; the
+// caller goes on without the sound.
+int32_t Reported(const Core::String& path, int32_t code) {
+  if (code == kSoundOk) return code;
+  std::string why = GetSoundErrorText(code);
+  if (code == kSoundCannotOpen) {
+    const std::string unreadable = PAL::WhyUnreadable(path.c_str());
+    if (!unreadable.empty()) why += " (" + unreadable + ")";
+  }
+  PAL::ReportUnloadableFile(path.ToStdString(), why + "; it stays silent");
+  return code;
+}
 
 // Process-wide, so that an epoch names one engine's state at one time.
 std::atomic<uint64_t> g_nextReleaseEpoch{1};
@@ -238,7 +253,7 @@ void SoundEngine::DeleteAllSources() {
 
 WaveStream* SoundEngine::LoadSound(const Core::String& path, float fraction) try {
   std::unique_ptr<WaveStream> sound(new ("Sound_Engine", __LINE__) WaveStream());
-  if (sound->LoadAll(path) != kSoundOk) return nullptr;
+  if (Reported(path, sound->LoadAll(path)) != kSoundOk) return nullptr;
   const ALsizei rate = static_cast<ALsizei>(sound->format_.sampleRate);
   bool ok;
   if (fraction == 0.0f) {
@@ -278,7 +293,7 @@ WaveStream* SoundEngine::LoadStream(const Core::String& path, uint32_t threshold
   uint32_t dataSize = 0;
   {
     WaveStream probe;
-    if (probe.Open(path) != kSoundOk) return nullptr;
+    if (Reported(path, probe.Open(path)) != kSoundOk) return nullptr;
     dataSize = probe.dataSize_;
   }
   if (dataSize < threshold) return LoadSound(path, 0.0f);
@@ -289,7 +304,7 @@ WaveStream* SoundEngine::LoadStream(const Core::String& path, uint32_t threshold
 
 WaveStream* SoundEngine::CreateStream(const Core::String& path, float seconds, uint32_t count) try {
   std::unique_ptr<WaveStream> sound(new ("Sound_Engine", __LINE__) WaveStream());
-  if (sound->Open(path) != kSoundOk) return nullptr;
+  if (Reported(path, sound->Open(path)) != kSoundOk) return nullptr;
   const uint32_t buffers = std::max<uint32_t>(count, 2);
   sound->AllocateBufferNames(buffers);
   bool ok = CheckedAL([&] { alGenBuffers(static_cast<ALsizei>(buffers), sound->buffers_); });

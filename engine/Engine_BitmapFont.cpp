@@ -92,9 +92,12 @@ bool BitmapFont::ParseGlyphFile(const uint8_t* data, size_t size, int32_t metric
 }
 
 void BitmapFont::ReadGlyphFile(const Core::String& path) {
-  // A missing file is not reported: the font simply has no metrics.
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
+  if (!f) {
+    PAL::ReportUnloadableFile(path.ToStdString(),
+                              PAL::WhyUnreadable(path.c_str()) + "; the font has no metrics");
+    return;
+  }
   std::vector<uint8_t> bytes;
   bool tooLong = false;
   if (std::fseek(f, 0, SEEK_END) == 0) {

@@ -4,6 +4,7 @@
 
 #include "core/Core_Initializer.h"
 #include "math/Math_BoundingBox.h"
+#include "platform/PAL_Files.h"
 #include "platform/PAL_MessagePump.h"
 
 namespace Engine {
@@ -37,6 +38,8 @@ int Main(const char* commandLine) {
   // first, then the scratch list, then the Core.
   Core::Initializer core;
   MathScratchGuard scratch;
+  // Said at once; the game runs on without it.
+  PAL::CheckResourceFolder(PAL::ResourceFolder(nullptr));
   Core::SmartPointer<Application> application = CreateApplication(commandLine);
   if (!application) {
     std::fprintf(stderr, "The game could not be created\n");

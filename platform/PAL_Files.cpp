@@ -1,9 +1,14 @@
 #include "platform/PAL_Files.h"
 
 #include <dirent.h>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 namespace PAL {
 
@@ -61,6 +66,52 @@ std::string ResourcePath(const char* kind, const std::string& name) {
     return std::string();
   }
   return ResourceFolder(kind) + "/" + name;
+}
+
+std::string WhyUnreadable(const char* path) {
+  if (!path || !*path) return "no file name";
+  struct stat st;
+  if (stat(path, &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return std::strerror(errno);
+  std::fclose(f);
+  return std::string();
+}
+
+void ReportUnloadableFile(const std::string& path, const std::string& reason) {
+  // Loaders run on the main thread and the sound engine's; the set is the
+  // one piece both touch.
+  static std::mutex lock;
+  static std::set<std::string>* reported = new std::set<std::string>();  // lives to the end of the process
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!reported->insert(path).second) return;
+  }
+  std::fprintf(stderr, "Could not load \"%s\": %s\n", path.c_str(), reason.c_str());
+}
+
+bool CheckResourceFolder(const std::string& folder) {
+  struct stat st;
+  const char* problem = nullptr;
+  std::string why;
+  if (stat(folder.c_str(), &st) != 0) {
+    why = std::strerror(errno);
+    problem = "is missing";
+  } else if (!S_ISDIR(st.st_mode)) {
+    problem = "is not a folder";
+  } else if (DIR* dir = opendir(folder.c_str())) {
+    closedir(dir);
+    return true;
+  } else {
+    why = std::strerror(errno);
+    problem = "cannot be read";
+  }
+  std::fprintf(stderr,
+               "The resources folder \"%s\" %s%s%s%s. The game runs on without it: no pictures (grey stand-ins), "
+               "no sound, no level files.\n",
+               folder.c_str(), problem, why.empty() ? "" : " (", why.c_str(), why.empty() ? "" : ")");
+  return false;
 }
 
 const char* GetExecutableName() {

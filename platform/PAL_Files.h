@@ -47,6 +47,22 @@ std::string ResourceFolder(const char* kind);
 // the name is not a plain file name; the refusal is said on stderr.
 std::string ResourcePath(const char* kind, const std::string& name);
 
+// ---- Files that cannot be loaded ----
+// A missing or broken resource is never silent: the loader says which file
+// it could not load and why, once per file for the whole run, and carries
+// on with its stand-in (a grey picture, silence, no metrics).
+
+// Why a file cannot be opened for reading ("No such file or directory",
+// "Permission denied", "it is a folder"), or an empty string when it can.
+std::string WhyUnreadable(const char* path);
+// Says on stderr `Could not load "<path>": <reason>`, the first time only
+// for each path. Thread-safe.
+void ReportUnloadableFile(const std::string& path, const std::string& reason);
+// Says on stderr when `folder` (the Resources folder at start) is missing or
+// cannot be read, and that the program runs on without it. True when it is
+// a readable folder.
+bool CheckResourceFolder(const std::string& folder);
+
 }  // namespace PAL
 
 namespace PAL {

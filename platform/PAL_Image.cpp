@@ -3,6 +3,8 @@
 // allocates for it; only the three formats the engine names are decoded.
 #include "platform/PAL_Image.h"
 
+#include "platform/PAL_Files.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -108,7 +110,16 @@ const char* TypeName(Format format) {
   }
 }
 
+std::string g_imageError;
+
+bool Fail(const std::string& reason) {
+  g_imageError = reason;
+  return false;
+}
+
 }  // namespace
+
+const std::string& GetImageError() { return g_imageError; }
 
 bool IsImageSizeAllowed(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
@@ -117,26 +128,33 @@ bool IsImageSizeAllowed(int64_t width, int64_t height) {
 
 bool DecodeImage(const char* path, DecodedImage& image) {
   image = DecodedImage();
-  if (!path || !*path) return false;
+  g_imageError.clear();
+  if (!path || !*path) return Fail("no file name");
 
   Format format = Format::kUnknown;
   {
+    const std::string unreadable = WhyUnreadable(path);
+    if (!unreadable.empty()) return Fail(unreadable);
     ScopedFile file(path);
-    if (!file.Get()) return false;
+    if (!file.Get()) return Fail(WhyUnreadable(path));
     int64_t w = 0, h = 0;
     format = ReadHeader(file.Get(), &w, &h);
-    if (format == Format::kUnknown || !IsImageSizeAllowed(w, h)) return false;
+    if (format == Format::kUnknown) return Fail("not a PNG, BMP or JPG picture");
+    if (!IsImageSizeAllowed(w, h)) {
+      return Fail("its size (" + std::to_string(w) + " x " + std::to_string(h) + ") is beyond the decoder's limits");
+    }
   }
 
   SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-  if (!rw) return false;
+  if (!rw) return Fail(std::string("cannot be opened (") + SDL_GetError() + ")");
   SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, TypeName(format));
-  if (!decoded) return false;
+  if (!decoded) return Fail(std::string("a damaged ") + TypeName(format) + " picture (" + IMG_GetError() + ")");
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(decoded);
-  if (!rgba) return false;
+  if (!rgba) return Fail(std::string("cannot be converted (") + SDL_GetError() + ")");
 
   bool ok = IsImageSizeAllowed(rgba->w, rgba->h);
+  if (!ok) g_imageError = "its decoded size is beyond the decoder's limits";
   if (ok && SDL_MUSTLOCK(rgba)) ok = SDL_LockSurface(rgba) == 0;
   if (ok) {
     const size_t row = static_cast<size_t>(rgba->w) * 4u;
@@ -150,6 +168,7 @@ bool DecodeImage(const char* path, DecodedImage& image) {
     if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
   }
   SDL_FreeSurface(rgba);
+  if (!ok && g_imageError.empty()) g_imageError = "its pixels cannot be read";
   return ok;
 }
 

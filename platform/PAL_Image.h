@@ -12,6 +12,7 @@
 // - Main thread only; nothing needs starting or stopping by the caller.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace PAL {
@@ -26,6 +27,10 @@ struct DecodedImage {
 };
 
 bool DecodeImage(const char* path, DecodedImage& image);
+// Why the last DecodeImage that failed did (the file cannot be opened and
+// why, not one of the three formats, a size beyond the limits, or the
+// decoder's own complaint); empty after a success.
+const std::string& GetImageError();
 
 // Whether a width and height lie within the decoder's limits (both > 0).
 bool IsImageSizeAllowed(int64_t width, int64_t height);

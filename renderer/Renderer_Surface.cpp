@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/Core_String.h"
+#include "platform/PAL_Files.h"
 
 namespace Renderer {
 
@@ -21,7 +22,13 @@ int32_t ReadLittleEndian32(const uint8_t* p) {
 
 Surface::Surface(const std::string& fileName) {
   if (LoadImage(fileName)) return;
+  std::string why = IsImageFileName(fileName) ? PAL::GetImageError() : std::string();
   if (!fileName.empty() && ReadRawFile(fileName)) return;
+  if (!fileName.empty()) {
+    if (why.empty()) why = PAL::WhyUnreadable(fileName.c_str());
+    if (why.empty()) why = "not a picture nor a raw surface file";
+    PAL::ReportUnloadableFile(fileName, why + "; a grey stand-in is shown");
+  }
   MakePlaceholder();
 }
 

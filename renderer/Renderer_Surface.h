@@ -24,7 +24,8 @@ class Surface : public Core::Object {
   static constexpr int32_t kRawHeaderSize = 16;
 
   // Decodes the file, else reads it as a raw surface file, else (empty
-  // name, missing file, bad bytes) makes the placeholder.
+  // name, missing file, bad bytes) makes the placeholder; a file that was
+  // named but could not be read is said on stderr, once.
   explicit Surface(const std::string& fileName);
   // width × height transparent black pixels; pitch 4 × width. Negative
   // sizes count as 0.

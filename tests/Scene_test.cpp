@@ -910,6 +910,43 @@ TEST(SceneSurfaces, OnlyImageNamesAreDecodedAndBadImagesGiveThePlaceholder) {
   }
 }
 
+// How often stderr names `path` in what was said.
+size_t Mentions(const std::string& said, const std::string& path) {
+  size_t count = 0;
+  for (size_t at = said.find("\"" + path + "\""); at != std::string::npos; at = said.find("\"" + path + "\"", at + 1))
+    ++count;
+  return count;
+}
+
+TEST(SceneSurfaces, APictureThatCannotBeLoadedIsNamedOnceWithItsReason) {
+  TempDir dir("zv_scene_");
+  std::vector<uint8_t> px(4 * 4 * 4, 255);
+  WritePng(dir.File("good.png"), 4, 4, px);
+  WriteBytes(dir.File("garbage.png"), std::vector<uint8_t>(300, 0x42));
+  std::filesystem::create_directory(dir.File("folder.png"));
+  struct Case {
+    std::string file;
+    const char* reason;
+  };
+  const Case cases[] = {{dir.File("missing.png"), "No such file or directory"},
+                        {dir.File("garbage.png"), "not a PNG, BMP or JPG picture"},
+                        {dir.File("folder.png"), "it is a folder"},
+                        {dir.File("missing.raw"), "No such file or directory"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(IsPlaceholder(Renderer::Surface(c.file)));
+    EXPECT_TRUE(IsPlaceholder(Renderer::Surface(c.file)));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Mentions(said, c.file), 1u) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Renderer::Surface(dir.File("good.png")).GetWidth(), 4);
+  EXPECT_TRUE(IsPlaceholder(Renderer::Surface(std::string())));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a good file and no file at all say nothing";
+}
+
 TEST(SceneSurfaces, ResamplingKeepsFlatColoursAndIgnoresTransparentColour) {
   PAL::DecodedImage flat;
   flat.width = 6;

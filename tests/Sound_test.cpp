@@ -682,6 +682,30 @@ TEST(SoundFiles, MalformedFilesAreRefusedCleanly) {
   }
 }
 
+TEST(SoundFiles, ASoundThatCannotBeLoadedIsNamedOnceWithItsReason) {
+  SoundEngine engine;
+  const std::string garbage = TempPath("said-garbage.wav");
+  WriteFile(garbage, Bytes(100, 0x33));
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  for (const Case& c : {Case{TempPath("said-missing.wav"), "cannot be opened (No such file or directory)"},
+                        Case{garbage, "not a usable sound file"}}) {
+    SCOPED_TRACE(c.path);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(engine.LoadSound(c.path, 0.0f), nullptr);
+    EXPECT_EQ(engine.LoadStream(c.path, 0), nullptr);
+    EXPECT_EQ(engine.CreateStream(c.path, 0.5f, 2), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string quoted = "\"" + c.path + "\"";
+    size_t count = 0;
+    for (size_t at = said.find(quoted); at != std::string::npos; at = said.find(quoted, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+  }
+}
+
 TEST(SoundFiles, TypeComesFromTheLastThreeCharacters) {
   SoundEngine engine;
   const Bytes wav = SimpleWav(Pcm(1, 44100, 16));

@@ -764,6 +764,21 @@ TEST_F(FontTest, AGlyphFileOfAnyOtherLengthGivesNoMetrics) {
   EXPECT_EQ(Font(good)->GetMetric(8), 0);
 }
 
+TEST_F(FontTest, AFontWhoseFilesAreMissingNamesThemOnce) {
+  const std::string base = dir_.File("Absent");
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    Engine::BitmapFont font{Core::String(base.c_str())};
+    EXPECT_FALSE(font.HasMetrics());
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  for (const std::string& file : {base + ".png", base + ".fbf"}) {
+    const std::string quoted = "\"" + file + "\": No such file or directory";
+    EXPECT_NE(said.find(quoted), std::string::npos) << said;
+    EXPECT_EQ(said.find(quoted), said.rfind(quoted)) << "said once: " << said;
+  }
+}
+
 // ---- Contact builder ----
 
 // A game object whose collision handle and body id the test sets.

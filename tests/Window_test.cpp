@@ -133,6 +133,36 @@ TEST_F(FolderTest, PathsLongerThanTheOldLimitWork) {
 
 }  // namespace
 
+TEST(ResourcePathTest, AMissingResourcesFolderIsSaidAtStart) {
+  char folder[] = "/tmp/zv_resources_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string base = folder;
+  const std::string file = base + "/plain-file";
+  std::fclose(std::fopen(file.c_str(), "w"));
+  struct Case {
+    std::string folder;
+    bool present;
+    const char* said;
+  };
+  for (const Case& c : {Case{base, true, ""}, Case{base + "/Resources", false, "is missing (No such file or directory)"},
+                        Case{file, false, "is not a folder"}}) {
+    SCOPED_TRACE(c.folder);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PAL::CheckResourceFolder(c.folder), c.present);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.present) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find("\"" + c.folder + "\" " + c.said), std::string::npos) << said;
+      EXPECT_NE(said.find("runs on without it"), std::string::npos) << said;
+    }
+  }
+  // The game's own folder is there in every test run.
+  EXPECT_TRUE(PAL::CheckResourceFolder(PAL::ResourceFolder(nullptr)));
+  std::remove(file.c_str());
+  rmdir(folder);
+}
+
 TEST(ResourcePathTest, OnlyPlainFileNamesJoinTheResourcesFolder) {
   const std::string base = std::string(PAL::GetExecutableDirectory()) + "/Resources";
   EXPECT_EQ(PAL::ResourceFolder("Sounds"), base + "/Sounds");
