@@ -4,6 +4,7 @@ find_package(SDL2_image REQUIRED CONFIG)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 find_package(OpenAL REQUIRED)
 find_package(Threads REQUIRED)
+find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LUA51  REQUIRED IMPORTED_TARGET lua5.1)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
@@ -11,4 +12,4 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis og
 add_library(zv_deps INTERFACE)
 target_link_libraries(zv_deps INTERFACE
   SDL2::SDL2 SDL2_image::SDL2_image OpenGL::GL OpenGL::GLU OpenAL::OpenAL
-  PkgConfig::LUA51 PkgConfig::VORBIS Threads::Threads ${CMAKE_DL_LIBS})
+  PkgConfig::LUA51 PkgConfig::VORBIS X11::X11 Threads::Threads ${CMAKE_DL_LIBS})
