@@ -1,8 +1,14 @@
 #include "platform/PAL_Video.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 namespace PAL {
 
@@ -36,5 +42,18 @@ void QuitVideo() {
 }
 
 int VideoUserCount() { return g_videoUsers; }
+
+void ForgetWindowClass(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!window) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XDeleteProperty(info.info.x11.display, info.info.x11.window, XA_WM_CLASS);
+  XSync(info.info.x11.display, False);  // done before anyone looks
+#else
+  (void)window;
+#endif
+}
 
 }  // namespace PAL

@@ -7,7 +7,12 @@
 //   goes through the window's close callback and its veto.
 // - Every successful InitVideo is matched by one QuitVideo; the subsystem
 //   stops when the count returns to 0.
+// - The class is the system's for every window it makes; a window that is
+//   not the game's (the renderer's start-up probe) has it taken away with
+//   ForgetWindowClass, so that nothing looking the class up finds it.
 #pragma once
+
+struct SDL_Window;
 
 namespace PAL {
 
@@ -19,5 +24,8 @@ extern const char* const kWindowClassName;
 bool InitVideo();
 void QuitVideo();
 int VideoUserCount();
+
+// Removes the window's X11 class (nothing where the window system has none).
+void ForgetWindowClass(SDL_Window* window);
 
 }  // namespace PAL

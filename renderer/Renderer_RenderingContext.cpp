@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/PAL_ErrorCheck.h"
+#include "platform/PAL_Video.h"
 #include "platform/PAL_Window.h"
 #include "renderer/Renderer_EntryPoints.h"
 
@@ -147,6 +148,9 @@ DummyRenderContext::DummyRenderContext(const PixelFormatRecord& request) {
   window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 100, 100,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window_) return;
+  // The probe is not the game's window: whatever looks the class up must
+  // find the game alone.
+  PAL::ForgetWindowClass(window_);
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) return;
   PAL::SetErrorContext("wglMakeCurrent", "Renderer::DummyRenderContext::DummyRenderContext",

@@ -12,13 +12,19 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/Core_Initializer.h"
 #include "platform/PAL_MessagePump.h"
+#include "platform/PAL_Video.h"
 #include "platform/PAL_Window.h"
 #include "renderer/Renderer_AdapterInformation.h"
 #include "renderer/Renderer_IRenderer.h"
+#include "renderer/Renderer_RenderingContext.h"
 #include "tests/X11Display.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -115,6 +121,65 @@ TEST(RendererX11GL, WithoutAWindowManagerFullscreenIsRefused) {
   const std::string display = StartXvfb(server, kScreenWidth, kScreenHeight);
   ASSERT_FALSE(display.empty()) << "Xvfb did not report a display";
   const Verdict verdict = RunOnDisplay(display, RefusedOnTheDisplay);
+  ASSERT_FALSE(verdict.hung);
+  EXPECT_TRUE(verdict.Passed()) << "child status " << verdict.status << ": " << verdict.problems;
+}
+
+// The windows of the display whose X11 class is the game's, counted by a
+// connection of its own (as a window manager or xdotool would look).
+int CountGameClassWindows() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return -1;
+  int count = 0;
+  std::vector<::Window> pending{DefaultRootWindow(display)};
+  while (!pending.empty()) {
+    const ::Window w = pending.back();
+    pending.pop_back();
+    XClassHint hint{};
+    if (XGetClassHint(display, w, &hint)) {
+      if (hint.res_class && std::string(hint.res_class) == PAL::kWindowClassName) ++count;
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(display, w, &root, &parent, &children, &n)) {
+      pending.insert(pending.end(), children, children + n);
+      if (children) XFree(children);
+    }
+  }
+  XCloseDisplay(display);
+  return count;
+}
+
+std::string OnlyTheGameWindowHasTheGameClass() {
+  Core::Initializer core;
+  if (!PAL::InitVideo()) return "no video";
+  std::ostringstream out;
+  {
+    Renderer::PixelFormatRecord request;
+    request.depthBits = 24;
+    Renderer::DummyRenderContext probe(request);
+    if (!probe.IsValid()) out << "no probe context; ";
+    const int probes = CountGameClassWindows();
+    if (probes != 0) out << "while the probe exists " << probes << " window(s) have the game's class; ";
+  }
+  {
+    PAL::Window window(kWidth, kHeight);
+    const int games = CountGameClassWindows();
+    if (games != 1) out << "with the game window " << games << " window(s) have the game's class; ";
+  }
+  PAL::QuitVideo();
+  return out.str();
+}
+
+TEST(RendererX11GL, TheStartUpProbeHasNoClassOfTheGames) {
+  using namespace X11Display;
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+  Child server;
+  const std::string display = StartXvfb(server, kScreenWidth, kScreenHeight);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not report a display";
+  const Verdict verdict = RunOnDisplay(display, OnlyTheGameWindowHasTheGameClass);
   ASSERT_FALSE(verdict.hung);
   EXPECT_TRUE(verdict.Passed()) << "child status " << verdict.status << ": " << verdict.problems;
 }
