@@ -100,6 +100,7 @@ void RegisterScriptClasses(lua_State* state) {
     for (const ScriptMethod& method : table->GetMethods())
       Script::RegisterMethod(state, table->GetClassName(), method.name, &InvokeFrameworkMethod, &method);
   }
+  RegisterNetworkScriptClasses(state);
 }
 
 const bool s_registered = (RegisterFrameworkClasses(), true);

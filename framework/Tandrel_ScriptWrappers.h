@@ -204,6 +204,9 @@ std::vector<ScriptMethod> GetKelPlayerScriptMethods();
 std::vector<ScriptMethod> GetKelGroupScriptMethods();
 std::vector<ScriptMethod> GetSoundScriptMethods();
 std::vector<ScriptMethod> GetJukeBoxScriptMethods();
+// The pair tables of the network object ("KelNet") and of a heard session
+// ("KelBroadcast"), plain classes outside the tables above.
+void RegisterNetworkScriptClasses(lua_State* state);
 
 // The game-object list without the named entries (the subclasses' tables
 // start from it).

@@ -453,8 +453,9 @@ bool KelNet::CreateGroup(KelGroup* group) {
   return true;
 }
 
+// "All_Players" belongs to the session and is never destroyed.
 bool KelNet::DestroyGroup(KelGroup* group) {
-  if (!localPlayer_ || !group) return false;
+  if (!localPlayer_ || !group || group == allPlayers_.Get()) return false;
   Core::SmartPointer<KelGroup> hold(group);
   auto drop = [&] {
     groups_.erase(std::remove_if(groups_.begin(), groups_.end(),
@@ -937,7 +938,10 @@ void KelNet::OnDestroyGroup(NetPayloadReader& r, const Kel_Address& peer) {
   KelPlayer* sender = SenderOf(r, peer);
   int32_t groupId = 0;
   if (!sender || !r.ReadInt32(groupId)) return;
-  if (KelGroup* group = FindGroupByID(groupId, sender)) DestroyGroup(group);
+  // Only the group's owner destroys it: the host's own groups are not a
+  // client's to take away.
+  KelGroup* group = FindGroupByID(groupId, sender);
+  if (group && group->GetOwner() == sender) DestroyGroup(group);
 }
 
 void KelNet::OnText(NetPayloadReader& r, const Kel_Address& peer, bool relay) {

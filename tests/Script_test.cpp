@@ -33,6 +33,7 @@
 #include "math/Math_Line2D.h"
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Ray2D.h"
+#include "network/Tandrel_Network.h"
 #include "physics/Physics_Force.h"
 #include "physics/Physics_RigidBody.h"
 #include "platform/PAL_MessagePump.h"
@@ -250,6 +251,10 @@ struct Fixtures {
   Math::Line2D line;
   SmartPointer<Input::Keyboard> keyboard = Input::CreateRemoteKeyboard();
   SmartPointer<Input::Mouse> mouse = Input::CreateRemoteMouse();
+  Tandrel::KelNet net;
+  Tandrel::KelBroadcast session{Core::String("zv")};
+  SmartPointer<Tandrel::KelPlayer> player = new ("Script_test", __LINE__) Tandrel::KelPlayer("p", 3, true, false);
+  SmartPointer<Tandrel::KelGroup> group = new ("Script_test", __LINE__) Tandrel::KelGroup("g", nullptr);
 };
 
 // A registered class made by its name.
@@ -338,6 +343,11 @@ TEST_F(ScriptEngineTest, EveryClassTableIsReachedByItsClassNameAndRunsFromAScrip
       {"KelRect", push(&f.rect), "obj.left = -2 return obj.left + obj.top", "-1"},
       {"MassProperties", push(&f.mass), "obj:SetMass(5) return obj:GetMass()", "5"},
       {"Forces", push(&f.forces), "return obj:GetBody()", "nil"},
+      // The network layer.
+      {"KelNet", push(&f.net), "return obj:GetBroadcastTimeOut() .. obj:GetSessionPlayersNumber()", "0.50"},
+      {"KelBroadcast", push(&f.session), "return obj:GetNetworkID() .. obj:GetSessionMaxPlayers()", "zv0"},
+      {"KelPlayer", push(f.player.Get()), "return obj:GetName() .. obj:GetID()", "p3"},
+      {"KelGroup", push(f.group.Get()), "return obj:GetName() .. obj:GetSize()", "g0"},
   };
   std::set<std::string> covered;
   for (const ClassCase& c : cases) {
