@@ -113,6 +113,7 @@ constexpr int32_t kDispatchIdleMs = 3;
 constexpr int32_t kSendRate = 60;
 constexpr uint16_t kDiscoveryPort = 3000;
 
+// No result: scripts ask IsNetworkGame and GetOnlineSessionsCount.
 int NetworkStart(Game& o, lua_State* L) {
   KelNet* net = o.GetNetworkEngine();
   Core::String networkId;
@@ -121,7 +122,7 @@ int NetworkStart(Game& o, lua_State* L) {
   const bool started = net->Start(false, &Game::OnNetworkEvent, Core::String(), Core::String(), kDispatchBudgetMs,
                                   kDispatchIdleMs, kSendRate, kDiscoveryPort, 0);
   if (started) net->SetNetworkID(networkId);
-  return Results::Bool(L, started);
+  return 0;
 }
 
 int HostNetworkGame(Game& o, lua_State* L) {

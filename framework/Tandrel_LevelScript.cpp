@@ -11,6 +11,7 @@
 #include "framework/Tandrel_SpriteAnimation.h"
 #include "framework/Tandrel_Viewport.h"
 #include "network/Tandrel_Network.h"
+#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -149,10 +150,13 @@ int AddCollisionData(Layer& o, lua_State* L) {
   return 0;
 }
 
+// A script names a collision file of the game's collision folder by its
+// plain file name; anything else reads nothing.
 int ReadStaticCollision(Layer& o, lua_State* L) {
-  Core::String path;
-  if (!Args::String(L, 1, path)) return 0;
-  o.ReadInformation_StaticCollision(path);
+  Core::String name;
+  if (!Args::String(L, 1, name)) return 0;
+  const std::string path = PAL::ResourcePath("Layers Collisions", name.ToStdString());
+  if (!path.empty()) o.ReadInformation_StaticCollision(Core::String(path));
   return 0;
 }
 

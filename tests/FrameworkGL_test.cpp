@@ -40,6 +40,7 @@
 #include "input/Internal_Mouse.h"
 #include "network/Tandrel_Network.h"
 #include "physics/Physics_Engine.h"
+#include "platform/PAL_Files.h"
 #include "platform/PAL_MessagePump.h"
 #include "tests/CollisionScenes.h"
 
@@ -724,10 +725,27 @@ TEST_F(GameScriptTest, LayerMethodsAddStaticShapesAndPushTheCollisionLayer) {
 
   ASSERT_EQ(Call("Layer", "GetLayerCollision", *layer_), 1);
   EXPECT_EQ(*static_cast<void**>(lua_touserdata(L, 1)), CollisionLayer());
+
   // The partition display is the collision display under another name.
   Call("Layer", "SetVisibleLayerPartition", *layer_, "true");
   EXPECT_TRUE(layer_->GetVisibleCollisionData());
   EXPECT_EQ(layer_->GetPendingAdditionsCount(), 2);
+
+  // A script names a collision file by its plain name, in the game's
+  // folder of collision files; a path reads nothing.
+  const char* oneSegment = "LineSegments 1\n0,0,1,1,0,1\nCircles 0\n";
+  const std::string outside = Write("outside.txt", oneSegment);
+  ::testing::internal::CaptureStderr();
+  Call("Layer", "ReadInformation_StaticCollision", *layer_, ("'" + outside + "'").c_str());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("not a plain file name"), std::string::npos);
+  EXPECT_EQ(Segments(), 1);
+  const std::string name = "zvtest_" + std::to_string(::getpid()) + ".txt";
+  const std::string inside = PAL::ResourcePath("Layers Collisions", name);
+  std::filesystem::create_directories(std::filesystem::path(inside).parent_path());
+  std::ofstream(inside) << oneSegment;
+  Call("Layer", "ReadInformation_StaticCollision", *layer_, ("'" + name + "'").c_str());
+  std::filesystem::remove(inside);
+  EXPECT_EQ(Segments(), 2);
 }
 
 // ---- The program's game ----
