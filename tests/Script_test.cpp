@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "collision/Collision_Engine.h"
+#include "collision/Collision_TileMap.h"
 #include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "framework/Tandrel_Game.h"
@@ -384,6 +385,29 @@ TEST_F(ScriptEngineTest, EveryClassTableIsReachedByItsClassNameAndRunsFromAScrip
     }
   }
   lua_settop(L, 0);
+}
+
+TEST_F(ScriptEngineTest, TileMapReadsItsFileByPlainFileName) {
+  const std::string dir = ZvTest::ExecutableDir() + "/Resources/Layers Collisions";
+  fs::create_directories(dir);
+  const std::string name = Tag() + "map.txt";
+  std::ofstream(dir + "/" + name) << "Cx:3\nCy:2\nSize:16\nTilesNumber:1\n\nTile 0\nSize:1\nDurations: 1\n"
+                                     "ImagesIndex: 4\nIds:7\n\nCellsNumber:1\n(2,1,0)\n";
+  files_.push_back(dir + "/" + name);
+  Collision2D::TileMap map;
+  SetGlobal("map", [&] { map.PushToScript(L); });
+  // A folder or an absolute path is refused aloud and reads nothing.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Eval("return map:ReadInformation('../Layers Collisions/" + name + "')"), "false");
+  EXPECT_EQ(Eval("return map:ReadInformation('" + dir + "/" + name + "')"), "false");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("not a plain file name"), std::string::npos);
+  EXPECT_EQ(map.columns, 0);
+
+  EXPECT_EQ(Eval("return map:ReadInformation('" + name + "')"), "true");
+  EXPECT_EQ(Eval("return map:NumberOfColumns() .. map:NumberOfRows() .. map:Width()"), "3248");
+  EXPECT_EQ(Eval("local c = map:GetCell(2, 1) return c:Id() .. c:MyImage() .. tostring(c.isUsed)"), "74true");
+  EXPECT_EQ(Eval("return map:GetCell(0, 0):Id()"), "255");
+  EXPECT_EQ(Eval("return select('#', map:GetCell(3, 0))"), "0");
 }
 
 // ---- Sound objects and the jukebox ----
