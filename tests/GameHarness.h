@@ -106,8 +106,11 @@ class Session {
   // and one frame (the keyboard's first reading, a switch the start asked
   // for). The score files are read from the session's folder, which a
   // test may fill first.
-  void Start(uint32_t startingLevel = MyGame::kSplashLevel) {
-    Core::SmartPointer<MyLevelFactory> factory(new ("GameHarness", __LINE__) MyLevelFactory());
+  // A test may hand its own factory (small levels of its own); the game's
+  // MyLevelFactory otherwise.
+  void Start(uint32_t startingLevel = MyGame::kSplashLevel, Tandrel::LevelFactory* levels = nullptr) {
+    Core::SmartPointer<Tandrel::LevelFactory> factory(levels);
+    if (!factory) factory = new ("GameHarness", __LINE__) MyLevelFactory();
     game_ = new ("GameHarness", __LINE__) TestGame(factory.Get(), startingLevel);
     game_->SetScoreFolder(scores_.Path());
     // Leftovers of an earlier game in this process (a posted quit, keys).
