@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "game/Zorvane_CursorClass.h"
 #include "game/Zorvane_LevelFiles.h"
 #include "game/Zorvane_ScoreFile.h"
+#include "platform/PAL_Files.h"
 
 namespace {
 
@@ -399,6 +402,93 @@ TEST(PlatformTypeFile, ARecordsTypeIsCheckedWhereItIsUsed) {
   EXPECT_EQ(LevelFiles::PlatformTypeFor(types, 3), &types[0]);
   EXPECT_EQ(LevelFiles::PlatformTypeFor(types, -1), &types[0]);
   EXPECT_EQ(LevelFiles::PlatformTypeFor(PlatformTypes(), 0), nullptr);
+}
+
+// ---- The shipped data files ----
+
+// Lines of a text that begin with `word` and a space.
+int32_t LinesStartingWith(const std::string& text, const std::string& word) {
+  int32_t count = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text.compare(at, word.size() + 1, word + " ") == 0) ++count;
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return count;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every level and tutorial stage, as the build copies them beside the
+// program: each reads cleanly (every line a record, none repeated by a
+// final line break, no comment word taken for an entry), starts the ring,
+// ends on a final platform of its style, names types that exist and has at
+// most three stars. Every type's landing points lie on its picture.
+TEST(ShippedFiles, LevelsAndTutorialStagesHoldWhatTheGameNeeds) {
+  PlatformTypes types;
+  ASSERT_TRUE(LevelFiles::ReadPlatformTypes(PAL::ResourcePath("Platforms", "Platforms.txt"), types));
+  // Types 0 and 1 are the random modes' rotating and sliding ones.
+  ASSERT_GE(types.size(), 2u);
+  EXPECT_EQ(types[0].animation % 2, 0);
+  EXPECT_EQ(types[1].animation % 2, 1);
+  for (size_t t = 0; t < types.size(); ++t) {
+    SCOPED_TRACE(testing::Message() << "platform type " << t);
+    const PlatformType& type = types[t];
+    ASSERT_GE(type.animation, CPlatform::kLinedPlat);
+    ASSERT_LE(type.animation, CPlatform::kFinalSquare);
+    EXPECT_FALSE(type.collisionPoints.empty());
+    // Round pictures are 512 across with a rim of radius 240; square ones
+    // 600 across with an edge at 285.
+    const bool square = type.animation % 2 == 1;
+    for (const Math::Vector2D& p : type.collisionPoints) {
+      if (square) {
+        EXPECT_LE(std::max(std::fabs(p.x), std::fabs(p.y)), 285.0f) << p.x << "," << p.y;
+      } else {
+        EXPECT_LE(p.Length(), 240.0f) << p.x << "," << p.y;
+      }
+    }
+  }
+
+  std::vector<std::string> names = {"Tutorial1.txt", "Tutorial2.txt"};
+  for (int level = 1; level <= 5; ++level) {
+    for (const char* style : {"c", "s"}) names.push_back("Level" + std::to_string(level) + style + ".txt");
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = PAL::ResourcePath("Platforms", name);
+    LevelRead read;
+    read.style = 9;
+    ASSERT_TRUE(LevelFiles::ReadLevelFile(path, read.records, read.entries, read.style));
+    const std::string text = FileText(path);
+    EXPECT_EQ(static_cast<int32_t>(read.records.size()), LinesStartingWith(text, "lvl"));
+    EXPECT_EQ(static_cast<int32_t>(read.entries.size()), LinesStartingWith(text, "time"));
+    EXPECT_EQ(LinesStartingWith(text, "bkgd"), 1);
+    const bool level = name.compare(0, 5, "Level") == 0;
+    if (level) {
+      EXPECT_EQ(read.style, name[6] == 's' ? 1 : 0);
+    }
+    ASSERT_GE(read.records.size(), static_cast<size_t>(CGameLvl::kRingSize));
+    int32_t stars = 0;
+    for (size_t i = 0; i < read.records.size(); ++i) {
+      const PlatformSpawnRecord& r = read.records[i];
+      ASSERT_GE(r.type, 0) << "record " << i;
+      ASSERT_LT(static_cast<size_t>(r.type), types.size()) << "record " << i;
+      const int16_t animation = types[static_cast<size_t>(r.type)].animation;
+      // A type of the level's style; a final picture exactly on the last.
+      EXPECT_EQ(animation % 2, read.style) << "record " << i;
+      EXPECT_EQ(animation >= CPlatform::kFinalCircle, i + 1 == read.records.size()) << "record " << i;
+      EXPECT_GE(r.item, 0);
+      EXPECT_LE(r.item, CItem::kStar);
+      if (r.item == CItem::kStar) ++stars;
+    }
+    EXPECT_TRUE(read.records.back().final);
+    EXPECT_LE(stars, CItem::kStarSlots);
+  }
 }
 
 }  // namespace
