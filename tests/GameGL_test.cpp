@@ -128,9 +128,18 @@ TEST(GameFiles, LevelFileNamesFollowTheNumberAndStyle) {
 
 // ---- Contact materials ----
 
+// Ten empty levels: the rule reads only the current level's index.
+class EmptyLevels : public Tandrel::LevelFactory {
+ public:
+  uint32_t GetLevelsCount() override { return 10; }
+  Tandrel::Level* CreateLevel(uint32_t) override { return new ("GameGL_test", __LINE__) Tandrel::Level(); }
+  void ResetLevelData() override {}
+  bool GetLevelIndex(const Core::String&, uint32_t&) override { return false; }
+};
+
 TEST(GameContacts, PlayerAndPlatformsNeitherBounceNorRubInThePlayLevel) {
   Session session;
-  session.Start();
+  session.Start(MyGame::kSplashLevel, new ("GameGL_test", __LINE__) EmptyLevels());
   MyGame* game = session.Game();
   Core::SmartPointer<Tandrel::Sprite> player(new ("GameGL_test", __LINE__) Tandrel::Sprite());
   Core::SmartPointer<Tandrel::Sprite> platform(new ("GameGL_test", __LINE__) Tandrel::Sprite());

@@ -15,6 +15,11 @@
 //
 // Best results go to a private temporary folder (empty score files), so a
 // test never touches the player's files beside the executable.
+//
+// Speed: a test that only reads state can turn drawing off (the levels'
+// viewports are taken away as each level starts) and keep every texture
+// loaded for the session (each rebuild of a level then finds its pictures
+// in the texture cache instead of decoding them again).
 #pragma once
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -25,6 +30,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/Core_Random.h"
 #include "framework/Tandrel_Game.h"
@@ -36,6 +42,7 @@
 #include "input/Internal_Keyboard.h"
 #include "platform/PAL_Keys.h"
 #include "platform/PAL_MessagePump.h"
+#include "renderer/Internal_TextureOGL.h"
 
 namespace GameHarness {
 
@@ -133,7 +140,19 @@ class Session {
       if (!PAL::PumpMessages()) quitSeen_ = true;
       game_->RunFrame(kFrameTime);
       ++frames_;
+      OnNewLevel();
     }
+  }
+
+  // Drawing off: levels run without their viewports (state only).
+  void SetDrawing(bool on) {
+    drawing_ = on;
+    OnNewLevel();
+  }
+  // Every texture loaded from now on stays loaded until the session ends.
+  void KeepTexturesLoaded() {
+    keepTextures_ = true;
+    OnNewLevel();
   }
 
   // Runs frames until `done` holds (checked before each frame); false when
@@ -180,6 +199,7 @@ class Session {
     // down for the next game of the process.
     ReleaseAll();
     PAL::PumpMessages();
+    keptTextures_.clear();  // before the renderer's context goes
     game_->Shutdown();
     game_.Reset();
     CGameLvl::SetClockForRandom(0);
@@ -209,8 +229,26 @@ class Session {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
 
+  // After every frame: a new level (or new pictures) since the last one?
+  void OnNewLevel() {
+    Tandrel::Level* level = game_->GetCurrentLevel();
+    if (level && !drawing_) {
+      while (level->GetViewportsCount() > 0) level->RemoveViewport(level->GetViewport(0));
+    }
+    Renderer::TextureCache* cache = Renderer::GetTextureCache();
+    if (keepTextures_ && cache && cache->textures.size() != keptTextures_.size()) {
+      for (Renderer::TextureOGL* texture : cache->textures) {
+        if (kept_.insert(texture).second) keptTextures_.emplace_back(texture);
+      }
+    }
+  }
+
   TempFolder scores_;
   Core::SmartPointer<TestGame> game_;
+  bool drawing_ = true;
+  bool keepTextures_ = false;
+  std::set<Renderer::TextureOGL*> kept_;
+  std::vector<Core::SmartPointer<Renderer::ITexture>> keptTextures_;
   std::set<int32_t> held_;
   bool quitSeen_ = false;
   int64_t frames_ = 0;
