@@ -209,10 +209,12 @@ void CPlayer::Land(bool onFinal) {
     if (health_ <= 0) GameHelpers::PlayEffect("Player_Death_Sound");
   }
 
-  // Dead, or carried past the viewer.
+  // Dead, or carried past the viewer. A death ends a random run with its
+  // results; riding a platform past the viewer restarts in every mode (as
+  // the level's recycling of that platform does a moment later).
   if (health_ <= 0 || depth_ <= 1.0f) {
     TimeScale() = 0.0f;
-    if (level && level->IsRandomMode()) {
+    if (level && level->IsRandomMode() && health_ <= 0) {
       level->SetResultsRequested(true);
       GameHelpers::SetVeil("Blank", 1.0f, kWhite);
     } else if (level) {
