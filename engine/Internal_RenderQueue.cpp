@@ -467,6 +467,7 @@ void RenderQueue::DrawScreenObjects(const std::vector<const ScreenObject*>& obje
     Renderer::Pass* pass = nullptr;
     Core::SmartPointer<Renderer::ITexture> texture;
     Core::SmartPointer<Renderer::Pass> passHold;
+    Renderer::State* textureState = nullptr;  // the pass's texture unit 0, if any
   };
   auto bindingOf = [](const ScreenObject* object) {
     Binding b;
@@ -476,6 +477,10 @@ void RenderQueue::DrawScreenObjects(const std::vector<const ScreenObject*>& obje
     b.passHold = ep.pass;
     b.pass = ep.pass.Get();
     b.texture = object->GetTexture();
+    for (int32_t i = 0; b.pass && i < b.pass->GetStateCount(); ++i) {
+      Renderer::State* state = b.pass->GetState(i).Get();  // the pass keeps it
+      if (state->GetKind() == Renderer::StateKind::kTextureUnit0) b.textureState = state;
+    }
     return b;
   };
 
@@ -488,9 +493,13 @@ void RenderQueue::DrawScreenObjects(const std::vector<const ScreenObject*>& obje
 
     if (current.texture && current.texture != previous.texture) r->SetTexture(0, current.texture.Get());
     if (current.technique && current.technique != previous.technique) current.technique->SaveStates();
-    // Filters and wrapping belong to the bound texture object: a new
-    // texture under the same pass needs the pass's texture states again.
-    if (current.pass && (current.pass != previous.pass || current.texture != previous.texture)) current.pass->Apply();
+    if (current.pass && current.pass != previous.pass) {
+      current.pass->Apply();
+    } else if (current.textureState && current.texture != previous.texture) {
+      // Filters and wrapping belong to the bound texture object: a new
+      // texture under the same pass takes the pass's texture state again.
+      current.textureState->Apply(r);
+    }
 
     r->SetWorldMatrix(object->GetWorldMatrix());
     r->SetTextureMatrix(0, object->GetTextureMatrix());

@@ -507,11 +507,20 @@ void OGLRenderer::SendTextureUnit(const TexturingState& state) {
   bool mipmaps = texture->HasMipmaps();
 
   Enable(target, state.enabled);
-  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, MagnificationFilterToGL(state.filter));
-  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, MinificationFilterToGL(state.filter, mipmaps));
+  // Only parameters that change are sent: setting a texture parameter, even
+  // to its present value, makes some drivers (Mesa's software renderer)
+  // flush and wait, which costs a frame dearly when many quads alternate
+  // between a few textures (the GUI's skins and glyphs).
+  auto parameter = [target](GLenum name, GLint value) {
+    GLint current = 0;
+    glGetTexParameteriv(target, name, &current);
+    if (current != value) glTexParameteri(target, name, value);
+  };
+  parameter(GL_TEXTURE_MAG_FILTER, MagnificationFilterToGL(state.filter));
+  parameter(GL_TEXTURE_MIN_FILTER, MinificationFilterToGL(state.filter, mipmaps));
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, TextureEnvironmentToGL(state.mode));
-  glTexParameteri(target, GL_TEXTURE_WRAP_S, TextureWrapToGL(state.wrapS));
-  if (!oneDimensional) glTexParameteri(target, GL_TEXTURE_WRAP_T, TextureWrapToGL(state.wrapT));
+  parameter(GL_TEXTURE_WRAP_S, TextureWrapToGL(state.wrapS));
+  if (!oneDimensional) parameter(GL_TEXTURE_WRAP_T, TextureWrapToGL(state.wrapT));
 
   static const GLenum kCoordinates[4] = {GL_S, GL_T, GL_R, GL_Q};
   static const GLenum kGeneration[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
