@@ -103,6 +103,11 @@ void Form::LoadPicture() {
   pictureContext_ = new ("Gui_Form", __LINE__) Engine::TextRenderContext();
 }
 
+void Form::SetPicture(const Core::String& path) {
+  picturePath_ = path;
+  LoadPicture();
+}
+
 // ---- Layout ----
 
 void Form::PlaceImages() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/PAL_Files.h"
+#include "script/Lua_Conversions.h"
 
 namespace GUI {
 
@@ -25,8 +26,10 @@ Core::String PathInOwnFolder(const char* kind, const Core::String& name) {
   return folder + "/" + name;
 }
 
+// Read raw: a script's metamethods never run inside an engine call.
 float SizeField(lua_State* L, int table, const char* name) {
-  lua_getfield(L, table, name);
+  lua_pushstring(L, name);
+  lua_rawget(L, table);
   const float value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
   lua_pop(L, 1);
   return value;
@@ -79,17 +82,14 @@ Size LuaToSize(lua_State* state, int index) {
 }
 
 int PushSize(lua_State* state, float width, float height) {
-  lua_getglobal(state, "CreateSize");
-  const bool made = lua_isfunction(state, -1) && lua_pcall(state, 0, 1, 0) == 0 && lua_istable(state, -1);
-  if (!made) {
-    lua_pop(state, 1);  // the non-function, the error message or the non-table
-    lua_newtable(state);
-  }
+  Script::PushConstructedTable(state, "CreateSize", "Size");
   const int table = lua_gettop(state);
+  lua_pushliteral(state, "Width");
   lua_pushnumber(state, width);
-  lua_setfield(state, table, "Width");
+  lua_rawset(state, table);
+  lua_pushliteral(state, "Height");
   lua_pushnumber(state, height);
-  lua_setfield(state, table, "Height");
+  lua_rawset(state, table);
   return table;
 }
 

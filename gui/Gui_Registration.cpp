@@ -4,6 +4,10 @@
 // name. The HUD, the rectangles, Graphics and the image effect and context
 // are not registered.
 //
+// The script method tables of the controls, the HUD and the rectangles are
+// offered to the script binding, which hands them to every interpreter it
+// opens.
+//
 // The list sits in this one unit so that it runs in one fixed order. The
 // engine archive is linked whole, so nothing has to name this unit.
 #include "core/Core_ClassRegistry.h"
@@ -13,6 +17,8 @@
 #include "gui/Gui_Form.h"
 #include "gui/Gui_GuiImage.h"
 #include "gui/Gui_RadioButton.h"
+#include "gui/Gui_ScriptMethods.h"
+#include "script/Lua_ScriptEngine.h"
 
 namespace GUI {
 
@@ -27,6 +33,8 @@ const Core::ClassRegistration s_classes[] = {
     {"GUI::Button", &Button::CreateInstance},
     {"GUI::RadioButton", &RadioButton::CreateInstance},
 };
+
+const bool s_scriptClasses = (Script::AddClassRegistrar(&RegisterScriptClasses), true);
 
 }  // namespace
 

@@ -1,9 +1,13 @@
 // The game application over a real OpenGL context, played in-process: the
 // game-start and game-end hooks with the best-results files, the level
-// file names, the contact materials, F12, and the lookups by name.
+// file names, the contact materials, F12, the HUD's cursor over the drawn
+// frame, and the lookups by name.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 #include "framework/Tandrel_Layer.h"
@@ -14,6 +18,8 @@
 #include "game/Zorvane_ObjectLookup.h"
 #include "game/Zorvane_StallLvl.h"
 #include "gui/Gui_HUD.h"
+#include "gui/Gui_Paths.h"
+#include "platform/PAL_Image.h"
 #include "platform/PAL_Files.h"
 #include "tests/GameHarness.h"
 
@@ -206,6 +212,51 @@ TEST(GameKeys, F12TogglesFullScreenOnEveryScreen) {
 }
 
 // ---- Lookup by name ----
+
+// ---- The HUD in the game's frame ----
+
+// The game draws the HUD last in each frame, its cursor above the screen:
+// with the cursor shown (as a cursor sprite does), every opaque texel of
+// the arrow lies on the frame with its tip at the mouse.
+TEST(GameFrame, TheHudCursorIsDrawnOverTheFrameAtTheMouse) {
+  Session session;
+  session.Start();
+  GUI::HUD* hud = GUI::HUD::GetInstance();
+  ASSERT_NE(hud, nullptr);
+  hud->SetCursorVisible(true);
+  // The mouse at (400, 300), counted from the bottom of the window (which
+  // full screen may have made taller than the frame).
+  SDL_Window* window = session.Game()->GetWindow()->GetHandle();
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SDL_GetWindowID(window);
+  e.motion.x = 400;
+  e.motion.y = height - 1 - 300;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  // The first frame chooses the cursor, the second draws it.
+  session.Frames(2);
+  EXPECT_EQ(hud->GetCursorManager()->GetCursor().Get(), hud->GetDefaultCursor().Get());
+
+  PAL::DecodedImage arrow;
+  ASSERT_TRUE(PAL::DecodeImage(GUI::GetCursorPath("Arrow.png").c_str(), arrow));
+  ASSERT_EQ(arrow.width, 32);
+  ASSERT_EQ(arrow.height, 32);
+  std::vector<uint8_t> shot(800 * 600 * 3);
+  session.Game()->GetRenderer()->ReadBackBuffer(shot.data(), shot.size());
+  int opaque = 0;
+  for (int row = 0; row < 32; ++row) {
+    for (int col = 0; col < 32; ++col) {
+      const uint8_t* texel = &arrow.pixels[static_cast<size_t>((row * 32 + col) * 4)];
+      if (texel[3] != 255) continue;
+      ++opaque;
+      const uint8_t* pixel = &shot[static_cast<size_t>(((299 - row) * 800 + 400 + col) * 3)];
+      for (int c = 0; c < 3; ++c) EXPECT_LE(std::abs(pixel[c] - texel[c]), 2) << row << "," << col;
+    }
+  }
+  EXPECT_GT(opaque, 20);
+}
 
 class LookupTest : public ::testing::Test {
  protected:

@@ -3,9 +3,11 @@
 // the offscreen driver, no renderer): hit testing through nested clipped
 // controls, capture, focus and tab order, click versus double click, modal
 // forms, dragging, every order of destroying a parent and its children,
-// records of every control and corrupted records.
+// records of every control and corrupted records, and controls driven from
+// a Lua script through their method tables.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "platform/PAL_MessagePump.h"
 #include "platform/PAL_Video.h"
 #include "renderer/Renderer_Texture.h"
+#include "script/Lua_ScriptEngine.h"
 
 namespace {
 
@@ -916,6 +919,198 @@ TEST_F(GuiEvents, RecordsThatWouldCloseACycleAreRefused) {
     SmartPointer<Control> c(in.ReadObjectAs<Control>());
     EXPECT_TRUE(in.IsFailed()) << kind;
   }
+}
+
+// ---------------------------------------------------------------- scripts
+
+class GuiScript : public GuiEvents {
+ protected:
+  void SetUp() override {
+    GuiEvents::SetUp();
+    ASSERT_TRUE(Script::OpenInterpreter());
+    L = GetMasterLuaState();
+    hud_->PushToScript(L);
+    lua_setglobal(L, "hud");
+  }
+  void TearDown() override {
+    Script::CloseInterpreter();
+    GuiEvents::TearDown();
+  }
+
+  // Made by class name, as scripts and saved games make them, and handed
+  // to the script as a global.
+  template <class T>
+  SmartPointer<T> Make(const char* className, const char* global) {
+    SmartPointer<T> object(dynamic_cast<T*>(Core::ClassRegistry::CreateObject(className)));
+    EXPECT_TRUE(object) << className;
+    object->PushToScript(L);
+    lua_setglobal(L, global);
+    return object;
+  }
+  // The chunk's results joined by spaces through tostring, or "error: ...".
+  std::string Run(const std::string& chunk) {
+    const int top = lua_gettop(L);
+    std::string out;
+    if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+      out = std::string("error: ") + lua_tostring(L, -1);
+    } else {
+      for (int i = top + 1; i <= lua_gettop(L); ++i) {
+        lua_getglobal(L, "tostring");
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        out += (out.empty() ? "" : " ") + std::string(lua_tostring(L, -1));
+        lua_pop(L, 1);
+      }
+    }
+    lua_settop(L, top);
+    return out;
+  }
+  // The method names a class's objects answer to.
+  std::vector<std::string> Methods(const char* className) {
+    std::vector<std::string> names;
+    luaL_getmetatable(L, className);
+    lua_getfield(L, -1, "__methods");
+    for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) names.push_back(lua_tostring(L, -2));
+    lua_pop(L, 2);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  lua_State* L = nullptr;
+};
+
+TEST_F(GuiScript, AControlIsBuiltAndMovedFromAScript) {
+  SmartPointer<Form> form = Make<Form>("GUI::Form", "form");
+  SmartPointer<GUI::Button> button = Make<GUI::Button>("GUI::Button", "button");
+  EventLog log;
+  ASSERT_EQ(Run(R"(
+    form:SetName("scripted")
+    form:SetText("From a script")
+    form:SetControlSize({ Width = 300, Height = 200 })
+    form:SetPosition(100, 50)
+    local size = CreateSize()
+    size.Width, size.Height = 80, 30
+    button:SetControlSize(size)
+    button:SetName("ok")
+    button:SetText("OK")
+    button:SetPosition({ X = 10, Y = 20 })
+    form:AddControl(button)
+    hud:AddForm(form)
+    form:SetPositionX(120)
+  )"), "");
+  ASSERT_EQ(hud_->FindForm("scripted"), form.Get());
+  // Inside the borders (8 left, 8 bottom) of the moved form.
+  EXPECT_EQ(button->GetRectangle().left, 120 + 8 + 10);
+  EXPECT_EQ(button->GetRectangle().bottom, 50 + 8 + 20);
+  EXPECT_EQ(button->GetSkinImage()->GetPosition().x, 138);
+  EXPECT_EQ(Run("local b = hud:GetForm('scripted'):GetControl('ok') "
+                "local r = b:GetRectangle() "
+                "return b:GetParent():GetName(), b:GetText(), r:GetLeft(), r:GetTop(), r:IsInside(140, 80), "
+                "b:GetControlSize().Width, b:GetPosition().Y, form:GetControlsCount()"),
+            "scripted OK 138 108 true 80 20 2");
+  // The close button is the form's first child; indexes truncate.
+  EXPECT_EQ(Run("return form:GetControl(1.9):GetName(), form:GetControl('1'):GetName(), "
+                "select('#', form:GetControl(2)), select('#', form:GetControl('none')), select('#', hud:GetForm(1))"),
+            "ok ok 0 0 0");
+  // Too few or wrongly typed arguments change nothing.
+  EXPECT_EQ(Run("button:SetWidth() button:SetPosition('far') button:SetPosition(5) button:SetVisible() "
+                "return button:GetWidth(), button:GetPositionX(), button:GetVisible()"),
+            "80 10 true");
+
+  // The scripted button answers the mouse.
+  log.Watch(button.Get());
+  MoveTo(150, 90);
+  MoveTo(151, 90);
+  ClickHere();
+  EXPECT_EQ(log.Count("ok.click"), 1u);
+
+  // Destroyed from the script: gone from the form at the next step, while
+  // the script's handle still holds the control.
+  ASSERT_EQ(Run("button:Destroy()"), "");
+  Frame();
+  Frame();
+  EXPECT_EQ(form->FindControl("ok"), nullptr);
+  EXPECT_EQ(Run("return select('#', button:GetParent()), button:GetName()"), "0 ok");
+  ASSERT_EQ(Run("form:Close()"), "");
+  Frame();
+  Frame();
+  EXPECT_EQ(hud_->FindForm("scripted"), nullptr);
+}
+
+TEST_F(GuiScript, EachClassAnswersItsOwnTable) {
+  SmartPointer<Form> form = Make<Form>("GUI::Form", "form");
+  SmartPointer<GUI::Button> button = Make<GUI::Button>("GUI::Button", "button");
+  SmartPointer<RadioButton> radio = Make<RadioButton>("GUI::RadioButton", "radio");
+  SmartPointer<RadioButton> other = Make<RadioButton>("GUI::RadioButton", "other");
+  SmartPointer<Control> plain = Make<Control>("GUI::Control", "plain");
+
+  struct Expect {
+    const char* className;
+    size_t count;
+    std::vector<const char*> has, hasNot;
+  };
+  for (const Expect& e : std::vector<Expect>{
+           {"Control", 45, {"UpdatePosition", "SetPosition"}, {"Close", "SetChecked"}},
+           {"Form", 63, {"Close", "SetModal", "SetModulationColor", "SetEnabled"}, {"UpdatePosition", "SetChecked"}},
+           {"Button", 45, {"UpdatePosition", "SetEnabled"}, {"Close", "SetChecked"}},
+           {"RadioButton", 47, {"SetChecked", "GetChecked", "UpdatePosition"}, {"Close"}},
+           {"HUD", 5, {"ShowCursor", "GetForm"}, {}},
+           {"NRectangle", 19, {"Intersect", "LuaZeroize"}, {}},
+       }) {
+    const std::vector<std::string> names = Methods(e.className);
+    EXPECT_EQ(names.size(), e.count) << e.className;
+    for (const char* m : e.has) EXPECT_TRUE(std::binary_search(names.begin(), names.end(), m)) << e.className << m;
+    for (const char* m : e.hasNot) EXPECT_FALSE(std::binary_search(names.begin(), names.end(), m)) << e.className << m;
+  }
+
+  // Subclass entries reach their class; the shared ones the virtual
+  // operation (a radio button's skin image follows its position).
+  ASSERT_EQ(Run(R"(
+    form:SetName("main")
+    form:AddControl(radio)
+    form:AddControl(other)
+    hud:AddForm(form)
+    form:SetModal(true)
+    form:SetCaptionHeight(10)
+    form:SetInactiveModulationColor({ R = 1, G = 0, B = 0, A = 1 })
+    radio:SetPosition(10, 20)
+    other:SetChecked(true)
+    radio:SetChecked(true)
+    plain:SetUserData(form)
+    form:SetOpacity(0.5)
+    radio:SetOpacity(0.5)
+  )"), "");
+  EXPECT_TRUE(form->GetModal());
+  EXPECT_EQ(hud_->GetModalForm(), form.Get());
+  EXPECT_EQ(form->GetCloseButton()->GetWidth(), 8);
+  EXPECT_EQ(form->GetInactiveModulationColor().G, 0);
+  EXPECT_EQ(radio->GetPosition(), Point2D(10, 20));
+  EXPECT_EQ(radio->GetSkinImage()->GetPosition().x, radio->GetAbsolutePosition().x);
+  EXPECT_FALSE(other->GetChecked());
+  EXPECT_EQ(Run("return radio:GetChecked(), other:GetChecked(), radio:GetOpacity(), plain:GetUserData():GetModal(), "
+                "form:GetInactiveModulationColor().R, form:GetCaptionHeight(), hud:IsLoading()"),
+            "true false 0.25 true 1 10 false");
+  // A form's own method is not a button's; a script calling it so is told.
+  EXPECT_NE(Run("form.Close(button)").find("needs an object of its class"), std::string::npos);
+  // The HUD takes only forms.
+  ASSERT_EQ(Run("hud:AddForm(plain) hud:ShowCursor(false)"), "");
+  EXPECT_EQ(hud_->GetForms().size(), 1u);
+  EXPECT_FALSE(hud_->IsCursorVisible());
+  EXPECT_EQ(Run("hud:ShowCursor() return hud:IsCursorVisible(), hud:GetForm(0):GetName(), select('#', hud:GetForm(-1))"),
+            "false main 0");
+
+  // Rectangles handed out are copies the script owns.
+  EXPECT_EQ(Run(R"(
+    local a, b = radio:GetRectangle(), form:GetClientRectangle()
+    local o = a:Intersect(a, b)
+    a:Translate(1)
+    local moved = a:GetLeft()
+    a:Translate(1, 2)
+    local size = a:GetSize()
+    a:LuaZeroize()
+    return o:GetWidth(), moved == radio:GetRectangle():GetLeft(), a:GetWidth(), size.Width, a:IsInside(0), a:IsValid()
+  )"), "13 true 0 13 nil false");
+  plain->SetUserData(nullptr);
 }
 
 TEST(GuiRegistration, EveryGuiClassIsMadeByItsName) {

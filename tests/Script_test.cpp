@@ -305,6 +305,10 @@ TEST_F(ScriptEngineTest, EveryClassTableIsReachedByItsClassNameAndRunsFromAScrip
       {"ConstantForce", ByName("Physics2D::ConstantForce"), force, "4"},
       {"GravityForce", ByName("Physics2D::GravityForce"), force, "4"},
       {"DragForce", ByName("Physics2D::DragForce"), force, "4"},
+      {"Control", ByName("GUI::Control"), named, "n"},
+      {"Form", ByName("GUI::Form"), "obj:SetCaptionHeight(12) return obj:GetCaptionHeight()", "12"},
+      {"Button", ByName("GUI::Button"), named, "n"},
+      {"RadioButton", ByName("GUI::RadioButton"), "obj:SetChecked(true) return obj:GetChecked()", "true"},
       // Engine classes outside the registry.
       {"LineSegment2D", push(&f.segment), "local p = CreatePoint() p.X = 2 obj:SetPointA(p) return obj:GetPointA().X",
        "2"},
