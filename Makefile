@@ -48,7 +48,7 @@ run: release
 
 test: debug asan
 	cd $(BUILD)/debug && ctest --output-on-failure -j $(JOBS)
-	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L unit
+	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L "unit|leak"
 	@bash tests/run-fuzzers.sh $(BUILD)/asan/bin $(FUZZ_SECONDS)
 
 bench: release

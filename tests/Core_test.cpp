@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <new>
 #include <thread>
@@ -204,6 +205,38 @@ TEST(Allocation, ExhaustionThrowsBadAlloc) {
   Core::Initializer core;
   EXPECT_THROW((void)Core::PoolAllocate(static_cast<std::size_t>(-1) / 2), std::bad_alloc);
   delete new int(3);
+}
+
+// The system-library suppressions used by the sanitizer runs must leave a
+// leak of ours reported: a block from the engine's own allocation route,
+// dropped, fails the child process with LeakSanitizer's exit code.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_TEST_LEAK_CHECK 1
+#endif
+#endif
+
+[[gnu::noinline]] void DropABlockOfOurs() {
+  char* block = new ("Core_test", __LINE__) char[12345];
+  block[0] = 1;
+}
+
+TEST(LeakCheckDeathTest, ALeakOfOursIsReportedWithTheSuppressionsInPlace) {
+#ifndef ZV_TEST_LEAK_CHECK
+  GTEST_SKIP() << "needs the AddressSanitizer build";
+#else
+  // Stacks and registers are not scanned, so no stale copy of the pointer
+  // hides the block; the child reads these options when it starts.
+  const std::string options = std::string("suppressions=") + ZV_SOURCE_DIR +
+                              "/tests/lsan.supp:use_stacks=0:use_registers=0:exitcode=23";
+  setenv("LSAN_OPTIONS", options.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        DropABlockOfOurs();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(23), "Direct leak of 12345 byte");
+#endif
 }
 
 TEST(Initializer, OnlyTheOutermostActs) {
