@@ -15,6 +15,7 @@
 #include "gui/Gui_HUD.h"
 #include "network/Tandrel_Network.h"
 #include "physics/Physics_Engine.h"
+#include "renderer/Renderer_ITexture.h"
 #include "platform/PAL_Files.h"
 
 namespace Tandrel {
@@ -181,6 +182,9 @@ void Game::ClearCollisionActors() {
 }
 
 void Game::ChangeLevel() {
+  // The old level's pictures stay loaded until the new level has taken
+  // what it shares of them: a restart reloads nothing.
+  Renderer::TextureHold pictures;
   if (GUI::HUD* hud = GUI::HUD::GetInstance()) hud->Reset();
   EndLevel(false);
   ResetEngines();

@@ -54,6 +54,14 @@ void DestroyTextureCache() {
 
 TextureCache* GetTextureCache() { return g_cache; }
 
+TextureHold::TextureHold() {
+  if (!g_cache) return;
+  held_.reserve(g_cache->textures.size());
+  for (TextureOGL* texture : g_cache->textures) held_.emplace_back(texture);
+}
+
+TextureHold::~TextureHold() = default;
+
 Core::SmartPointer<ITexture> LoadTexture(const std::string& fileName, bool mipmaps) {
   if (g_cache) {
     auto found = g_cache->byName.find(fileName);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Core_Object.h"
 
@@ -31,5 +32,20 @@ class ITexture : public Core::Object {
 // The global texture cache lives exactly as long as the renderer.
 void CreateTextureCache();
 void DestroyTextureCache();
+
+// Keeps every texture that is alive now alive until it goes out of scope.
+// A level switch holds the old level's pictures this way, so that the new
+// level finds those it shares (all of them when a level restarts) in the
+// cache instead of decoding and resampling them again.
+class TextureHold {
+ public:
+  TextureHold();
+  ~TextureHold();
+  TextureHold(const TextureHold&) = delete;
+  TextureHold& operator=(const TextureHold&) = delete;
+
+ private:
+  std::vector<Core::SmartPointer<ITexture>> held_;
+};
 
 }  // namespace Renderer

@@ -12,6 +12,10 @@
 #include "game/Zorvane_CGameLvl.h"
 #include "game/Zorvane_Level_Select_Class.h"
 #include "game/Zorvane_WinLevelClass.h"
+#include "platform/PAL_Files.h"
+#include "renderer/Internal_TextureOGL.h"
+#include "renderer/Renderer_ITexture.h"
+#include "renderer/Renderer_Texture.h"
 #include "tests/GameAutopilot.h"
 #include "tests/GameHarness.h"
 
@@ -94,6 +98,39 @@ TEST(Journey, MenuToLevelSelectToLevel1cWonToResultsToTheNextLevelAndTheBestIsSt
   ASSERT_GE(file.size(), 2u);
   EXPECT_EQ(file[1], std::to_string(total) + " " + std::to_string(stars));
   EXPECT_EQ(session.ScoreFolder().Read("ScoreS.txt"), "");
+}
+
+// Where in the cache's creation order the texture of `file` stands (-1
+// when none is loaded).
+int CreationIndex(const std::string& file) {
+  int index = 0;
+  for (Renderer::TextureOGL* texture : Renderer::GetTextureCache()->textures) {
+    if (texture->GetFileName().find(file) != std::string::npos) return index;
+    ++index;
+  }
+  return -1;
+}
+
+// A restart after a death builds the level again; its pictures are the
+// ones already loaded, not decoded and resampled again behind a white
+// screen.
+TEST(Journey, ARestartLoadsNoPictureAgain) {
+  Session session;
+  session.Start();
+  session.SetDrawing(false);
+  session.Game()->levelNumber = 1;
+  session.GoTo(MyGame::kGameLevel);
+  ASSERT_GE(CreationIndex("Background_Sprite.png"), 0);
+  // A texture loaded after the level's: a picture loaded again would
+  // come after it.
+  Core::SmartPointer<Renderer::ITexture> marker = Renderer::LoadTexture(
+      PAL::ResourcePath("Animations", "Credits.png"), false);
+  const int markerIndex = CreationIndex(marker->GetFileName());
+  ASSERT_GT(markerIndex, CreationIndex("Background_Sprite.png"));
+  session.GoTo(MyGame::kGameLevel);
+  ASSERT_NE(session.Level<CGameLvl>(), nullptr);
+  EXPECT_LT(CreationIndex("Background_Sprite.png"), CreationIndex(marker->GetFileName()));
+  EXPECT_LT(CreationIndex("Player_Sprite.png"), CreationIndex(marker->GetFileName()));
 }
 
 }  // namespace
