@@ -4,7 +4,7 @@
 // Design note: what a record may not do.
 // A record comes from a file and is not trusted; the stream already checks
 // lengths, counts and classes. Beyond that a control refuses (fails the
-// stream) a record whose children, pending removals, tab order, child to
+// stream) a record with an empty entry in its lists, one whose children, pending removals, tab order, child to
 // front or user data lead back to the control itself (a cycle would step
 // and draw forever), and a tree deeper than kMaxTreeDepth. Plain pointers
 // are kept true: a last added or active child that is not a child reads as
@@ -20,6 +20,10 @@
 namespace GUI {
 
 namespace {
+
+bool HasNull(const ControlVector& list) {
+  return std::any_of(list.begin(), list.end(), [](const ControlPointer& c) { return !c; });
+}
 
 bool Lists(const ControlVector& list, const Control* control) {
   return std::any_of(list.begin(), list.end(), [control](const ControlPointer& c) { return c == control; });
@@ -167,6 +171,11 @@ void Control::Load(Core::File& file) {
   Math::ReadVector2D(file, mouse);
   Core::ReadObjectRef(file, childToFront);
   if (file.IsFailed()) return;
+  // Every entry of a list is a control (a null one would be stepped).
+  if (HasNull(children) || HasNull(pending) || HasNull(tabOrder)) {
+    file.SetFailed();
+    return;
+  }
 
   // Nothing this control holds may lead back to it.
   auto closesCycle = [this](Control* c) { return c && c->Reaches(this); };

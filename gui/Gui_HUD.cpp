@@ -36,11 +36,16 @@ void Empty(ControlVector& list) {
 // Counted lists as records: int32 count, then each control as an object.
 void WriteControls(Core::File& file, const ControlVector& list) { Core::WriteObjectVector(file, list); }
 
-// Appends what it reads (a load adds to the lists it finds).
+// Appends what it reads (a load adds to the lists it finds); an empty
+// entry fails the stream.
 void ReadControls(Core::File& file, ControlVector& list) {
   ControlVector read;
   Core::ReadObjectVector(file, read);
   if (file.IsFailed()) return;
+  if (std::any_of(read.begin(), read.end(), [](const ControlPointer& c) { return !c; })) {
+    file.SetFailed();
+    return;
+  }
   list.insert(list.end(), read.begin(), read.end());
 }
 

@@ -848,7 +848,7 @@ TEST_F(GuiEvents, CorruptedControlRecordsFailCleanly) {
   EXPECT_TRUE(hud_->GetRegistry().empty());
 }
 
-TEST_F(GuiEvents, RecordsThatWouldCloseACycleAreRefused) {
+TEST_F(GuiEvents, RecordsThatWouldCloseACycleOrHoldAnEmptyEntryAreRefused) {
   // Hand-made records: control 1 lists control 2 as its child, and 2 lists
   // 1 (a back-reference) as its own child.
   auto controlRecord = [](Core::File& f, const std::function<void()>& children,
@@ -888,14 +888,18 @@ TEST_F(GuiEvents, RecordsThatWouldCloseACycleAreRefused) {
     f.WriteString(Core::String("GUI::Control"));
     f.WriteInt32(id);
   };
-  // A cycle through the children, and a parent loop.
-  for (int kind : {0, 1}) {
+  // A cycle through the children, a parent loop, and an empty child.
+  for (int kind : {0, 1, 2}) {
     Core::MemoryFile f;
     reference(f, 1);
     controlRecord(
         f,
         [&] {
           f.WriteInt32(1);
+          if (kind == 2) {
+            f.WriteUInt8(0);
+            return;
+          }
           reference(f, 2);
           controlRecord(
               f,
