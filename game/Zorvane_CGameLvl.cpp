@@ -504,7 +504,9 @@ void CGameLvl::GenerateInto(PlatformSpawnRecord& record, bool atStart) {
   hourglassCountdown_ = static_cast<int8_t>(countdown - 1);
   if (countdown <= 0) {
     record.item = CItem::kHourglass;
-    hourglassCountdown_ = static_cast<int8_t>(Trunc(d * 5.0f));
+    // The countdown is a byte: a long enough run would wrap it to a
+    // negative count and give every record an hourglass.
+    hourglassCountdown_ = static_cast<int8_t>(std::min(Trunc(d * 5.0f), 127));
   }
 
   if (platformStyle_ == 0) {

@@ -514,4 +514,67 @@ TEST_F(PlayLevelTest, TheFrameThePauseMenuAndBrokenLevelFiles) {
   }
 }
 
+// ---- A start that cannot find its objects ----
+
+// Level 0 is empty; level 1 a play level holding the objects its start
+// looks for, less the one named `missing`.
+class PartLevels : public Tandrel::LevelFactory {
+ public:
+  uint32_t GetLevelsCount() override { return 2; }
+  Tandrel::Level* CreateLevel(uint32_t index) override {
+    if (index == 0) return new ("GamePlayGL_test", __LINE__) Tandrel::Level();
+    auto* level = new ("GamePlayGL_test", __LINE__) CGameLvl();
+    for (int i = 0; i < 3; ++i) level->AddLayer(new ("GamePlayGL_test", __LINE__) Tandrel::Layer(0.0f));
+    Tandrel::Layer* layer = level->GetLayer(1);
+    auto add = [&](Tandrel::GameObject* object, const std::string& name) {
+      object->SetName(Core::String(name.c_str()));
+      if (name != missing) {
+        layer->AddGameObject(object);
+      } else {
+        Core::SmartPointer<Tandrel::GameObject> drop(object);
+      }
+    };
+    for (int i = 0; i < CGameLvl::kRingSize; ++i) {
+      add(new ("GamePlayGL_test", __LINE__) CPlatform(), "Plat" + std::to_string(i));
+      add(new ("GamePlayGL_test", __LINE__) CItem(), "Item" + std::to_string(i));
+    }
+    add(new ("GamePlayGL_test", __LINE__) CDesPlat(), "Destroyed");
+    add(new ("GamePlayGL_test", __LINE__) CPlayer(), "Player");
+    return level;
+  }
+  void ResetLevelData() override {}
+  bool GetLevelIndex(const Core::String&, uint32_t&) override { return false; }
+
+  std::string missing;
+};
+
+// The game is asked to quit, stderr names what was missing, and the level
+// stays inert (its clock never starts) until the quit lands; with nothing
+// missing the level runs.
+TEST(PlayLevelStart, AMissingPlatformItemOrPlayerLeavesTheLevelInert) {
+  Session session;
+  auto* levels = new ("GamePlayGL_test", __LINE__) PartLevels();
+  session.Start(0, levels);
+  session.Game()->randomMode = true;  // no level file to read
+  for (const char* missing : {"Plat0", "Plat3", "Item0", "Item4", "Player", "Destroyed", ""}) {
+    SCOPED_TRACE(missing);
+    levels->missing = missing;
+    testing::internal::CaptureStderr();
+    session.GoTo(1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    CGameLvl* level = session.Level<CGameLvl>();
+    ASSERT_NE(level, nullptr);
+    session.Frames(30);
+    if (*missing) {
+      EXPECT_TRUE(level->IsInert());
+      EXPECT_NE(said.find(missing), std::string::npos) << said;
+      EXPECT_TRUE(session.QuitSeen());
+      EXPECT_EQ(level->GetGameTime(), 0.0f);
+    } else {
+      EXPECT_FALSE(level->IsInert());
+      EXPECT_GT(level->GetGameTime(), 0.0f);
+    }
+  }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/Core_ClassRegistry.h"
+#include "core/Core_Random.h"
 #include "framework/Tandrel_Level.h"
 #include "framework/Tandrel_Sprite.h"
 #include "game/Zorvane_CDesPlat.h"
@@ -489,6 +490,85 @@ TEST(ShippedFiles, LevelsAndTutorialStagesHoldWhatTheGameNeeds) {
     EXPECT_TRUE(read.records.back().final);
     EXPECT_LE(stars, CItem::kStarSlots);
   }
+}
+
+// ---- The endless modes' generator ----
+
+// The play level's generator on its own: a style, a difficulty, records.
+class GeneratorProbe : public CGameLvl {
+ public:
+  GeneratorProbe(uint8_t style, float difficulty) {
+    platformStyle_ = style;
+    difficulty_ = difficulty;
+    hourglassCountdown_ = 5;
+  }
+  PlatformSpawnRecord Next(bool atStart) {
+    PlatformSpawnRecord record;
+    GenerateInto(record, atStart);
+    return record;
+  }
+  int32_t Countdown() const { return hourglassCountdown_; }
+};
+
+// Past the difficulty where the old divisors reached 0 the generator goes
+// on: rotating platforms stop reversing once trunc(4 / d) is 1 or 0 (what a
+// test "mod 1 == 1" gives), sliding platforms keep their period of 3 / d.
+TEST(RandomGenerator, RecordsAtEveryDifficultyPastTheOldDivisors) {
+  CGameLvl::SetClockForRandom(1234567);
+  Core::SeedRandom(7);
+  struct Case {
+    uint8_t style;
+    float d;
+    bool reversals;  // rotating: some records reverse
+  };
+  const Case cases[] = {
+      {0, 1.0f, true},  {0, 2.0f, true},   {0, 2.2f, false}, {0, 4.0f, false}, {0, 4.2f, false},
+      {0, 30.0f, false}, {1, 1.0f, false}, {1, 2.6f, false}, {1, 5.2f, false}, {1, 30.0f, false},
+  };
+  for (const Case& c : cases) {
+    for (bool atStart : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "style " << int(c.style) << " d " << c.d << (atStart ? " start" : ""));
+      Core::SmartPointer<GeneratorProbe> probe(new ("Game_test", __LINE__) GeneratorProbe(c.style, c.d));
+      int32_t reversing = 0;
+      for (int32_t i = 0; i < 200; ++i) {
+        const PlatformSpawnRecord r = probe->Next(atStart);
+        ASSERT_EQ(r.type, c.style);
+        ASSERT_FALSE(r.final);
+        ASSERT_GE(r.speed, -100.0f * c.d);
+        ASSERT_LT(r.speed, 100.0f * c.d + 1.0f);
+        if (c.style == 1) {
+          ASSERT_FLOAT_EQ(r.reversePeriod, 3.0f / c.d);
+          ASSERT_GE(r.position, -340.0f);
+          ASSERT_LT(r.position, -40.0f);
+          ASSERT_GE(r.positionY, -100.0f);
+          ASSERT_LT(r.positionY, 100.0f);
+          continue;
+        }
+        ASSERT_GE(r.position, 0.0f);
+        ASSERT_LT(r.position, 360.0f);
+        if (r.reversePeriod > 0.0f) {
+          ++reversing;
+          ASSERT_GE(r.reversePeriod, 4.0f / c.d);
+          ASSERT_LE(r.reversePeriod, 4.0f / c.d + 2.0f * c.d);
+        } else {
+          ASSERT_EQ(r.reversePeriod, -1.0f);
+        }
+      }
+      if (c.style == 0) {
+        EXPECT_EQ(reversing > 0, c.reversals) << reversing;
+      }
+    }
+  }
+
+  // Hourglasses: every sixth record at d = 1; the countdown holds in its
+  // byte however hard the run has become.
+  Core::SmartPointer<GeneratorProbe> gentle(new ("Game_test", __LINE__) GeneratorProbe(0, 1.0f));
+  for (int32_t i = 1; i <= 18; ++i) EXPECT_EQ(gentle->Next(false).item, i % 6 == 0 ? CItem::kHourglass : 0) << i;
+  Core::SmartPointer<GeneratorProbe> hard(new ("Game_test", __LINE__) GeneratorProbe(0, 40.0f));
+  for (int32_t i = 0; i < 6; ++i) hard->Next(false);
+  EXPECT_EQ(hard->Countdown(), 127);
+  EXPECT_EQ(hard->Next(false).item, 0);
+  CGameLvl::SetClockForRandom(0);
 }
 
 }  // namespace
