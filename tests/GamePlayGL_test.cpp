@@ -21,6 +21,7 @@
 #include "game/Zorvane_CPlatform.h"
 #include "game/Zorvane_CPlayer.h"
 #include "game/Zorvane_ObjectLookup.h"
+#include "game/Zorvane_ScoreFile.h"
 #include "platform/PAL_Files.h"
 #include "tests/GameAutopilot.h"
 #include "tests/GameHarness.h"
@@ -110,8 +111,9 @@ RunResult Autoplay(Session& session, int64_t maxFrames) {
 
 // Wins one level file; the results are asked for with the run's score
 // and stars.
-void Win(Session& session) {
+void Win(Session& session, RunResult* result = nullptr) {
   const RunResult run = Autoplay(session, 60 * 300);
+  if (result) *result = run;
   ASSERT_TRUE(run.won);
   EXPECT_EQ(run.restarts, 0);
   EXPECT_GT(run.score, 0);
@@ -128,7 +130,15 @@ void WinEveryLevelFile(uint8_t style, const char* tutorial) {
   for (int8_t number = 1; number <= 5; ++number) {
     SCOPED_TRACE(testing::Message() << "Level" << int(number) << (style ? 's' : 'c'));
     EnterLevelFile(session, number, style);
-    Win(session);
+    RunResult run;
+    Win(session, &run);
+    if (number == 1) {
+      // The results screen stores the total as the level's best result.
+      MyGame* game = session.Game();
+      const int32_t total = ScoreFile::ClampTotal(run.score + 1000 * run.stars);
+      EXPECT_TRUE(session.RunUntil([&] { return game->GetScoreRecord(1, style != 0).score == total; }, 60 * 10));
+      EXPECT_EQ(game->GetScoreRecord(1, style != 0).stars, run.stars);
+    }
   }
   SCOPED_TRACE(tutorial);
   GameHarness::TempFolder files;
