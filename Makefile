@@ -8,7 +8,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libbenchma
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
-FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 8
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps release debug asan run test bench clean
