@@ -11,6 +11,8 @@ uint32_t g_randomState = 1;
 
 void SeedRandom(uint32_t seed) { g_randomState = seed; }
 
+uint32_t GetRandomState() { return g_randomState; }
+
 int32_t Random() {
   g_randomState = g_randomState * 214013u + 2531011u;
   return static_cast<int32_t>((g_randomState >> 16) & 0x7FFFu);

@@ -13,6 +13,9 @@ constexpr int32_t kRandomMax = 32767;
 
 // Restarts the sequence (srand). Before any seeding the seed is 1.
 void SeedRandom(uint32_t seed);
+// The generator's whole state: seeding with it continues the same sequence
+// (saved games keep it, so that a loaded game draws what the saved one would).
+uint32_t GetRandomState();
 // Next value, 0..32767 (rand).
 int32_t Random();
 // Random() / 32767 in single precision: 0 to 1, both included.

@@ -102,10 +102,9 @@ void Camera::ComputeFrustum(Engine::Frustum& out, int32_t width, int32_t height)
 void Camera::SaveActiveListener(Core::File& file) { file.WriteObject(g_activeListener); }
 
 void Camera::LoadActiveListener(Core::File& file) {
-  Core::Object* object = file.ReadObject();
+  Camera* camera = file.ReadObjectAs<Camera>();
   if (file.IsFailed()) return;
-  // Anything but a camera (or null) leaves the game without a listener.
-  g_activeListener = dynamic_cast<Camera*>(object);
+  g_activeListener = camera;
 }
 
 const Math::Vector3D& Camera::GetFreePosition() { return g_freePosition; }

@@ -90,9 +90,8 @@ LuaScript* Game::GetScript() { return script_; }
 
 void Game::PushToScript(lua_State* state) { Core::PushObjectToScript(state, this, "Game"); }
 
-// The saved-game record arrives with saved games and replays.
-void Game::Save(Core::File&) {}
-void Game::Load(Core::File&) {}
+// Game::Save and Game::Load, the saved-game record, are in
+// Tandrel_GameSaves.cpp with the rest of saved games and replays.
 
 // ---- The frame ----
 
@@ -172,6 +171,9 @@ void Game::ResetEngines() {
   collisionEngine_->Clear();
   physicsEngine_->Reset();
   soundEngine_->ReleaseAll();
+}
+
+void Game::ResetInput() {
   GetKeyboard()->Reset();
   GetMouse()->Reset();
 }
@@ -188,6 +190,7 @@ void Game::ChangeLevel() {
   if (GUI::HUD* hud = GUI::HUD::GetInstance()) hud->Reset();
   EndLevel(false);
   ResetEngines();
+  ResetInput();
   ClearCollisionActors();
   currentLevel_ = requestedLevel_;
   if (factory_) factory_->ResetLevelData();
@@ -209,6 +212,11 @@ void Game::ChangeLevel() {
 }
 
 void Game::UnloadLevel() {
+  UnloadForLoad();
+  ResetInput();
+}
+
+void Game::UnloadForLoad() {
   if (GUI::HUD* hud = GUI::HUD::GetInstance()) hud->Reset();
   EndLevel(false);
   ResetEngines();
@@ -283,17 +291,8 @@ void Game::ReleaseSubsystems() {
   // Released through their counts: a holder elsewhere keeps them alive.
   managedObjects_.clear();
   managedNames_.clear();
+  replayFrames_.clear();
 }
-
-// ---- Storage steps ----
-// Saved games and input replays are requested by scripts only; this game
-// issues no request, so the steps find nothing pending.
-
-void Game::WriteReplay() {}
-void Game::ReadReplay() {}
-void Game::DoStorageOperation() {}
-void Game::PlayReplayFrame(float&) {}
-void Game::RecordReplayFrame(float) {}
 
 // ---- Hooks ----
 

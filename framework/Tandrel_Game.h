@@ -26,6 +26,7 @@
 #include "core/Core_Object.h"
 #include "core/Core_String.h"
 #include "engine/Engine_RenderingApplication.h"
+#include "framework/Tandrel_Replay.h"
 
 struct lua_State;
 class LuaScript;
@@ -168,6 +169,43 @@ class Game : public Engine::RenderingApplication {
   // (before a saved game is read).
   void UnloadLevel();
 
+  // ---- Saved games and replays (Tandrel_GameSaves.cpp) ----
+  // Requests, carried out at the start of the next frame. Names are plain
+  // file names in Saves/ beside the executable; any other name, and a
+  // saved game asked for during a network session, is refused.
+  void RequestSave(const Core::String& name);
+  void RequestLoad(const Core::String& name);
+  // Records the input of every frame from the next one on, over a saved
+  // game "<name>_gameSaved" of that moment; ignored while playing.
+  void ReplayRecordingStart(const Core::String& name);
+  // Writes the frames to "<name>_replayData" at the next frame start.
+  void ReplayRecordingStop();
+  // Plays "<name>_replayData" over "<name>_gameSaved", keeping the game of
+  // now as "gameSaved_OnReplayStart", which the end of the replay (or the
+  // keyboard's interrupt key, or ReplayStop) brings back.
+  void ReplayStart(const Core::String& name);
+  void ReplayStop();
+  bool IsRecording() const { return recording_; }
+  bool IsPlaying() const { return playing_; }
+  int32_t GetPendingStorage() const { return pendingStorage_; }
+  const std::vector<ReplayFrame>& GetReplayFrames() const { return replayFrames_; }
+  int32_t GetPlaybackIndex() const { return playbackIndex_; }
+  // The files of Saves/ (not folders or special files); the saved games
+  // (without replay files and their starting points); the replay names.
+  static std::vector<Core::String> ListSaveFolder();
+  static std::vector<Core::String> ListSavedGames();
+  static std::vector<Core::String> ListReplays();
+
+  // Writes the saved game to `path` through a partial file that replaces
+  // the old one only when whole; false (old file kept) on failure.
+  bool SaveGame(const Core::String& path);
+  // Reads a saved game from `path` as the frame's load step does: false,
+  // with the running game left as it was, when it cannot be read whole,
+  // fails any check or does not hang together.
+  bool LoadGame(const Core::String& path);
+  // The same from bytes in memory.
+  bool LoadGame(const void* data, int32_t size);
+
   // The one-way contact flag of the contact builder.
   static void SetOneWayCollision(bool on);
   static bool GetOneWayCollision();
@@ -188,13 +226,23 @@ class Game : public Engine::RenderingApplication {
   void DoStorageOperation();
   void PlayReplayFrame(float& dt);
   void RecordReplayFrame(float dt);
+  // Loading, in Tandrel_GameSaves.cpp: the level unloaded but the input
+  // kept; the check of what a load put in place; clearing away what a
+  // failed load left.
+  void UnloadForLoad();
+  // Fills `objects` with the level's objects (layer order; current, then
+  // arriving).
+  bool CheckLoadedGame(Core::File& file, int32_t idCounter, std::vector<GameObject*>& objects) const;
+  void DiscardLoad(Core::File& file);
   // Objects' OnEnd, the level's OnEnd and release, engine resets and actor
   // deletion: the part of a switch that UnloadLevel shares.
   void EndLevel(bool callGameEnd);
   // Frees the actors, factory and engines and lets go of the managed
   // objects: what Shutdown and the destructor both do.
   void ReleaseSubsystems();
+  // Collision, physics and sound; keyboard and mouse.
   void ResetEngines();
+  void ResetInput();
   void RebuildSessionList();
   void RequestLevel(uint32_t index);
 
@@ -223,6 +271,7 @@ class Game : public Engine::RenderingApplication {
   std::vector<Collision2D::CollisionActor*> collisionActors_;
   bool recording_ = false;
   bool playing_ = false;
+  std::vector<ReplayFrame> replayFrames_;
   Core::String replayPath_;
   int32_t playbackIndex_ = 0;
   GUI::HUD* hud_ = nullptr;

@@ -795,12 +795,16 @@ void GameObject::ReadRecord(Core::File& file) {
   if (file.ReadCount(count, 1)) {
     mounted_.clear();
     for (int32_t i = 0; i < count && file.Good(); ++i) {
-      GameObject* mounted = dynamic_cast<GameObject*>(file.ReadObject());
+      GameObject* mounted = file.ReadObjectAs<GameObject>();
       if (mounted && mounted != this) mounted_.push_back(mounted);
     }
   }
-  support_ = dynamic_cast<GameObject*>(file.ReadObject());
-  layer_ = dynamic_cast<Layer*>(file.ReadObject());
+  GameObject* support = file.ReadObjectAs<GameObject>();
+  Layer* layer = file.ReadObjectAs<Layer>();
+  if (file.Good()) {
+    support_ = support;
+    layer_ = layer;
+  }
   file.ReadString(name_);
   file.ReadFloat(scaleX_);
   file.ReadFloat(scaleY_);
@@ -824,6 +828,11 @@ void GameObject::ReadRecord(Core::File& file) {
   file.ReadBool(scriptStarted_);
   templateScript_ = nullptr;
   node_->SetVisible(visible, true);
+  // The name reaches a path: only a file of the scripts folder may run.
+  if (file.IsFailed() || (!scriptFileName_.empty() && !PAL::IsPlainFileName(scriptFileName_.ToStdString()))) {
+    file.SetFailed();
+    return;
+  }
   if (hasScript_ && !scriptFileName_.empty() && scriptStarted_) {
     LoadScript(false);
     if (IsScriptRunning(script_)) {

@@ -1,10 +1,8 @@
 // Script methods of the game.
 //
-// Saved games, replays and starting, hosting or joining network sessions
-// are carried out by parts of the game that do not exist yet in this
-// engine; their script methods take their arguments and do nothing, so a
-// script calling them still runs (the listings return no result, as they
-// do when there is nothing to list).
+// Starting, hosting or joining network sessions is carried out by parts of
+// the game that do not exist yet in this engine; their script methods take
+// their arguments and do nothing, so a script calling them still runs.
 #include <algorithm>
 
 #include "collision/Collision_Actor.h"
@@ -63,6 +61,29 @@ int GoToLevel(Game& o, lua_State* L) {
 
 // A name argument for an operation this engine does not carry out yet.
 int TakesName(Game&, lua_State*) { return 0; }
+
+// Saved games and replays: each request takes one name.
+template <void (Game::*Request)(const Core::String&)>
+int RequestByName(Game& o, lua_State* L) {
+  Core::String name;
+  if (Args::String(L, 1, name)) (o.*Request)(name);
+  return 0;
+}
+
+// The listings give no result when there is nothing to list.
+int NameList(lua_State* L, const std::vector<Core::String>& names) {
+  if (names.empty()) return 0;
+  lua_createtable(L, static_cast<int>(names.size()), 0);
+  int key = 1;
+  for (const Core::String& name : names) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawseti(L, -2, key++);
+  }
+  return 1;
+}
+
+int GetSavedGames(Game&, lua_State* L) { return NameList(L, Game::ListSavedGames()); }
+int GetReplayFiles(Game&, lua_State* L) { return NameList(L, Game::ListReplays()); }
 
 int GetCollisionEngine(Game& o, lua_State* L) {
   Collision2D::CollisionEngine* engine = o.GetCollisionEngine();
@@ -221,8 +242,8 @@ std::vector<ScriptMethod> GetGameScriptMethods() {
       {"GoToFirstLevel", &Call<&G::GoToFirstLevel>},
       {"GoToStartingLevel", &Call<&G::GoToStartingLevel>},
       {"RestartLevel", &Call<&G::RestartLevel>},
-      {"Save", &Bind<G, &TakesName>},
-      {"Load", &Bind<G, &TakesName>},
+      {"Save", &Bind<G, &RequestByName<&G::RequestSave>>},
+      {"Load", &Bind<G, &RequestByName<&G::RequestLoad>>},
       {"GetCollisionEngine", &Bind<G, &GetCollisionEngine>},
       {"GetPhysicsEngine", &Bind<G, &GetPhysicsEngine>},
       {"GetSoundEngine", &EmptyScriptMethod},
@@ -242,10 +263,10 @@ std::vector<ScriptMethod> GetGameScriptMethods() {
       {"IsServer", &Bind<G, &IsServer>},
       {"GetOnlineSessionsCount", &Bind<G, &GetOnlineSessionsCount>},
       {"GetOnlineSession", &Bind<G, &GetOnlineSession>},
-      {"ReplayRecordingStart", &Bind<G, &TakesName>},
-      {"ReplayRecordingStop", &Bind<G, &TakesName>},
-      {"ReplayStart", &Bind<G, &TakesName>},
-      {"ReplayStop", &Bind<G, &TakesName>},
+      {"ReplayRecordingStart", &Bind<G, &RequestByName<&G::ReplayRecordingStart>>},
+      {"ReplayRecordingStop", &Call<&G::ReplayRecordingStop>},
+      {"ReplayStart", &Bind<G, &RequestByName<&G::ReplayStart>>},
+      {"ReplayStop", &Call<&G::ReplayStop>},
       {"SetDesiredFrameRate", &Bind<G, &SetDesiredFrameRate>},
       {"LockFrameRate", &Set<&G::SetFrameLock>},
       {"IsFrameRateLocked", &Get<&G::IsFrameLocked>},
@@ -259,8 +280,8 @@ std::vector<ScriptMethod> GetGameScriptMethods() {
       {"IsFullScreen", &Get<&G::IsFullscreen>},
       {"AutoToggleFullScreen", &Call<&G::ToggleFullscreen>},
       {"Exit", &Call<&G::Quit>},
-      {"GetReplayFiles", &EmptyScriptMethod},
-      {"GetSavedGames", &EmptyScriptMethod},
+      {"GetReplayFiles", &Bind<G, &GetReplayFiles>},
+      {"GetSavedGames", &Bind<G, &GetSavedGames>},
       {"SetOneWayCollision", &Bind<G, &SetOneWayCollision>},
       {"AddManagedObject", &Bind<G, &AddManagedObject<G>>},
   };

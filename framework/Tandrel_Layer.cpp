@@ -415,6 +415,43 @@ void Layer::EndObjects() {
 
 // ---- Saved-game record ----
 
+bool Layer::CheckLoadedObjects(std::vector<GameObject*>& objects,
+                               std::unordered_set<const GameObject*>& seen) const {
+  auto own = [this](const GameObject* object) { return object && object->GetLayer() == this && !object->IsReleased(); };
+  std::unordered_set<const GameObject*> mine;
+  std::vector<GameObject*> order;
+  for (const auto& entry : objects_) {
+    GameObject* object = entry.second.Get();
+    if (!own(object) || object->GetID() != entry.first || !mine.insert(object).second) return false;
+    order.push_back(object);
+  }
+  for (const auto& object : pendingAdditions_) {
+    if (!own(object.Get()) || !mine.insert(object.Get()).second) return false;
+    order.push_back(object.Get());
+  }
+  // A leaving object is current or arriving, and no longer findable by
+  // name: the name lists must not outlive it.
+  std::unordered_set<const GameObject*> leaving;
+  for (const auto& object : pendingRemovals_) {
+    if (!mine.count(object.Get())) return false;
+    leaving.insert(object.Get());
+  }
+  std::unordered_set<const GameObject*> listed;
+  for (const auto& entry : names_) {
+    for (const GameObject* object : entry.second) {
+      if (!mine.count(object) || leaving.count(object) || object->GetName() != entry.first ||
+          !listed.insert(object).second) {
+        return false;
+      }
+    }
+  }
+  for (GameObject* object : order) {
+    if (!seen.insert(object).second) return false;
+    objects.push_back(object);
+  }
+  return true;
+}
+
 void Layer::Save(Core::File& file) {
   file.WriteString(name_);
   file.WriteFloat(zOrder_);
@@ -472,7 +509,7 @@ void Layer::Load(Core::File& file) {
       if (!file.ReadCount(listLength, 1)) break;
       std::vector<GameObject*>& list = names_[name];
       for (int32_t k = 0; k < listLength && file.Good(); ++k) {
-        if (GameObject* object = dynamic_cast<GameObject*>(file.ReadObject())) list.push_back(object);
+        if (GameObject* object = file.ReadObjectAs<GameObject>()) list.push_back(object);
       }
     }
   }
@@ -481,7 +518,7 @@ void Layer::Load(Core::File& file) {
     for (int32_t i = 0; i < objectCount && file.Good(); ++i) {
       int32_t id = 0;
       file.ReadInt32(id);
-      GameObject* object = dynamic_cast<GameObject*>(file.ReadObject());
+      GameObject* object = file.ReadObjectAs<GameObject>();
       if (!object) continue;
       objects_[id] = object;
       node_->AddChild(object->GetSceneNode());
@@ -491,7 +528,7 @@ void Layer::Load(Core::File& file) {
     int32_t count = 0;
     if (!file.ReadCount(count, 1)) break;
     for (int32_t i = 0; i < count && file.Good(); ++i) {
-      if (GameObject* object = dynamic_cast<GameObject*>(file.ReadObject())) pending->emplace_back(object);
+      if (GameObject* object = file.ReadObjectAs<GameObject>()) pending->emplace_back(object);
     }
   }
   file.ReadBool(showCollisionData_);

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Core_Object.h"
@@ -110,6 +111,14 @@ class Layer : public Core::Object {
   const Math::Color& GetCollisionDataColor() const { return collisionDataColor_; }
   void SetLayerPartitionColor(const Math::Color& color) { layerPartitionColor_ = color; }
   const Math::Color& GetLayerPartitionColor() const { return layerPartitionColor_; }
+
+  // For a layer just read from a saved game: true when every list holds
+  // only objects of this layer that are not released, each current object
+  // under its own id, and the name lists only current or arriving objects,
+  // each once and under its own name. The layer's objects (current, then
+  // arriving) are appended to `objects` and entered in `seen`; false when
+  // one was seen already (in another layer).
+  bool CheckLoadedObjects(std::vector<GameObject*>& objects, std::unordered_set<const GameObject*>& seen) const;
 
   // ---- Passes (called by the level) ----
   void UpdatePass(float dt);

@@ -8,6 +8,7 @@
 #include "framework/Tandrel_GameObject.h"
 #include "framework/Tandrel_ScriptHooks.h"
 #include "framework/Tandrel_Sprite.h"
+#include "platform/PAL_Files.h"
 
 namespace Tandrel {
 
@@ -221,23 +222,30 @@ void Level::Load(Core::File& file) {
   int32_t count = 0;
   if (file.ReadCount(count, 1)) {
     for (int32_t i = 0; i < count && file.Good(); ++i) {
-      if (Layer* layer = dynamic_cast<Layer*>(file.ReadObject())) AddLayer(layer);
+      if (Layer* layer = file.ReadObjectAs<Layer>()) AddLayer(layer);
     }
   }
   count = 0;
   if (file.ReadCount(count, 1)) {
     viewports_.clear();
     for (int32_t i = 0; i < count && file.Good(); ++i) {
-      if (Viewport* viewport = dynamic_cast<Viewport*>(file.ReadObject())) viewports_.emplace_back(viewport);
+      if (Viewport* viewport = file.ReadObjectAs<Viewport>()) viewports_.emplace_back(viewport);
     }
   }
   Math::ReadColor(file, clearColor_);
   file.ReadString(name_);
-  jukeBox_ = dynamic_cast<JukeBox*>(file.ReadObject());
+  JukeBox* jukeBox = file.ReadObjectAs<JukeBox>();
+  if (file.Good()) jukeBox_ = jukeBox;
   file.ReadBool(released_);
   file.ReadBool(clearBackBuffer_);
   file.ReadString(scriptName_);
-  for (Sprite* sprite : Sprites()) sprite->LoadCollisionReferences(file);
+  for (Sprite* sprite : Sprites()) sprite->LoadCollisionReferences(file, this);
+  if (file.IsFailed()) return;
+  // The name reaches a path: only a file of the scripts folder may run.
+  if (!scriptName_.empty() && !PAL::IsPlainFileName(scriptName_.ToStdString())) {
+    file.SetFailed();
+    return;
+  }
   if (!scriptName_.empty()) LoadScript();
   if (IsScriptRunning(script_)) {
     for (auto& managed : managed_) {

@@ -350,13 +350,13 @@ void Sprite::SaveCollisionReferences(Core::File& file) {
   }
 }
 
-void Sprite::LoadCollisionReferences(Core::File& file) {
+void Sprite::LoadCollisionReferences(Core::File& file, const Level* level) {
   Collision2D::CollisionResults* results = GetCollisionResults();
   if (!results) return;
   const int32_t rectangles = Current(results->currentBoundingRectanglesNumber, results->boundingRectangles.size());
   const int32_t geometries = Current(results->currentGeometriesNumber, results->geometries.size());
   Game* game = Game::GetInstance();
-  Level* level = game ? game->GetCurrentLevel() : nullptr;
+  if (!level) level = game ? game->GetCurrentLevel() : nullptr;
   for (int32_t i = 0; i < rectangles; ++i) {
     int32_t id = -1;
     if (!file.ReadInt32(id)) return;

@@ -26,6 +26,7 @@
 
 namespace Tandrel {
 
+class Level;
 class Viewport;
 
 class Sprite : public GameObject {
@@ -118,9 +119,12 @@ class Sprite : public GameObject {
   // for the viewport's size.
   bool IsInViewport(Viewport* viewport);
   // The ids of the objects named by this frame's bounding-rectangle, then
-  // geometry results (-1 for a result without an owner), and back.
+  // geometry results (-1 for a result without an owner), and back: a
+  // bounding-rectangle result finds its sprite in `level` (the level being
+  // read; the current level when none is given), a geometry result in this
+  // sprite's layer.
   void SaveCollisionReferences(Core::File& file);
-  void LoadCollisionReferences(Core::File& file);
+  void LoadCollisionReferences(Core::File& file, const Level* level = nullptr);
 
   // Shows the collision object's current shapes (when asked to).
   void UpdateDebugDisplay();

@@ -94,7 +94,7 @@ void Viewport::Save(Core::File& file) {
 void Viewport::Load(Core::File& file) {
   Core::String name = name_;
   file.ReadString(name);
-  Core::Object* camera = file.ReadObject();
+  Camera* camera = file.ReadObjectAs<Camera>();
   int32_t rect[4] = {0, 0, 0, 0};
   for (int32_t& value : rect) file.ReadInt32(value);
   Math::Color clear = GetClearColor();
@@ -106,7 +106,7 @@ void Viewport::Load(Core::File& file) {
   if (file.IsFailed()) return;
 
   name_ = name;
-  camera_ = dynamic_cast<Camera*>(camera);
+  camera_ = camera;
   Rebuild(rect[0], rect[1], rect[2], rect[3]);
   viewport_->SetClearColor(clear);
   if (!background.empty()) SetBackgroundByName(levelName, background);

@@ -248,6 +248,21 @@ Contact* PhysicsEngine::AddContact(int32_t id1, int32_t id2, Contact* contact) {
   return contacts_.back().Get();
 }
 
+bool PhysicsEngine::RestoreContacts(const std::vector<Core::SmartPointer<Contact>>& contacts) {
+  std::unordered_set<const RigidBody*> known;
+  for (const auto& body : bodies_)
+    if (body) known.insert(body.Get());
+  known.insert(staticBody_.Get());
+  for (const auto& contact : contacts) {
+    if (!contact) return false;
+    const RigidBody* b1 = contact->GetBody1();
+    const RigidBody* b2 = contact->GetBody2();
+    if (!known.count(b1) || !known.count(b2) || (b1 == staticBody_.Get() && b2 == staticBody_.Get())) return false;
+  }
+  contacts_.insert(contacts_.end(), contacts.begin(), contacts.end());
+  return true;
+}
+
 void PhysicsEngine::RemoveJoint(Joint* joint) {
   const auto it = std::find_if(joints_.begin(), joints_.end(),
                                [joint](const Core::SmartPointer<Joint>& j) { return j.Get() == joint; });

@@ -89,11 +89,17 @@ class PhysicsEngine : public Core::Object {
   void RemoveContact(Contact* contact);
   const std::vector<Core::SmartPointer<Joint>>& GetJoints() const { return joints_; }
   const std::vector<Core::SmartPointer<Contact>>& GetContacts() const { return contacts_; }
+  // Puts back the contacts a saved game kept (the engine's own record does
+  // not hold them), as the ones the next Update solves: false, and nothing
+  // changed, unless each joins two bodies of this engine (its static body
+  // counts), not the static body to itself.
+  bool RestoreContacts(const std::vector<Core::SmartPointer<Contact>>& contacts);
 
   // ---- Passes ----
   void Update(float dt);
   void PostCollisionUpdate(float dt);
   void SetContactListUpdate(ContactListUpdate callback) { contactListUpdate_ = callback; }
+  ContactListUpdate GetContactListUpdate() const { return contactListUpdate_; }
   void SetContactListUpdateData(void* data) { contactListUpdateData_ = data; }
   void* GetContactListUpdateData() const { return contactListUpdateData_; }
 

@@ -114,6 +114,29 @@ bool CheckResourceFolder(const std::string& folder) {
   return false;
 }
 
+std::string SaveFolder() {
+  std::string folder;
+  SplitExecutablePath(ReadExecutablePath(), &folder, nullptr);
+  return folder + "/Saves";
+}
+
+std::string SavePath(const std::string& name) {
+  if (!IsPlainFileName(name)) {
+    std::fprintf(stderr, "Refused saved-game name \"%s\": not a plain file name\n", name.c_str());
+    return std::string();
+  }
+  return SaveFolder() + "/" + name;
+}
+
+bool CreateFolder(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !CreateFolder(path.substr(0, slash))) return false;
+  return mkdir(path.c_str(), 0755) == 0 || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 const char* GetExecutableName() {
   SplitExecutablePath(ReadExecutablePath(), nullptr, &g_executableName);
   return g_executableName.c_str();

@@ -1,5 +1,6 @@
 // The executable's name and folder (the base of every resource path) and
-// the folder listing and attribute tests used for saved games.
+// the folder listing and attribute tests used for saved games, and the one
+// rule for paths into Resources/ and Saves/.
 //
 // Port contract:
 // - Paths use '/' and keep their case. No length limit applies.
@@ -62,6 +63,18 @@ void ReportUnloadableFile(const std::string& path, const std::string& reason);
 // cannot be read, and that the program runs on without it. True when it is
 // a readable folder.
 bool CheckResourceFolder(const std::string& folder);
+
+// ---- Saved-game paths: the one rule ----
+// Saved games and replays live in Saves/ beside the executable. Their names
+// come from scripts and players, so each must be a plain file name as above.
+
+// "<executable folder>/Saves" (no trailing '/').
+std::string SaveFolder();
+// "<executable folder>/Saves/<name>", or an empty string when the name is
+// not a plain file name; the refusal is said on stderr.
+std::string SavePath(const std::string& name);
+// Makes the folder (and missing parents); true when it exists afterwards.
+bool CreateFolder(const std::string& path);
 
 }  // namespace PAL
 

@@ -693,7 +693,6 @@ TEST_F(GameScriptTest, GameMethodsRequestLevelsAndReportTheSession) {
   ASSERT_EQ(Call("Game", "IsNetworkGame", *game_), 1);
   EXPECT_FALSE(lua_toboolean(L, 1));
   EXPECT_EQ(Call("Game", "GetOnlineSession", *game_, "0"), 0);
-  EXPECT_EQ(Call("Game", "GetSavedGames", *game_), 0);
   EXPECT_EQ(Call("Game", "GetSoundEngine", *game_), 0);
 
   Call("Game", "LockFrameRate", *game_, "false");
