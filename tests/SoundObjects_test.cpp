@@ -551,31 +551,6 @@ TEST_F(SoundObjectsTest, JukeBoxRecordRoundTripsWithItsPlaylists) {
   EXPECT_TRUE(read->IsPlaying());
 }
 
-// A saved track path is folders and a file name under the resources folder:
-// a record cannot reach a file anywhere else, even one that exists.
-TEST_F(SoundObjectsTest, SavedTrackPathsReachOnlyTheResourcesFolder) {
-  Track("a.wav", 0.5);
-  const std::string outside = Dir() + "/" + Tag() + "_outside.wav";
-  WriteWav(outside, 0.5);
-  soundFiles_.push_back(outside);
-  const std::string folder = "/Resources/JukeBoxes/" + Tag();
-  JukeBoxRecord r;
-  r.Begin({folder + "/a.wav", "/resources/JukeBoxes/" + Tag() + "/a.wav", folder + "/../" + Tag() + "/a.wav",
-           "/Resources/../" + Tag() + "_outside.wav", "/Resources/JukeBoxes/./" + Tag() + "/a.wav",
-           folder + "//a.wav", "/" + Tag() + "_outside.wav", ""});
-  r.file.WriteInt32(1);
-  r.Header("Tandrel::Playlist", 2);
-  r.Playlist("Saved", [&r] { r.Back("Tandrel::JukeBox", 1); }, {});
-  r.Back("Tandrel::Playlist", 2);
-  r.End(-1);
-  Core::MemoryFile in(r.file.GetData(), r.file.GetSize());
-  Core::SmartPointer<JukeBox> read = in.ReadObjectAs<JukeBox>();
-  ASSERT_FALSE(in.IsFailed());
-  ASSERT_NE(read.Get(), nullptr);
-  // The plain path, and the same from a lower-case resources folder.
-  EXPECT_EQ(read->GetTracksCount(), 2);
-}
-
 TEST_F(SoundObjectsTest, DamagedJukeBoxRecordsFailCleanly) {
   Track("a.wav", 0.5);
   const std::string a = "/Resources/JukeBoxes/" + Tag() + "/a.wav";

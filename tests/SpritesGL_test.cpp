@@ -530,8 +530,9 @@ TEST_F(SpriteCollisionTest, TheLevelRecordCarriesWhatEachSpritesResultsTouch) {
   EXPECT_EQ(tail[3], a->GetID());
 
   // Reading the record back restores what the records touch: for a
-  // rectangle the sprite of that id in the current level, for a geometry
-  // record the one in the reading sprite's own layer (here the copy's).
+  // rectangle the sprite of that id in the level being read (the level a
+  // saved game makes current), for a geometry record the one in the reading
+  // sprite's own layer; here both are the copies.
   ra.boundingRectangles[0].otherUserData = nullptr;
   ra.geometries[0].otherUserData = nullptr;
   rb.boundingRectangles[0].otherUserData = nullptr;
@@ -540,16 +541,21 @@ TEST_F(SpriteCollisionTest, TheLevelRecordCarriesWhatEachSpritesResultsTouch) {
   ASSERT_FALSE(in.IsFailed());
   ASSERT_TRUE(loaded);
   EXPECT_EQ(in.GetReadPosition(), in.GetSize()) << "every byte read";
-  EXPECT_EQ(ra.boundingRectangles[0].otherUserData, b.Get());
-  EXPECT_EQ(rb.boundingRectangles[0].otherUserData, a.Get());
-  std::vector<Tandrel::GameObject*> copies;
-  loaded->GetGameObjectsByName(b->GetName(), copies);
-  Tandrel::GameObject* copyOfB = nullptr;
-  for (Tandrel::GameObject* o : copies) {
-    if (o->GetID() == b->GetID()) copyOfB = o;
-  }
+  auto copyOf = [&](const Tandrel::Sprite& original) {
+    std::vector<Tandrel::GameObject*> copies;
+    loaded->GetGameObjectsByName(original.GetName(), copies);
+    for (Tandrel::GameObject* o : copies) {
+      if (o->GetID() == original.GetID()) return o;
+    }
+    return static_cast<Tandrel::GameObject*>(nullptr);
+  };
+  Tandrel::GameObject* copyOfA = copyOf(*a);
+  Tandrel::GameObject* copyOfB = copyOf(*b);
+  ASSERT_NE(copyOfA, nullptr);
   ASSERT_NE(copyOfB, nullptr);
   EXPECT_NE(copyOfB, b.Get());
+  EXPECT_EQ(ra.boundingRectangles[0].otherUserData, copyOfB);
+  EXPECT_EQ(rb.boundingRectangles[0].otherUserData, copyOfA);
   EXPECT_EQ(ra.geometries[0].otherUserData, copyOfB);
 }
 
