@@ -1,8 +1,4 @@
 // Script methods of the game.
-//
-// Starting, hosting or joining network sessions is carried out by parts of
-// the game that do not exist yet in this engine; their script methods take
-// their arguments and do nothing, so a script calling them still runs.
 #include <algorithm>
 
 #include "collision/Collision_Actor.h"
@@ -58,9 +54,6 @@ int GoToLevel(Game& o, lua_State* L) {
   if (Args::String(L, 1, name)) o.GoToLevel(name);
   return 0;
 }
-
-// A name argument for an operation this engine does not carry out yet.
-int TakesName(Game&, lua_State*) { return 0; }
 
 // Saved games and replays: each request takes one name.
 template <void (Game::*Request)(const Core::String&)>
