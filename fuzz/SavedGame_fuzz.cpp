@@ -43,9 +43,13 @@ Running* g_running = nullptr;
 // The game needs an OpenGL context (SDL's offscreen driver over Mesa).
 // Mesa's driver is unloaded at exit, so its few allocations cannot be named
 // then: leaks are checked after each input (libFuzzer's own check) and not
-// at exit. SDL's start leaves a small block inside libdbus unreferenced.
+// at exit. Blocks that Mesa's and SDL's start leave unreferenced are
+// suppressed by library name only.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:leak_check_at_exit=0"; }
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libglapi\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\n"
+         "leak:libdbus\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("ZORVANE_HEADLESS", "1", 1);
@@ -60,6 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   g_running->game->Update();
   for (int i = 0; i < 3; ++i) g_running->game->Step();
+  Check(SavedGameScenes::Settle(*g_running->game), "the game's own save does not load");
   for (const char* name : {"Platform.png", "Blue_Digits.png"}) {
     g_running->textures.push_back(Renderer::LoadTexture(PAL::ResourcePath("Animations", name), true));
   }

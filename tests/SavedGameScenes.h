@@ -208,4 +208,12 @@ inline std::vector<uint8_t> State(Game& game) {
   return std::vector<uint8_t>(file.GetData(), file.GetData() + file.GetSize());
 }
 
+// Loads the game's own record once: a record can spell a state more than
+// one way (the HUD's "no font" reads back as the default font), and after
+// one load every later state compares byte for byte.
+inline bool Settle(Game& game) {
+  const std::vector<uint8_t> state = State(game);
+  return game.LoadGame(state.data(), static_cast<int32_t>(state.size()));
+}
+
 }  // namespace SavedGameScenes

@@ -67,6 +67,8 @@ class SavedGamesTest : public ::testing::Test {
     }
     game_->Update();
     ASSERT_NE(game_->GetCurrentLevel(), nullptr);
+    ASSERT_TRUE(Settle(*game_));
+    game_->GetKeyboard()->EndReleaseWait();
   }
   void End() {
     if (!game_) return;
