@@ -116,9 +116,8 @@ void MyGame::SetScoreRecord(int8_t level, bool style, const ScoreRecord& record)
 }
 
 void MyGame::LoadScores() {
-  // Each file on its own: a file that cannot be read is never rewritten,
-  // and does not keep the other from being read.
-  bool quit = false;
+  // In order, stopping at the first file that cannot be read: the game
+  // quits after its first frame and leaves both files as they are.
   for (int style = 0; style < 2; ++style) {
     const std::string path = ScorePath(style != 0);
     const ScoreFile::LoadResult result = ScoreFile::Load(path, Results(style != 0));
@@ -126,16 +125,17 @@ void MyGame::LoadScores() {
     if (!scoresLoaded_[style]) {
       std::fprintf(stderr, "Best results file %s %s: the game cannot run without it\n", path.c_str(),
                    result == ScoreFile::LoadResult::kMissing ? "is missing" : "cannot be read");
-      quit = true;
+      Quit();
+      return;
     }
   }
-  if (quit) Quit();
 }
 
 void MyGame::SaveScores() {
-  for (int style = 0; style < 2; ++style) {
-    if (scoresLoaded_[style]) ScoreFile::Save(ScorePath(style != 0), Results(style != 0));
-  }
+  // Only a game that read both files played, and only then is there
+  // anything new to keep.
+  if (!scoresLoaded_[0] || !scoresLoaded_[1]) return;
+  for (int style = 0; style < 2; ++style) ScoreFile::Save(ScorePath(style != 0), Results(style != 0));
 }
 
 // ---- The program's game ----

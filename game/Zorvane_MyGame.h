@@ -50,10 +50,12 @@ class MyGame : public Tandrel::Game {
   // no level: it reads {0, 0} and stores nothing.
   ScoreRecord GetScoreRecord(int8_t level, bool style);
   void SetScoreRecord(int8_t level, bool style, const ScoreRecord& record);
-  // Reads both score files (once, at game start). A file that cannot be
-  // read asks the game to quit and is never rewritten.
+  // Reads "ScoreC.txt", then "ScoreS.txt" (once, at game start). The
+  // first that cannot be read asks the game to quit; the files after it
+  // are not read.
   void LoadScores();
-  // Rewrites each score file that was read at start.
+  // Rewrites both score files, when both were read at start: a game that
+  // quit for a missing file leaves every file as it was.
   void SaveScores();
   // The folder of the score files: Resources/Platforms beside the program
   // unless a test points it elsewhere.
@@ -87,6 +89,6 @@ class MyGame : public Tandrel::Game {
   std::string ScorePath(bool style) const;
 
   std::string scoreFolder_;
-  // Per file (C, S): read at start, so it may be rewritten at the end.
+  // Per file (C, S): read at start.
   bool scoresLoaded_[2] = {false, false};
 };

@@ -81,18 +81,20 @@ TEST(GameEnd, RewritesEachScoreFileThatWasRead) {
   EXPECT_EQ(session.ScoreFolder().Read("ScoreS.txt"), "0 0\n0 0\n900 1\n");
 }
 
-// A score file that cannot be read asks the game to quit and is never
-// rewritten; the other file is read and written back on its own.
-TEST(GameEnd, AScoreFileThatFailedToLoadIsNeverOverwritten) {
+// A score file that cannot be read asks the game to quit after its first
+// frame; "ScoreS.txt" is then not read when "ScoreC.txt" failed, and no
+// file is rewritten at the end, whatever the game looked up meanwhile.
+TEST(GameEnd, AScoreFileThatFailedToLoadLeavesBothFilesAsTheyWere) {
   struct Case {
     const char* broken;
     const char* other;
     bool missing;  // else a folder stands in its place
+    size_t otherRecords;
   };
   const Case cases[] = {
-      {"ScoreC.txt", "ScoreS.txt", true},
-      {"ScoreS.txt", "ScoreC.txt", true},
-      {"ScoreC.txt", "ScoreS.txt", false},
+      {"ScoreC.txt", "ScoreS.txt", true, 0},
+      {"ScoreS.txt", "ScoreC.txt", true, 1},
+      {"ScoreC.txt", "ScoreS.txt", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.broken) + (c.missing ? " missing" : " unreadable"));
@@ -100,17 +102,19 @@ TEST(GameEnd, AScoreFileThatFailedToLoadIsNeverOverwritten) {
     const std::string broken = session.ScoreFolder().File(c.broken);
     std::filesystem::remove(broken);
     if (!c.missing) std::filesystem::create_directory(broken);
-    session.ScoreFolder().Write(c.other, "700 3\n");
+    session.ScoreFolder().Write(c.other, "700  3\n");
     testing::internal::CaptureStderr();
     session.Start();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(c.broken), std::string::npos) << said;
     EXPECT_TRUE(session.QuitSeen());
-    session.Game()->GetScoreRecord(1, std::string(c.other) == "ScoreS.txt");
+    const bool otherIsS = std::string(c.other) == "ScoreS.txt";
+    EXPECT_EQ((otherIsS ? session.Game()->bestResultsS : session.Game()->bestResultsC).size(), c.otherRecords);
+    session.Game()->GetScoreRecord(1, otherIsS);
     session.End();
     EXPECT_EQ(std::filesystem::exists(broken), !c.missing);
     EXPECT_EQ(std::filesystem::is_directory(broken), !c.missing);
-    EXPECT_EQ(session.ScoreFolder().Read(c.other), "700 3\n0 0\n");
+    EXPECT_EQ(session.ScoreFolder().Read(c.other), "700  3\n");
   }
 }
 
