@@ -216,10 +216,12 @@ TEST(Allocation, ExhaustionThrowsBadAlloc) {
 #endif
 #endif
 
+#ifdef ZV_TEST_LEAK_CHECK
 [[gnu::noinline]] void DropABlockOfOurs() {
   char* block = new ("Core_test", __LINE__) char[12345];
   block[0] = 1;
 }
+#endif
 
 TEST(LeakCheckDeathTest, ALeakOfOursIsReportedWithTheSuppressionsInPlace) {
 #ifndef ZV_TEST_LEAK_CHECK
