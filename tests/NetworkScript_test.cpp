@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/LuaEval.h"
 #include "core/Core_Initializer.h"
 #include "script/Lua_ScriptEngine.h"
 #include "tests/NetGamePeer.h"
@@ -44,18 +45,7 @@ class NetworkScriptTest : public ::testing::Test {
 
   // The chunk's first result through tostring (or "error: ...").
   std::string Eval(const std::string& chunk) {
-    const int top = lua_gettop(L);
-    std::string out;
-    if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-      out = std::string("error: ") + lua_tostring(L, -1);
-    } else {
-      lua_getglobal(L, "tostring");
-      lua_insert(L, -2);
-      lua_call(L, 1, 1);
-      out = lua_tostring(L, -1);
-    }
-    lua_settop(L, top);
-    return out;
+    return TestLua::Eval(L, chunk);
   }
 
   bool Await(PeerProcess& peer, const std::string& prefix, double deadlineMs = 8000) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/LuaEval.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_Layer.h"
 #include "framework/Tandrel_Level.h"
@@ -161,18 +162,7 @@ class ScriptGameTest : public ::testing::Test {
   }
   std::string Eval(const char* chunk) {
     lua_State* L = GetMasterLuaState();
-    const int top = lua_gettop(L);
-    std::string out;
-    if (luaL_loadstring(L, chunk) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-      out = std::string("error: ") + lua_tostring(L, -1);
-    } else {
-      lua_getglobal(L, "tostring");
-      lua_insert(L, -2);
-      lua_call(L, 1, 1);
-      out = lua_tostring(L, -1);
-    }
-    lua_settop(L, top);
-    return out;
+    return TestLua::Eval(L, chunk);
   }
 
   Core::SmartPointer<ScriptFactory> factory_;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/LuaEval.h"
 #include "collision/Collision_Engine.h"
 #include "collision/Collision_TileMap.h"
 #include "core/Core_ClassRegistry.h"
@@ -89,18 +90,7 @@ class ScriptEngineTest : public ::testing::Test {
   }
   // The chunk's first result through tostring (or "error: ...").
   std::string Eval(const std::string& chunk) {
-    const int top = lua_gettop(L);
-    std::string out;
-    if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-      out = std::string("error: ") + lua_tostring(L, -1);
-    } else {
-      lua_getglobal(L, "tostring");
-      lua_insert(L, -2);
-      lua_call(L, 1, 1);
-      out = lua_tostring(L, -1);
-    }
-    lua_settop(L, top);
-    return out;
+    return TestLua::Eval(L, chunk);
   }
   void SetGlobal(const char* name, const std::function<void()>& push) {
     push();
