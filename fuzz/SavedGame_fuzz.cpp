@@ -43,13 +43,9 @@ Running* g_running = nullptr;
 // The game needs an OpenGL context (SDL's offscreen driver over Mesa).
 // Mesa's driver is unloaded at exit, so its few allocations cannot be named
 // then: leaks are checked after each input (libFuzzer's own check) and not
-// at exit. Blocks that Mesa's and SDL's start leave unreferenced are
-// suppressed by library name only.
+// at exit. Blocks that the system libraries leave unreferenced are
+// suppressed by tests/lsan.supp, which run-fuzzers.sh passes.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:leak_check_at_exit=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libglapi\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\n"
-         "leak:libdbus\n";
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("ZORVANE_HEADLESS", "1", 1);
