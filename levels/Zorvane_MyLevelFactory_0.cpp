@@ -31,7 +31,9 @@ LayerTable HudLayer() {
       Sprite("Quit_BTN", 12, {Strip("QuitBtn.png", 2, 1, 2, 0.3f)}).At(0, -152).Z(2.1f),
       Sprite("Pause_Glow", 13, {Strip("Pause_Glow.png", 3, 8, 24, 0.1f)}).At(0, 150).Z(2.1f),
       Sprite("Restart_BTN", 14, {Strip("RestartBtn.png", 2, 1, 2, 0.3f)}).At(-1, -77).Z(2.1f),
-      Sprite("Pause_BG", 15, {Strip("PauseBG.png", 1, 1, 1, 1.0f)}).Z(2.1f),
+      // Just under its buttons and title, which would otherwise share its depth
+      // and could be drawn beneath it.
+      Sprite("Pause_BG", 15, {Strip("PauseBG.png", 1, 1, 1, 1.0f)}).Z(2.05f),
   };
 }
 

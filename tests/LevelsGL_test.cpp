@@ -430,7 +430,7 @@ void GameLevelTest::ObjectTables() {
       {"Quit_BTN", 0, -152, 2.1f, 1, 1, 0, 1, true, true, true, 12, 0},
       {"Pause_Glow", 0, 150, 2.1f, 1, 1, 0, 1, true, true, true, 13, 0},
       {"Restart_BTN", -1, -77, 2.1f, 1, 1, 0, 1, true, true, true, 14, 0},
-      {"Pause_BG", 0, 0, 2.1f, 1, 1, 0, 1, true, true, true, 15, 0},
+      {"Pause_BG", 0, 0, 2.05f, 1, 1, 0, 1, true, true, true, 15, 0},
   };
   const Expected play[] = {
       {"Background", 0, 0, -0.1f, 1, 1, 0, 1, true, false, false, 16, 0},
@@ -649,6 +649,48 @@ TEST_F(LevelsGLTest, GoldenHudOfTheGameLevel) {
   const uint8_t* bar = &shot[static_cast<size_t>((20 * 800 + 795) * 3)];
   EXPECT_FALSE(bar[0] == 64 && bar[1] == 64 && bar[2] == 64) << "the side bar covers the right edge";
   ImageFiles::CompareWithGolden(shot, "LevelsGL_hud.png");
+}
+
+
+// The pause panel is a dim sheet with every choice on it; the lit choice is
+// a button sprite at the same depth that must show above the sheet,
+// whatever order the depth sort leaves equal depths in.
+TEST_F(LevelsGLTest, ThePausePanelLiesUnderItsLitChoice) {
+  Level* level = Build(0);
+  auto setOpacity = [&](const char* name, float opacity) {
+    std::vector<GameObject*> named;
+    factory_->GetLayer(0)->GetGameObjectsByName(name, named);
+    ASSERT_EQ(named.size(), 1u) << name;
+    auto* sprite = dynamic_cast<Tandrel::Sprite*>(named[0]);
+    ASSERT_NE(sprite, nullptr) << name;
+    sprite->SetOpacity(opacity);
+  };
+  // Mean brightness of the middle of the Resume button (the window's
+  // centre) as drawn.
+  auto resumeBrightness = [&]() {
+    level->GetLayer(0)->UpdatePass(0.0f);
+    level->GetLayer(2)->UpdatePass(0.0f);
+    level->TransformPass();
+    game_->GetSceneGraph()->UpdateScene(0.0f);
+    level->ViewportPass(0.0f);
+    const std::vector<uint8_t> shot = ReadWindow(game_->GetRenderer().Get());
+    double sum = 0;
+    int count = 0;
+    for (int y = 300 - 15; y < 300 + 15; ++y) {
+      for (int x = 400 - 120; x < 400 + 120; ++x, ++count) {
+        const uint8_t* pixel = &shot[static_cast<size_t>((y * 800 + x) * 3)];
+        sum += pixel[0] + pixel[1] + pixel[2];
+      }
+    }
+    return sum / (3.0 * count);
+  };
+  // As the pause menu opens it: the veil, the sheet, its title, Resume lit.
+  setOpacity("Pause_Blank", 0.5f);
+  for (const char* name : {"Pause_BG", "Pause_Glow", "Resume_BTN"}) setOpacity(name, 1.0f);
+  const double lit = resumeBrightness();
+  setOpacity("Resume_BTN", 0.0f);
+  const double unlit = resumeBrightness();
+  EXPECT_GT(lit - unlit, 20.0) << "lit " << lit << ", unlit " << unlit;
 }
 
 }  // namespace
