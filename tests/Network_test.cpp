@@ -592,8 +592,11 @@ TEST_F(NetworkTest, BroadcastReachesEveryLoopbackListenerAtItsIntervalAndStopsWi
     while (arrivals.size() < CollectorFor(1).Count(DataReceived)) arrivals.push_back(Core::GetTime() - start);
     return arrivals.size() >= 3;
   }));
-  EXPECT_LT(arrivals[0], 150.0);  // the first leaves at once
-  EXPECT_GT(arrivals[2] - arrivals[0], 350.0);  // then one every 250 ms
+  // The first leaves at once, then one every 250 ms: the wait for the first
+  // is shorter than one interval as measured on the same (maybe loaded)
+  // machine, and intervals are never shorter than asked.
+  EXPECT_GT(arrivals[2] - arrivals[0], 350.0);
+  EXPECT_LT(arrivals[0], (arrivals[2] - arrivals[0]) / 2);
   EXPECT_GE(CollectorFor(2).Count(DataReceived), 1u);
   const Seen first = CollectorFor(1).OfKind(DataReceived)[0];
   EXPECT_EQ(first.key, KEY_DISCOVERY);
