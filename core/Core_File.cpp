@@ -451,53 +451,6 @@ bool DiskFile::DoRead(void* data, int32_t count) {
   return got == static_cast<std::size_t>(count);
 }
 
-// ---- ReplacingFile ----
-
-ReplacingFile::ReplacingFile(const char* name) {
-  std::error_code ec;
-  if (!name || !*name || std::filesystem::is_directory(name, ec)) {
-    SetFailed();
-    return;
-  }
-  target_ = name;
-  file_ = std::fopen((target_ + kPartialSuffix).c_str(), "wb");
-  if (!file_) SetFailed();
-}
-
-// Not closed: the writer did not finish, and the old file stays.
-ReplacingFile::~ReplacingFile() { Discard(); }
-
-void ReplacingFile::Close() {
-  if (!file_) return;
-  bool ok = std::fflush(file_) == 0;
-  if (std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
-  if (!ok) SetFailed();
-  const std::string partial = target_ + kPartialSuffix;
-  std::error_code ec;
-  if (!IsFailed()) {
-    std::filesystem::rename(partial, target_, ec);
-    if (!ec) return;
-    SetFailed();
-  }
-  std::filesystem::remove(partial, ec);
-}
-
-void ReplacingFile::Discard() {
-  if (!file_) return;
-  std::fclose(file_);
-  file_ = nullptr;
-  SetFailed();
-  std::error_code ec;
-  std::filesystem::remove(target_ + kPartialSuffix, ec);
-}
-
-bool ReplacingFile::DoWrite(const void* data, int32_t count) {
-  return file_ && std::fwrite(data, 1, static_cast<std::size_t>(count), file_) == static_cast<std::size_t>(count);
-}
-
-bool ReplacingFile::DoRead(void*, int32_t) { return false; }
-
 // ---- Helpers ----
 
 File& operator<<(File& file, Object* object) {

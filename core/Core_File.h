@@ -288,36 +288,6 @@ class DiskFile : public File {
   int64_t position_ = 0;  // reading: bytes consumed
 };
 
-// A stream that replaces a file on disk as one step, for files that must
-// never be lost half-written (saved games, replays). The bytes go to
-// "<name>.partial" beside the file; Close of a stream that has not failed
-// renames that over the file. A stream that failed, or is destroyed
-// without Close, removes the partial file: the old file stays as it was.
-class ReplacingFile : public File {
- public:
-  // What is appended to the name of the file written first.
-  static constexpr const char* kPartialSuffix = ".partial";
-
-  explicit ReplacingFile(const char* name);
-  explicit ReplacingFile(const std::string& name) : ReplacingFile(name.c_str()) {}
-  explicit ReplacingFile(const String& name) : ReplacingFile(name.c_str()) {}
-  ~ReplacingFile() override;
-
-  // Puts the file in place; the stream has failed afterwards when it could
-  // not, and the old file is then kept.
-  void Close();
-
- protected:
-  bool DoWrite(const void* data, int32_t count) override;
-  bool DoRead(void* data, int32_t count) override;
-
- private:
-  void Discard();
-
-  std::FILE* file_ = nullptr;
-  std::string target_;
-};
-
 // ---- Stream helpers used by Save and Load across the engine ----
 
 // Writes the object with WriteObject.

@@ -196,8 +196,9 @@ class Game : public Engine::RenderingApplication {
   static std::vector<Core::String> ListSavedGames();
   static std::vector<Core::String> ListReplays();
 
-  // Writes the saved game to `path` through a partial file that replaces
-  // the old one only when whole; false (old file kept) on failure.
+  // Writes the saved game to `path`, replacing the old file only with a
+  // whole new one (PAL::ReplaceFileContents); false (old file kept) on
+  // failure.
   bool SaveGame(const Core::String& path);
   // Reads a saved game from `path` as the frame's load step does: false,
   // with the running game left as it was, when it cannot be read whole,

@@ -7,9 +7,10 @@
 //   after the input update, recording keeps it after the HUD update.
 // - Files live in Saves/ beside the executable, named through the one rule
 //   of PAL_Files: names from scripts and players must be plain file names.
-//   Saved games and replays are written through a partial file that
-//   replaces the old one only when whole, so a failed or interrupted write
-//   never costs the previous file.
+//   Saved games and replays are made in memory and handed whole to
+//   PAL::ReplaceFileContents, which replaces the old file only when the
+//   new one is on disk whole: a failed or interrupted write never costs
+//   the previous file.
 // - Loading is a transaction. The file is read whole into memory first; a
 //   file that cannot be opened changes nothing. Then the running game is
 //   saved into memory, the level unloaded and the file's game read through
@@ -85,6 +86,20 @@ std::string FolderOf(const Core::String& path) {
   const std::string text = path.ToStdString();
   const size_t slash = text.rfind('/');
   return slash == std::string::npos ? std::string(".") : text.substr(0, slash);
+}
+
+// Puts the bytes of a finished record in place of the file at `path` as
+// one step (making Saves/ first when it is missing). False, with the
+// reason in `error`, when the record failed or the file could not be
+// replaced; the old file is kept then.
+bool WriteWholeFile(const Core::String& path, const Core::MemoryFile& record, std::string& error) {
+  if (!record.Good()) {
+    error = "its record could not be made";
+    return false;
+  }
+  PAL::CreateFolder(FolderOf(path));
+  return PAL::ReplaceFileContents(path.ToStdString(), record.GetData(), static_cast<size_t>(record.GetSize()),
+                                  &error);
 }
 
 bool EndsWithUpper(const Core::String& name, const char* suffix) {
@@ -325,12 +340,12 @@ void Game::DiscardLoad(Core::File& file) {
 
 bool Game::SaveGame(const Core::String& path) {
   if (path.empty()) return false;
-  PAL::CreateFolder(FolderOf(path));
-  Core::ReplacingFile file(path);
-  if (!file.Failed()) Save(file);
-  file.Close();
-  if (file.Failed()) {
-    std::fprintf(stderr, "The game could not be saved to \"%s\"; any earlier file there is kept.\n", path.c_str());
+  Core::MemoryFile record;
+  Save(record);
+  std::string error;
+  if (!WriteWholeFile(path, record, error)) {
+    std::fprintf(stderr, "The game could not be saved to \"%s\" (%s); any earlier file there is kept.\n",
+                 path.c_str(), error.c_str());
     return false;
   }
   return true;
@@ -444,14 +459,12 @@ std::vector<Core::String> Game::ListSaveFolder() {
   PAL::ListDirectory(folder.c_str(), entries);
   std::sort(entries.begin(), entries.end());
   std::vector<Core::String> files;
-  const Core::String partial(Core::ReplacingFile::kPartialSuffix);
   for (const std::string& entry : entries) {
     const std::string path = folder + "/" + entry;
     if (PAL::IsDirectory(path.c_str()) || PAL::IsSystemFile(path.c_str())) continue;
-    Core::String name(entry);
     // What an interrupted save left is not a file of the game.
-    if (name.EndsWith(partial)) continue;
-    files.push_back(name);
+    if (PAL::IsUnfinishedReplacement(entry)) continue;
+    files.push_back(Core::String(entry));
   }
   return files;
 }
@@ -477,13 +490,12 @@ std::vector<Core::String> Game::ListReplays() {
 
 void Game::WriteReplay() {
   if (replayPath_.empty()) return;
-  PAL::CreateFolder(FolderOf(replayPath_));
-  Core::ReplacingFile file(replayPath_);
-  if (!file.Failed()) WriteReplayFile(file, replayFrames_);
-  file.Close();
-  if (file.Failed()) {
-    std::fprintf(stderr, "The replay could not be written to \"%s\"; any earlier file there is kept.\n",
-                 replayPath_.c_str());
+  Core::MemoryFile record;
+  WriteReplayFile(record, replayFrames_);
+  std::string error;
+  if (!WriteWholeFile(replayPath_, record, error)) {
+    std::fprintf(stderr, "The replay could not be written to \"%s\" (%s); any earlier file there is kept.\n",
+                 replayPath_.c_str(), error.c_str());
   }
 }
 

@@ -1,9 +1,11 @@
 #include "platform/PAL_Files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -167,15 +169,14 @@ void ListDirectory(const char* folder, std::vector<std::string>& list) {
   closedir(dir);
 }
 
-}  // namespace PAL
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-
-namespace PAL {
+// ---- Replacing a file whole ----
 
 namespace {
+
+// Temporary files of ReplaceFileContents: "<path>.partial." and the six
+// letters or digits mkstemp puts in place of "XXXXXX".
+const char* const kPartialInfix = ".partial.";
+constexpr size_t kUniqueLength = 6;
 
 bool Fail(std::string* error, const std::string& what) {
   if (error) *error = what + ": " + std::strerror(errno);
@@ -184,17 +185,33 @@ bool Fail(std::string* error, const std::string& what) {
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string* error) {
-  std::string temporary = path + ".XXXXXX";
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size, std::string* error) {
+  if (error) error->clear();
+  if (path.empty()) {
+    if (error) *error = "no file name";
+    return false;
+  }
+  if (!data && size > 0) {
+    if (error) *error = "no bytes to write to " + path;
+    return false;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (error) *error = path + " is a folder";
+    return false;
+  }
+  std::string temporary = path + kPartialInfix + "XXXXXX";
   const int fd = mkstemp(&temporary[0]);
   if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path);
   // mkstemp makes the file private; the result keeps the usual rights.
   fchmod(fd, 0644);
+  const char* bytes = static_cast<const char*>(data);
   size_t written = 0;
-  while (written < contents.size()) {
-    const ssize_t n = write(fd, contents.data() + written, contents.size() - written);
+  while (written < size) {
+    const ssize_t n = write(fd, bytes + written, size - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      if (n == 0) errno = EIO;
       Fail(error, "cannot write " + temporary);
       close(fd);
       unlink(temporary.c_str());
@@ -217,6 +234,32 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents, s
     Fail(error, "cannot rename " + temporary + " to " + path);
     unlink(temporary.c_str());
     return false;
+  }
+  // The rename itself reaches the disk with the folder's entry; a folder
+  // that cannot be flushed leaves the file in place all the same.
+  std::string folder;
+  SplitExecutablePath(path, &folder, nullptr);
+  if (path.find('/') == std::string::npos) folder = ".";
+  if (folder.empty()) folder = "/";
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string* error) {
+  return ReplaceFileContents(path, contents.data(), contents.size(), error);
+}
+
+bool IsUnfinishedReplacement(const std::string& name) {
+  const size_t infix = std::strlen(kPartialInfix);
+  if (name.size() < infix + kUniqueLength) return false;
+  const size_t at = name.size() - kUniqueLength - infix;
+  if (name.compare(at, infix, kPartialInfix) != 0) return false;
+  for (size_t i = name.size() - kUniqueLength; i < name.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
   }
   return true;
 }

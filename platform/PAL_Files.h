@@ -80,13 +80,20 @@ bool CreateFolder(const std::string& path);
 
 namespace PAL {
 
-// ---- Replacing a file whole ----
-// Writes `contents` to a temporary file beside `path`, checks every write
-// and the close, flushes it to disk and renames it over `path`. On any
-// failure the temporary file is removed, `path` is left as it was, and the
-// reason is put in `error` (when given). Files the player must never lose
-// (best results) are written this way.
+// ---- Replacing a file whole: the one rule ----
+// Every file the player must never lose half-written (saved games,
+// replays, best results) is written here. The bytes go to a new file
+// "<path>.partial.XXXXXX" in the same folder (mkstemp), every write is
+// checked, the file is flushed to disk and closed, and only then renamed
+// over `path`; a rename within one folder is one step, so `path` holds
+// either the old file or the whole new one. On any failure the temporary
+// file is removed, `path` is left as it was, false is returned and the
+// reason is put in `error` (when given); on success `error` is emptied.
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size, std::string* error);
 bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string* error);
+// True for a file name of the form ReplaceFileContents gives its temporary
+// files: what an interrupted write left behind, which listings skip.
+bool IsUnfinishedReplacement(const std::string& name);
 
 // Whether something exists at `path` (a file that cannot be read counts).
 bool PathExists(const std::string& path);

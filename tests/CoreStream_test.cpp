@@ -624,37 +624,4 @@ TEST_F(DiskFileTest, ShortFileFailsAndAWriterCannotRead) {
   EXPECT_TRUE(out.Failed());
 }
 
-// A replacing stream puts the new file in place only when it was closed
-// whole; anything else keeps the old file and leaves no partial file.
-TEST_F(DiskFileTest, ReplacingFileKeepsTheOldFileUnlessClosedWhole) {
-  auto contents = [&](const char* name) {
-    Core::DiskFile in(Path(name), Core::DiskFile::kRead);
-    std::string text(static_cast<size_t>(std::max<int64_t>(in.GetRemaining(), 0)), '\0');
-    if (!text.empty()) in.Read(&text[0], static_cast<int32_t>(text.size()));
-    return in.Failed() ? std::string("<none>") : text;
-  };
-  auto write = [&](const char* text, bool fail, bool close) {
-    Core::ReplacingFile out(Path("save"));
-    out.Write(text, static_cast<int32_t>(std::strlen(text)));
-    if (fail) out.SetFailed();
-    if (close) out.Close();
-    return !out.Failed();
-  };
-  EXPECT_TRUE(write("first", false, true));
-  EXPECT_EQ(contents("save"), "first");
-  EXPECT_FALSE(write("second", true, true));   // the writer failed
-  write("third", false, false);                // never closed (an interrupted save)
-  EXPECT_EQ(contents("save"), "first");
-  EXPECT_FALSE(std::filesystem::exists(Path("save.partial")));
-  EXPECT_TRUE(write("fourth", false, true));
-  EXPECT_EQ(contents("save"), "fourth");
-
-  EXPECT_TRUE(Core::ReplacingFile(Path("no/such/folder/file")).Failed());
-  EXPECT_TRUE(Core::ReplacingFile(dir_.string()).Failed());
-  Core::ReplacingFile writer(Path("other"));
-  int32_t value = 5;
-  EXPECT_FALSE(writer.ReadInt32(value));
-  EXPECT_EQ(value, 5);
-}
-
 }  // namespace

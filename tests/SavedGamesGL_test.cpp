@@ -306,7 +306,9 @@ TEST_F(SavedGamesTest, RequestsTakePlainNamesAndAMissingFileChangesNothing) {
   game_->RequestSave("slot");
   Frame(2);
   EXPECT_NE(FileBytes("slot"), first);
-  EXPECT_FALSE(std::filesystem::exists(SavePath("slot.partial")));
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(saves_)) entries.push_back(entry.path().filename());
+  EXPECT_EQ(entries, std::vector<std::string>{"slot"});
 }
 
 // ---- Replays ----
@@ -470,7 +472,7 @@ TEST_F(SavedGamesTest, BadReplaysPlayNothingAndLeaveTheGameAsItWas) {
 TEST_F(SavedGamesTest, ListingsHideReplayFilesAndUnfinishedWrites) {
   Start();
   for (const char* name : {"alpha", "beta_gameSaved", "beta_replayData", "GAMMA_REPLAYDATA", "delta_GameSaved",
-                           "gameSaved_OnReplayStart", "epsilon.partial"}) {
+                           "gameSaved_OnReplayStart", "epsilon.partial.a1B2c3"}) {
     WriteFile(name, {1});
   }
   std::filesystem::create_directories(SavePath("folder"));
