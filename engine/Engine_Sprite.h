@@ -126,6 +126,12 @@ class Sprite : public Node {
   void SetAnimationSpeed(float speed) { speed_ = speed; }
   float GetAnimationSpeed() const { return speed_; }
   float GetFrameTimer() const { return frameTimer_; }
+  // Where a saved sprite was within its current frame: the time spent on
+  // it and whether the last update ended the animation.
+  void RestoreFrameTiming(float frameTimer, bool endOfAnimation) {
+    frameTimer_ = frameTimer;
+    endOfAnimation_ = endOfAnimation ? 1 : 0;
+  }
 
   // ---- Appearance ----
   void SetFlipHorizontal(bool flip) { flipHorizontal_ = flip ? 1 : 0; }

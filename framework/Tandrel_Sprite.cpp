@@ -429,6 +429,10 @@ void Sprite::Save(Core::File& file) {
   for (auto& circle : circleDisplays_) file.WriteObject(circle.Get());
   file.WriteCount(segmentDisplays_.size());
   for (auto& line : segmentDisplays_) file.WriteObject(line.Get());
+  // Where the animation stands within its frame: without it a loaded
+  // sprite would turn its frames at other moments than the saved one.
+  file.WriteFloat(s ? s->GetFrameTimer() : 0.0f);
+  file.WriteBool(IsEndOfAnimation());
 }
 
 void Sprite::Load(Core::File& file) {
@@ -478,6 +482,10 @@ void Sprite::Load(Core::File& file) {
       if (Line* line = file.ReadObjectAs<Line>()) segments.emplace_back(line);
     }
   }
+  float frameTimer = 0.0f;
+  bool endOfAnimation = false;
+  file.ReadFloat(frameTimer);
+  file.ReadBool(endOfAnimation);
   if (file.IsFailed()) return;
 
   AttachRenderSprite(new ("Tandrel_Sprite", __LINE__) Engine::Sprite(animations));
@@ -496,6 +504,7 @@ void Sprite::Load(Core::File& file) {
   // The render sprite refuses indices that name nothing.
   if (animationIndex != GetCurrentAnimationIndex()) sprite_->SetCurrentAnimationIndex(animationIndex, true);
   if (frameIndex != GetCurrentFrameIndex()) sprite_->SetCurrentFrameIndex(frameIndex, true);
+  sprite_->RestoreFrameTiming(frameTimer, endOfAnimation);
   SetHUDObject(hud);
   collisionActorIndex_ = actorIndex;
 

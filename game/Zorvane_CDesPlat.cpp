@@ -1,5 +1,8 @@
 #include "game/Zorvane_CDesPlat.h"
 
+#include "core/Core_File.h"
+#include "game/Zorvane_CGameLvl.h"
+
 CDesPlat::CDesPlat() { InitialiseOwnFields(); }
 
 CDesPlat::CDesPlat(const std::vector<Tandrel::SpriteAnimation*>& animations) : Tandrel::Sprite(animations) {
@@ -21,6 +24,31 @@ void CDesPlat::InitialiseOwnFields() {
   approachFactor_ = 0.0f;
   offset_ = Math::Vector2D();
   vanishAtAnimationEnd_ = false;
+}
+
+void CDesPlat::Save(Core::File& file) {
+  Tandrel::Sprite::Save(file);
+  file.WriteFloat(scale_);
+  file.WriteFloat(depth_);
+  file.WriteFloat(approachFactor_);
+  offset_.Save(file);
+  file.WriteBool(vanishAtAnimationEnd_);
+  file.WriteUInt8(GameLevelValues::Mask(approachSpeed_, depthShift_, timeScale_, runScale_));
+}
+
+void CDesPlat::Load(Core::File& file) {
+  Tandrel::Sprite::Load(file);
+  file.ReadFloat(scale_);
+  file.ReadFloat(depth_);
+  file.ReadFloat(approachFactor_);
+  offset_.Load(file);
+  file.ReadBool(vanishAtAnimationEnd_);
+  file.ReadUInt8(savedReferences_);
+  if (!GameLevelValues::IsMask(savedReferences_)) file.SetFailed();
+}
+
+void CDesPlat::BindLevelValues(CGameLvl& level) {
+  GameLevelValues::Bind(savedReferences_, level, &approachSpeed_, &depthShift_, &timeScale_, &runScale_);
 }
 
 void CDesPlat::Update(float dt) {

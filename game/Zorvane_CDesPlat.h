@@ -10,6 +10,8 @@
 #include "framework/Tandrel_Sprite.h"
 #include "math/Math_Vector2D.h"
 
+class CGameLvl;
+
 class CDesPlat : public Tandrel::Sprite {
  public:
   // Animations, by index (the platform style picks one).
@@ -27,6 +29,11 @@ class CDesPlat : public Tandrel::Sprite {
   uint32_t GetSize() const override { return sizeof(*this); }
 
   void Update(float dt) override;
+  // The sprite's record, then the remnant's own fields and which of the
+  // level's values it follows (the level points them after a load).
+  void Save(Core::File& file) override;
+  void Load(Core::File& file) override;
+  void BindLevelValues(CGameLvl& level);
 
   void SetApproachSpeedReference(float* value) { approachSpeed_ = value; }
   void SetDepthShiftReference(float* value) { depthShift_ = value; }
@@ -59,4 +66,6 @@ class CDesPlat : public Tandrel::Sprite {
   float* runScale_ = nullptr;
   Math::Vector2D offset_;
   bool vanishAtAnimationEnd_ = false;
+  // Read by Load: which level values the saved remnant followed.
+  uint8_t savedReferences_ = 0;
 };

@@ -1,9 +1,11 @@
 #include "game/Zorvane_CGameLvl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
+#include "core/Core_File.h"
 #include "core/Core_Random.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_JukeBox.h"
@@ -50,6 +52,20 @@ int32_t Trunc(float value) { return static_cast<int32_t>(value); }
 
 }  // namespace
 
+uint8_t GameLevelValues::Mask(const float* approachSpeed, const float* depthShift, const float* timeScale,
+                              const float* runScale) {
+  return static_cast<uint8_t>((approachSpeed ? kApproachSpeed : 0) | (depthShift ? kDepthShift : 0) |
+                              (timeScale ? kTimeScale : 0) | (runScale ? kRunScale : 0));
+}
+
+void GameLevelValues::Bind(uint8_t mask, CGameLvl& level, float** approachSpeed, float** depthShift,
+                           float** timeScale, float** runScale) {
+  if (approachSpeed) *approachSpeed = (mask & kApproachSpeed) ? &level.ApproachSpeed() : nullptr;
+  if (depthShift) *depthShift = (mask & kDepthShift) ? &level.DepthShift() : nullptr;
+  if (timeScale) *timeScale = (mask & kTimeScale) ? &level.TimeScale() : nullptr;
+  if (runScale) *runScale = (mask & kRunScale) ? &level.RunScale() : nullptr;
+}
+
 CGameLvl* GetCurrentPlayLevel() {
   Tandrel::Game* game = Tandrel::Game::GetInstance();
   return game ? dynamic_cast<CGameLvl*>(game->GetCurrentLevel()) : nullptr;
@@ -62,6 +78,168 @@ CGameLvl::~CGameLvl() = default;
 Core::Object* CGameLvl::Create() { return new ("Zorvane_CGameLvl", __LINE__) CGameLvl(); }
 
 void CGameLvl::SetClockForRandom(uint32_t seconds) { g_clockForRandom = seconds; }
+
+// ---- Saved games ----
+
+namespace {
+
+// The largest difficulty a saved game may hold: the generator turns
+// 200 × difficulty and 4 / difficulty into integers.
+constexpr float kMaxDifficulty = 1.0e6f;
+
+void SaveRecord(Core::File& file, const PlatformSpawnRecord& record) {
+  file.WriteFloat(record.speed);
+  file.WriteFloat(record.verticalSpeed);
+  file.WriteFloat(record.position);
+  file.WriteFloat(record.positionY);
+  file.WriteFloat(record.reversePeriod);
+  file.WriteInt16(record.type);
+  file.WriteInt16(record.item);
+  file.WriteBool(record.final);
+}
+constexpr int32_t kRecordBytes = 5 * 4 + 2 * 2 + 1;
+
+bool LoadRecord(Core::File& file, PlatformSpawnRecord& record) {
+  file.ReadFloat(record.speed);
+  file.ReadFloat(record.verticalSpeed);
+  file.ReadFloat(record.position);
+  file.ReadFloat(record.positionY);
+  file.ReadFloat(record.reversePeriod);
+  file.ReadInt16(record.type);
+  file.ReadInt16(record.item);
+  return file.ReadBool(record.final);
+}
+
+void SavePlatformType(Core::File& file, const PlatformType& type) {
+  file.WriteInt16(type.animation);
+  file.WriteFloat(type.animationRotation);
+  file.WriteFloat(type.startTime);
+  file.WriteFloat(type.timeInterval);
+  type.spawnPoint.Save(file);
+  file.WriteArray(type.collisionPoints, [](Core::File& f, const Math::Vector2D& p) { p.Save(f); });
+}
+constexpr int32_t kPlatformTypeBytes = 2 + 3 * 4 + 8 + 4;
+
+bool LoadPlatformType(Core::File& file, PlatformType& type) {
+  file.ReadInt16(type.animation);
+  file.ReadFloat(type.animationRotation);
+  file.ReadFloat(type.startTime);
+  file.ReadFloat(type.timeInterval);
+  type.spawnPoint.Load(file);
+  return file.ReadArray(type.collisionPoints, 8, [](Core::File& f, Math::Vector2D& p) {
+    p.Load(f);
+    return f.Good();
+  });
+}
+
+}  // namespace
+
+void CGameLvl::Save(Core::File& file) {
+  Tandrel::Level::Save(file);
+  file.WriteArray(records_, SaveRecord);
+  file.WriteArray(timeSpeedEntries_, [](Core::File& f, const TimeSpeedEntry& entry) {
+    f.WriteFloat(entry.time);
+    f.WriteFloat(entry.approachSpeed);
+  });
+  file.WriteArray(platformTypes_, SavePlatformType);
+  file.WriteFloat(approachSpeed_);
+  file.WriteFloat(depthShift_);
+  file.WriteFloat(timeScale_);
+  file.WriteFloat(gameTime_);
+  file.WriteBool(restartRequested_);
+  file.WriteFloat(fade_);
+  file.WriteBool(resultsRequested_);
+  file.WriteFloat(runScale_);
+  file.WriteBool(intro_);
+  file.WriteInt32(score_);
+  file.WriteBool(randomMode_);
+  file.WriteUInt8(platformStyle_);
+  file.WriteInt32(starsCollected_);
+  file.WriteInt32(pauseSelection_);
+  file.WriteFloat(difficulty_);
+  file.WriteBool(paused_);
+  file.WriteInt8(hourglassCountdown_);
+  file.WriteFloat(difficultyTimer_);
+  file.WriteBool(restarting_);
+  file.WriteBool(inert_);
+  for (CPlatform* platform : platforms_) {
+    file.WriteObject(platform);
+    // The type is one of this level's: saved as its index (-1 none).
+    const PlatformType* type = platform ? platform->GetType() : nullptr;
+    int32_t index = -1;
+    for (size_t i = 0; type && i < platformTypes_.size(); ++i) {
+      if (&platformTypes_[i] == type) index = static_cast<int32_t>(i);
+    }
+    file.WriteInt32(index);
+  }
+  file.WriteObject(remnantTemplate_);
+  file.WriteObject(player_);
+}
+
+void CGameLvl::Load(Core::File& file) {
+  Tandrel::Level::Load(file);
+  std::vector<PlatformSpawnRecord> records;
+  file.ReadArray(records, kRecordBytes, LoadRecord);
+  records_.assign(records.begin(), records.end());
+  file.ReadArray(timeSpeedEntries_, 8, [](Core::File& f, TimeSpeedEntry& entry) {
+    f.ReadFloat(entry.time);
+    return f.ReadFloat(entry.approachSpeed);
+  });
+  file.ReadArray(platformTypes_, kPlatformTypeBytes, LoadPlatformType);
+  file.ReadFloat(approachSpeed_);
+  file.ReadFloat(depthShift_);
+  file.ReadFloat(timeScale_);
+  file.ReadFloat(gameTime_);
+  file.ReadBool(restartRequested_);
+  file.ReadFloat(fade_);
+  file.ReadBool(resultsRequested_);
+  file.ReadFloat(runScale_);
+  file.ReadBool(intro_);
+  file.ReadInt32(score_);
+  file.ReadBool(randomMode_);
+  file.ReadUInt8(platformStyle_);
+  file.ReadInt32(starsCollected_);
+  file.ReadInt32(pauseSelection_);
+  file.ReadFloat(difficulty_);
+  file.ReadBool(paused_);
+  file.ReadInt8(hourglassCountdown_);
+  file.ReadFloat(difficultyTimer_);
+  file.ReadBool(restarting_);
+  file.ReadBool(inert_);
+  for (CPlatform*& platform : platforms_) {
+    Core::ReadObjectReference(file, platform);
+    int32_t type = -1;
+    file.ReadInt32(type);
+    if (file.IsFailed()) return;
+    if (type < -1 || type >= static_cast<int32_t>(platformTypes_.size()) || (type >= 0 && !platform)) {
+      file.SetFailed();
+      return;
+    }
+    if (platform) platform->RestoreType(type >= 0 ? &platformTypes_[static_cast<size_t>(type)] : nullptr);
+  }
+  Core::ReadObjectReference(file, remnantTemplate_);
+  Core::ReadObjectReference(file, player_);
+  if (file.IsFailed()) return;
+  // Values the running level never holds mean a damaged file (the
+  // generator would turn a wild difficulty into an integer).
+  if (platformStyle_ > 1 || pauseSelection_ < kResume || pauseSelection_ > kQuit || score_ < 0 ||
+      !std::isfinite(difficulty_) || difficulty_ <= 0.0f || difficulty_ > kMaxDifficulty) {
+    file.SetFailed();
+    return;
+  }
+  // The objects that follow the level's values follow this level's.
+  for (int32_t i = 0; i < GetLayersCount(); ++i) {
+    Tandrel::Layer* layer = GetLayer(i);
+    if (!layer) continue;
+    std::vector<Tandrel::GameObject*> objects;
+    layer->GetGameObjects(objects);
+    for (Tandrel::GameObject* object : objects) {
+      if (auto* platform = dynamic_cast<CPlatform*>(object)) platform->BindLevelValues(*this);
+      if (auto* remnant = dynamic_cast<CDesPlat*>(object)) remnant->BindLevelValues(*this);
+      if (auto* player = dynamic_cast<CPlayer*>(object)) player->BindLevelValues(*this);
+    }
+  }
+}
 
 CPlatform* CGameLvl::GetRingPlatform(int32_t index) const {
   return index >= 0 && index < kRingSize ? platforms_[index] : nullptr;

@@ -25,6 +25,8 @@
 // - The random generator is the engine's own 15-bit one, reseeded before
 //   each value from the calendar time plus one draw (the seeding a test
 //   fixes with SetClockForRandom).
+// - A saved game carries all of it (see Save): a loaded play level goes on
+//   exactly as the saved one would have, though OnStart does not run again.
 // - The tutorial is this level's twin: CTutorialClass1 derives from it and
 //   changes the steps marked virtual.
 #pragma once
@@ -58,6 +60,12 @@ class CGameLvl : public Tandrel::Level {
   void OnStart() override;
   void OnEnd() override;
   void Update(float dt) override;
+  // The level's record, then the play level's own state: the record
+  // queue, the schedule, the platform types, every field, the ring with
+  // each platform's type (by index), the remnant template and the player.
+  // A load points its objects at the level's values again.
+  void Save(Core::File& file) override;
+  void Load(Core::File& file) override;
 
   // Reads the level file at `path` (records, time-speed entries, style).
   // A file that cannot be opened asks the game to quit.
@@ -176,6 +184,20 @@ class CGameLvl : public Tandrel::Level {
   bool restarting_ = false;
   bool inert_ = false;
 };
+
+// The four values of the play level that its player, platforms and
+// remnants follow by pointer. Pointers cannot be saved: a saved object
+// records which of them it followed (a mask), and the level points them
+// at its own values again once it has been read.
+namespace GameLevelValues {
+enum Bit : uint8_t { kApproachSpeed = 1, kDepthShift = 2, kTimeScale = 4, kRunScale = 8 };
+uint8_t Mask(const float* approachSpeed, const float* depthShift, const float* timeScale, const float* runScale);
+inline bool IsMask(uint8_t mask) { return mask < 16; }
+// Each reference given (not null) whose bit is set is pointed at the
+// level's value, the others at nothing.
+void Bind(uint8_t mask, CGameLvl& level, float** approachSpeed, float** depthShift, float** timeScale,
+          float** runScale);
+}  // namespace GameLevelValues
 
 // The current level as a play level (the play level or the tutorial), or
 // null when the current level is another screen.

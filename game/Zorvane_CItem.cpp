@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Core_File.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_Layer.h"
 #include "framework/Tandrel_Level.h"
@@ -29,6 +30,30 @@ void CItem::InitialiseOwnFields() {
   flyStart_ = Math::Point2D();
   flyTarget_ = Math::Point2D();
   flySprite_ = nullptr;
+}
+
+void CItem::Save(Core::File& file) {
+  Tandrel::Sprite::Save(file);
+  file.WriteInt32(kind_);
+  point_.Save(file);
+  file.WriteFloat(flyTimer_);
+  file.WriteBool(flying_);
+  flyStart_.Save(file);
+  flyTarget_.Save(file);
+  file.WriteObject(flySprite_);
+  file.WriteFloat(radius_);
+}
+
+void CItem::Load(Core::File& file) {
+  Tandrel::Sprite::Load(file);
+  file.ReadInt32(kind_);
+  point_.Load(file);
+  file.ReadFloat(flyTimer_);
+  file.ReadBool(flying_);
+  flyStart_.Load(file);
+  flyTarget_.Load(file);
+  Core::ReadObjectReference(file, flySprite_);
+  file.ReadFloat(radius_);
 }
 
 void CItem::OnStart() {

@@ -37,6 +37,10 @@ class CItem : public Tandrel::Sprite {
 
   void OnStart() override;
   void Update(float dt) override;
+  // The sprite's record, then the item's own fields (its fly sprite by
+  // reference).
+  void Save(Core::File& file) override;
+  void Load(Core::File& file) override;
 
   // point = (sx × x, sy × y).
   void ScalePoint(float sx, float sy);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Core_File.h"
 #include "game/Zorvane_CGameLvl.h"
 #include "game/Zorvane_CItem.h"
 #include "game/Zorvane_CPlayer.h"
@@ -33,6 +34,69 @@ CPlatform::~CPlatform() = default;
 Core::Object* CPlatform::Create() { return new ("Zorvane_CPlatform", __LINE__) CPlatform(); }
 
 CPlatform* CPlatform::Clone() { return new ("Zorvane_CPlatform", __LINE__) CPlatform(*this); }
+
+void CPlatform::Save(Core::File& file) {
+  Tandrel::Sprite::Save(file);
+  file.WriteFloat(depth_);
+  file.WriteFloat(speed_);
+  file.WriteFloat(scale_);
+  transform_.Save(file);
+  file.WriteBool(carrying_);
+  file.WriteArray(points_, [](Core::File& f, const Math::Vector2D& p) { p.Save(f); });
+  file.WriteFloat(animationTimer_);
+  file.WriteBool(animationPlaying_);
+  file.WriteBool(hasItem_);
+  file.WriteFloat(fadeTimer_);
+  file.WriteBool(fading_);
+  file.WriteObject(item_);
+  file.WriteBool(final_);
+  file.WriteFloat(verticalSpeed_);
+  file.WriteUInt8(style_);
+  slideOffset_.Save(file);
+  file.WriteFloat(reverseTimer_);
+  file.WriteFloat(reversePeriod_);
+  file.WriteBool(resolved_);
+  file.WriteBool(tinted_);
+  file.WriteBool(soundPlayed_);
+  file.WriteFloat(ownTimeScale_);
+  file.WriteUInt8(GameLevelValues::Mask(approachSpeed_, depthShift_, timeScale_, runScale_));
+}
+
+void CPlatform::Load(Core::File& file) {
+  Tandrel::Sprite::Load(file);
+  file.ReadFloat(depth_);
+  file.ReadFloat(speed_);
+  file.ReadFloat(scale_);
+  transform_.Load(file);
+  file.ReadBool(carrying_);
+  // Two floats a point.
+  file.ReadArray(points_, 8, [](Core::File& f, Math::Vector2D& p) {
+    p.Load(f);
+    return f.Good();
+  });
+  file.ReadFloat(animationTimer_);
+  file.ReadBool(animationPlaying_);
+  file.ReadBool(hasItem_);
+  file.ReadFloat(fadeTimer_);
+  file.ReadBool(fading_);
+  Core::ReadObjectReference(file, item_);
+  file.ReadBool(final_);
+  file.ReadFloat(verticalSpeed_);
+  file.ReadUInt8(style_);
+  slideOffset_.Load(file);
+  file.ReadFloat(reverseTimer_);
+  file.ReadFloat(reversePeriod_);
+  file.ReadBool(resolved_);
+  file.ReadBool(tinted_);
+  file.ReadBool(soundPlayed_);
+  file.ReadFloat(ownTimeScale_);
+  file.ReadUInt8(savedReferences_);
+  if (style_ > 1 || !GameLevelValues::IsMask(savedReferences_)) file.SetFailed();
+}
+
+void CPlatform::BindLevelValues(CGameLvl& level) {
+  GameLevelValues::Bind(savedReferences_, level, &approachSpeed_, &depthShift_, &timeScale_, &runScale_);
+}
 
 void CPlatform::InitialiseOwnFields() {
   transform_.SetIdentity();

@@ -24,6 +24,7 @@
 #include "math/Math_Matrix3x3.h"
 #include "math/Math_Vector2D.h"
 
+class CGameLvl;
 class CItem;
 
 class CPlatform : public Tandrel::Sprite {
@@ -51,6 +52,11 @@ class CPlatform : public Tandrel::Sprite {
   uint32_t GetSize() const override { return sizeof(*this); }
 
   void Update(float dt) override;
+  // The sprite's record, then the platform's own fields and which of the
+  // level's values it follows. Its type is the level's to restore (an
+  // index into the level's types), as are those references (BindLevelValues).
+  void Save(Core::File& file) override;
+  void Load(Core::File& file) override;
 
   // depth = z; z-order = 20 − z.
   void SetDepth(float z);
@@ -74,6 +80,11 @@ class CPlatform : public Tandrel::Sprite {
   void SetDepthShiftReference(float* value) { depthShift_ = value; }
   void SetTimeScaleReference(float* value) { timeScale_ = value; }
   void SetRunScaleReference(float* value) { runScale_ = value; }
+  // After a load: the references the saved platform had, to this level's
+  // values.
+  void BindLevelValues(CGameLvl& level);
+  // After a load: the type as it was, without starting a new pass.
+  void RestoreType(const PlatformType* type) { type_ = type; }
 
   // ---- Record values the level sets ----
   void SetSpeed(float speed) { speed_ = speed; }
@@ -146,4 +157,6 @@ class CPlatform : public Tandrel::Sprite {
   bool tinted_ = false;
   bool soundPlayed_ = false;
   float ownTimeScale_ = 1.0f;
+  // Read by Load: which level values the saved platform followed.
+  uint8_t savedReferences_ = 0;
 };

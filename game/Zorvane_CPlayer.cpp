@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Core_File.h"
 #include "core/Core_Random.h"
 #include "framework/Tandrel_Sprite.h"
 #include "game/Zorvane_CGameLvl.h"
@@ -56,6 +57,59 @@ CPlayer* CPlayer::Clone() { return new ("Zorvane_CPlayer", __LINE__) CPlayer(*th
 void CPlayer::InitialiseOwnFields() {
   transform_.SetIdentity();
   point_ = Math::Point2D();
+}
+
+void CPlayer::Save(Core::File& file) {
+  Tandrel::Sprite::Save(file);
+  file.WriteFloat(scale_);
+  transform_.Save(file);
+  point_.Save(file);
+  file.WriteFloat(speed_);
+  file.WriteFloat(depth_);
+  file.WriteBool(landed_);
+  file.WriteFloat(radius_);
+  file.WriteFloat(fallStep_);
+  file.WriteInt32(pendingDamage_);
+  file.WriteInt32(health_);
+  file.WriteFloat(power_);
+  file.WriteBool(slowActive_);
+  file.WriteFloat(fallTime_);
+  file.WriteFloat(damageTimer_);
+  file.WriteBool(damaged_);
+  file.WriteBool(slowSoundPlayed_);
+  file.WriteBool(noticeShown_);
+  file.WriteFloat(noticeSlide_);
+  file.WriteFloat(ownTimeScale_);
+  file.WriteUInt8(GameLevelValues::Mask(nullptr, nullptr, timeScale_, runScale_));
+}
+
+void CPlayer::Load(Core::File& file) {
+  Tandrel::Sprite::Load(file);
+  file.ReadFloat(scale_);
+  transform_.Load(file);
+  point_.Load(file);
+  file.ReadFloat(speed_);
+  file.ReadFloat(depth_);
+  file.ReadBool(landed_);
+  file.ReadFloat(radius_);
+  file.ReadFloat(fallStep_);
+  file.ReadInt32(pendingDamage_);
+  file.ReadInt32(health_);
+  file.ReadFloat(power_);
+  file.ReadBool(slowActive_);
+  file.ReadFloat(fallTime_);
+  file.ReadFloat(damageTimer_);
+  file.ReadBool(damaged_);
+  file.ReadBool(slowSoundPlayed_);
+  file.ReadBool(noticeShown_);
+  file.ReadFloat(noticeSlide_);
+  file.ReadFloat(ownTimeScale_);
+  file.ReadUInt8(savedReferences_);
+  if (!GameLevelValues::IsMask(savedReferences_)) file.SetFailed();
+}
+
+void CPlayer::BindLevelValues(CGameLvl& level) {
+  GameLevelValues::Bind(savedReferences_, level, nullptr, nullptr, &timeScale_, &runScale_);
 }
 
 void CPlayer::SetTimeScaleReference(float* timeScale) { timeScale_ = timeScale; }

@@ -23,6 +23,8 @@
 #include "math/Math_Matrix3x3.h"
 #include "math/Math_Vector2D.h"
 
+class CGameLvl;
+
 class CPlayer : public Tandrel::Sprite {
  public:
   // Steering speed, world units per second.
@@ -50,6 +52,11 @@ class CPlayer : public Tandrel::Sprite {
 
   void OnStart() override;
   void Update(float dt) override;
+  // The sprite's record, then the player's own fields and which of the
+  // level's scales it follows (the level points them after a load).
+  void Save(Core::File& file) override;
+  void Load(Core::File& file) override;
+  void BindLevelValues(CGameLvl& level);
 
   // Steering (dt already scaled by the run scale).
   void Move(float dt);
@@ -119,4 +126,6 @@ class CPlayer : public Tandrel::Sprite {
   float noticeSlide_ = 0.0f;
   // Stands in for the level's time scale until the level sets it.
   float ownTimeScale_ = 1.0f;
+  // Read by Load: which level scales the saved player followed.
+  uint8_t savedReferences_ = 0;
 };

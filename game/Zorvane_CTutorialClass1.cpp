@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Core_File.h"
 #include "framework/Tandrel_Game.h"
 #include "framework/Tandrel_JukeBox.h"
 #include "framework/Tandrel_Sprite.h"
@@ -31,6 +32,19 @@ CTutorialClass1::CTutorialClass1() = default;
 CTutorialClass1::~CTutorialClass1() = default;
 
 Core::Object* CTutorialClass1::Create() { return new ("Zorvane_CTutorialClass1", __LINE__) CTutorialClass1(); }
+
+void CTutorialClass1::Save(Core::File& file) {
+  CGameLvl::Save(file);
+  file.WriteBool(pageShowing_);
+  file.WriteInt32(pageIndex_);
+}
+
+void CTutorialClass1::Load(Core::File& file) {
+  CGameLvl::Load(file);
+  file.ReadBool(pageShowing_);
+  file.ReadInt32(pageIndex_);
+  if (pageIndex_ < 0) file.SetFailed();
+}
 
 void CTutorialClass1::OnStart() {
   pageShowing_ = true;

@@ -35,6 +35,9 @@ class CTutorialClass1 : public CGameLvl {
   uint32_t GetSize() const override { return sizeof(*this); }
 
   void OnStart() override;
+  // The play level's record, then the page shown.
+  void Save(Core::File& file) override;
+  void Load(Core::File& file) override;
 
   bool IsPageShowing() const { return pageShowing_; }
   int32_t GetPageIndex() const { return pageIndex_; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "core/Core_File.h"
 #include "framework/Tandrel_GameObject.h"
 #include "game/Zorvane_MyLevelFactory.h"
 #include "gui/Gui_HUD.h"
@@ -35,9 +36,42 @@ MyGame::MyGame(Tandrel::LevelFactory* factory, const Engine::ApplicationSettings
 
 MyGame::~MyGame() = default;
 
-void MyGame::Save(Core::File& file) { Tandrel::Game::Save(file); }
+void MyGame::Save(Core::File& file) {
+  Tandrel::Game::Save(file);
+  file.WriteInt8(levelNumber);
+  file.WriteBool(randomMode);
+  file.WriteUInt8(platformStyle);
+  file.WriteInt32(lastScore);
+  file.WriteInt32(lastStars);
+  file.WriteInt8(loadingTarget);
+}
 
-void MyGame::Load(Core::File& file) { Tandrel::Game::Load(file); }
+void MyGame::Load(Core::File& file) {
+  Tandrel::Game::Load(file);
+  int8_t number = 0, target = 0;
+  bool random = false;
+  uint8_t style = 0;
+  int32_t score = 0, stars = 0;
+  file.ReadInt8(number);
+  file.ReadBool(random);
+  file.ReadUInt8(style);
+  file.ReadInt32(score);
+  file.ReadInt32(stars);
+  file.ReadInt8(target);
+  if (file.IsFailed()) return;
+  // A level number only names a level file (one that is missing is said
+  // and ends the game); a loading target is a level of the table.
+  if (number < 0 || style > 1 || target < 0 || static_cast<uint32_t>(target) >= GetLevelsCount()) {
+    file.SetFailed();
+    return;
+  }
+  levelNumber = number;
+  randomMode = random;
+  platformStyle = style;
+  lastScore = score;
+  lastStars = stars;
+  loadingTarget = target;
+}
 
 // ---- Hooks ----
 

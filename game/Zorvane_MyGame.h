@@ -30,7 +30,10 @@ class MyGame : public Tandrel::Game {
   MyGame(Tandrel::LevelFactory* factory, const Engine::ApplicationSettings& settings, uint32_t startingLevel);
   ~MyGame() override;
 
-  // Forward to the framework game's own records.
+  // The framework game's record, then the screens' choices that a game in
+  // progress depends on (level number, mode, style, the last result, the
+  // loading target). Volumes and best results are the player's, not the
+  // game's: a load leaves them.
   void Save(Core::File& file) override;
   void Load(Core::File& file) override;
 
