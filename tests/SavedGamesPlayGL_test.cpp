@@ -43,8 +43,8 @@ using GameHarness::Session;
 constexpr int kWarmUpFrames = 300;
 // The longest run the autopilot is given to reach the final platform.
 constexpr int kMaxRunFrames = 60 * 300;
-// A run of some 2000 frames compares its outcome every frame and its
-// whole world every this many frames (and at the end).
+// Runs compare their outcome every frame and their whole world every this
+// many frames and at the end (a world takes long to write out).
 constexpr size_t kWorldEvery = 20;
 
 uint64_t Hash(const Bytes& bytes) {
@@ -203,6 +203,7 @@ TEST_F(SavedGamesPlayTest, ReplayOfAnAutopilotRunOnLevel1cEndsTheSame) {
 TEST_F(SavedGamesPlayTest, SavedMidLevelAndLoadedIntoAFreshGameBothRunTheSame600Frames) {
   constexpr int kFrames = 600;
   std::vector<std::set<int32_t>> keys;
+  std::vector<Outcome> outcomes;
   std::vector<uint64_t> worlds;
   Bytes lastWorld;
   {
@@ -215,12 +216,13 @@ TEST_F(SavedGamesPlayTest, SavedMidLevelAndLoadedIntoAFreshGameBothRunTheSame600
     session.Frames(2);
     ASSERT_FALSE(session.Level<CGameLvl>()->IsIntro());
     session.Game()->RequestSave("middle");
-    for (int f = 0; f < kFrames; ++f) {
+    for (size_t f = 0; f < kFrames; ++f) {
       keys.push_back(Fly(session, pilot));
-      worlds.push_back(Hash(World(*session.Game())));
+      ASSERT_NE(session.Level<CGameLvl>(), nullptr) << "the run left the level at frame " << f;
+      outcomes.push_back(OutcomeOf(*session.Level<CGameLvl>()));
+      if (f % kWorldEvery == 0) worlds.push_back(Hash(World(*session.Game())));
     }
     lastWorld = World(*session.Game());
-    ASSERT_EQ(session.LevelIndex(), MyGame::kGameLevel);
     ASSERT_TRUE(Exists("middle"));
   }
 
@@ -230,10 +232,15 @@ TEST_F(SavedGamesPlayTest, SavedMidLevelAndLoadedIntoAFreshGameBothRunTheSame600
   ASSERT_NE(fresh.LevelIndex(), MyGame::kGameLevel);
   EXPECT_NE(Hash(World(*fresh.Game())), worlds.front());
   fresh.Game()->RequestLoad("middle");
-  for (int f = 0; f < kFrames; ++f) {
-    fresh.HoldOnly(keys[static_cast<size_t>(f)]);
+  for (size_t f = 0; f < kFrames; ++f) {
+    fresh.HoldOnly(keys[f]);
     fresh.Frames(1);
-    ASSERT_EQ(Hash(World(*fresh.Game())), worlds[static_cast<size_t>(f)]) << "frame " << f;
+    CGameLvl* level = fresh.Level<CGameLvl>();
+    ASSERT_NE(level, nullptr) << "frame " << f;
+    ASSERT_TRUE(OutcomeOf(*level) == outcomes[f]) << "frame " << f;
+    if (f % kWorldEvery == 0) {
+      ASSERT_EQ(Hash(World(*fresh.Game())), worlds[f / kWorldEvery]) << "frame " << f;
+    }
   }
   EXPECT_EQ(World(*fresh.Game()), lastWorld);
   EXPECT_EQ(fresh.Game()->levelNumber, 1);
