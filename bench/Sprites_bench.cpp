@@ -9,8 +9,17 @@
 // N = 1,000, 10,000 and 50,000. Goal: the engine within 10% of the plain
 // figure at each N. Runs on SDL's offscreen driver (Mesa's software
 // OpenGL) when no display is set.
+//
+// Both programs hand Mesa megabytes of client arrays per frame, which it
+// copies into buffers it allocates and frees every draw. With glibc's
+// sliding mmap and trim thresholds, whichever program ran first moved the
+// thresholds for the other: blocks of that size came from fresh mmaps (and
+// page faults) in one and from the heap in the other, a difference larger
+// than the engine's own cost. The thresholds are fixed for the whole run,
+// the same for both programs.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdint>
@@ -58,6 +67,8 @@ std::vector<uint8_t> DiscPixels() {
 // The window, the renderer and the disc texture, made once for the run.
 struct Context {
   Context() {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     core = std::make_unique<Core::Initializer>();
     adapter = std::make_unique<Renderer::AdapterReference>();
