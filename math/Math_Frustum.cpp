@@ -17,6 +17,13 @@ void SetNormalised(Plane& plane, float a, float b, float c, float d) {
   plane.Set(a / length, b / length, c / length, d / length);
 }
 
+// Plane::ClassifyPoint(p) == CLASSIFY_BACK, with the side tested first: a
+// corner in front needs no square root, and culling runs for every node.
+bool Behind(const Plane& plane, const Vector3D& p) {
+  const Vector3D offset = p - plane.point;
+  return plane.normal.Dot(offset) < 0.0f && offset.Length() > 0.05f;
+}
+
 }  // namespace
 
 void Frustum::SetFromProjection(const Matrix4x4& p) {
@@ -71,7 +78,7 @@ int Frustum::ClassifyBox(const BoundingBox& box) const {
   for (const Plane& plane : planes) {
     int behind = 0;
     for (const Vector3D& corner : box.corners)
-      if (plane.ClassifyPoint(corner) == CLASSIFY_BACK) ++behind;
+      if (Behind(plane, corner)) ++behind;
     if (behind == BoundingBox::kCornerCount) return CLASSIFY_OUTSIDE;
     if (behind > 0) partly = true;
   }

@@ -161,13 +161,6 @@ Matrix4x4 InverseMatrix4x4(const Matrix4x4& source) {
   return AdjugateOver(source, det);
 }
 
-Vector3D TransformPoint3D(const Matrix4x4& m, const Vector3D& p) {
-  const float* e = m.e;
-  return Vector3D(e[0] * p.x + e[4] * p.y + e[8] * p.z + e[12],
-                  e[1] * p.x + e[5] * p.y + e[9] * p.z + e[13],
-                  e[2] * p.x + e[6] * p.y + e[10] * p.z + e[14]);
-}
-
 Vector4D operator*(const Matrix4x4& m, const Vector4D& v) {
   float out[4];
   for (int r = 0; r < 4; ++r)

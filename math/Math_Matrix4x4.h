@@ -50,7 +50,13 @@ Matrix4x4 OrthographicMatrix4x4(float left, float right, float bottom, float top
 Matrix4x4 InverseMatrix4x4(const Matrix4x4& source);
 
 // Applies the matrix to a point; the w row is ignored.
-Vector3D TransformPoint3D(const Matrix4x4& m, const Vector3D& p);
+// Inline: the scene's bounds, culling and sprite batches run it for every
+// corner of every node each frame.
+inline Vector3D TransformPoint3D(const Matrix4x4& m, const Vector3D& p) {
+  const float* e = m.e;
+  return Vector3D(e[0] * p.x + e[4] * p.y + e[8] * p.z + e[12], e[1] * p.x + e[5] * p.y + e[9] * p.z + e[13],
+                  e[2] * p.x + e[6] * p.y + e[10] * p.z + e[14]);
+}
 Vector4D operator*(const Matrix4x4& m, const Vector4D& v);
 
 // The 16 floats as one 64-byte block.
