@@ -34,13 +34,17 @@ BoundingVolume::BoundingVolume() {
 }
 
 BoundingVolume::BoundingVolume(const BoundingVolume& other)
-    : current_(other.current_), model_(other.model_), cube_(other.cube_ ? other.cube_->Clone() : nullptr) {}
+    : current_(other.current_),
+      model_(other.model_),
+      cube_(other.cube_ ? other.cube_->Clone() : nullptr),
+      merged_(other.merged_) {}
 
 BoundingVolume& BoundingVolume::operator=(const BoundingVolume& other) {
   if (this != &other) {
     current_ = other.current_;
     model_ = other.model_;
     cube_ = other.cube_ ? other.cube_->Clone() : nullptr;
+    merged_ = other.merged_;
   }
   return *this;
 }
@@ -50,16 +54,29 @@ BoundingVolume::~BoundingVolume() {}
 void BoundingVolume::SetBoxes(const Math::BoundingBox& box) {
   model_ = box;
   current_ = box;
+  merged_ = false;
   RefreshDebugCube();
 }
 
 void BoundingVolume::Transform(const Math::Matrix4x4& m) {
   for (int i = 0; i < Math::BoundingBox::kCornerCount; ++i)
     current_.corners[i] = Math::TransformPoint3D(m, model_.corners[i]);
+  merged_ = false;
 }
 
 void BoundingVolume::Merge(const Math::BoundingBox& other) {
+  if (merged_) {
+    // A merged box spans corner 6 (minimum) to corner 0 (maximum). Any
+    // comparison with NaN fails and takes the full merge.
+    const Math::Vector3D& lo = current_.corners[6];
+    const Math::Vector3D& hi = current_.corners[0];
+    bool inside = true;
+    for (const Math::Vector3D& p : other.corners)
+      inside = inside && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+    if (inside) return;
+  }
   current_ = Math::MergeBoundingBoxes(current_, other, 0.0f);
+  merged_ = true;
 }
 
 void BoundingVolume::RefreshDebugCube() {

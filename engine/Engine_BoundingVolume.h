@@ -29,7 +29,10 @@ class BoundingVolume {
   void SetBoxes(const Math::BoundingBox& box);
   // Current corner i := m applied to model corner i.
   void Transform(const Math::Matrix4x4& m);
-  // Current box := the axis-aligned box around it and `other`.
+  // Current box := the axis-aligned box around it and `other`. When the
+  // current box is already such a box (the last change was a merge) and
+  // holds every corner of `other`, that box is the result and is kept as
+  // it is: a root merging thousands of children rebuilds only when it grows.
   void Merge(const Math::BoundingBox& other);
   // Cube vertex i := current corner i.
   void RefreshDebugCube();
@@ -42,6 +45,7 @@ class BoundingVolume {
   Math::BoundingBox current_;
   Math::BoundingBox model_;
   Core::SmartPointer<Mesh> cube_;
+  bool merged_ = false;  // current_ was built by Merge
 };
 
 // The 36 indices of a box's 12 triangles over its corner order

@@ -10,9 +10,27 @@ Core::Object* CreateGroup() { return new ("Engine_Group", __LINE__) Group(); }
 Core::ClassRegistration s_registration("Engine::Group", &CreateGroup);
 }  // namespace
 
-Group::Group() {}
+// Children lie scattered through memory, and a pass over thousands of
+// them (each a group holding one drawable, as every framework object is)
+// would wait on every node and list in turn. Each step of a loop asks, one
+// link per step, for what a later step reads: the node four places ahead;
+// the child list of the group three ahead (whose node has arrived); that
+// list's first entry two ahead; and the node that entry names one ahead.
+void Group::LookAhead(size_t i) const {
+  const size_t n = children_.size();
+  if (i + 4 < n && children_[i + 4]) children_[i + 4]->Prefetch();
+  const Group* g = i + 3 < n && children_[i + 3] ? children_[i + 3]->asGroup_ : nullptr;
+  if (g) __builtin_prefetch(&g->children_);
+  g = i + 2 < n && children_[i + 2] ? children_[i + 2]->asGroup_ : nullptr;
+  if (g && !g->children_.empty()) __builtin_prefetch(g->children_.data());
+  g = i + 1 < n && children_[i + 1] ? children_[i + 1]->asGroup_ : nullptr;
+  if (g && !g->children_.empty() && g->children_[0]) g->children_[0]->Prefetch();
+}
+
+Group::Group() { asGroup_ = this; }
 
 Group::Group(const Group& other) : Node(other) {
+  asGroup_ = this;
   children_.reserve(other.children_.size());
   for (const auto& child : other.children_) {
     if (!child) continue;
@@ -76,6 +94,7 @@ void Group::Notify() {
 void Group::UpdateGroup(float dt) {
   bounds_.Transform(world_);
   for (size_t i = 0; i < children_.size(); ++i) {
+    LookAhead(i);
     // Hold the child: its update may run code that edits this list.
     Core::SmartPointer<Node> child = children_[i];
     child->Update(dt);
@@ -94,7 +113,10 @@ void Group::Render(const Frustum&) { RenderTree(); }
 
 void Group::RenderTree() {
   SubmitRenderItems();
-  for (const auto& child : children_) child->RenderTree();
+  for (size_t i = 0; i < children_.size(); ++i) {
+    LookAhead(i);
+    children_[i]->RenderTree();
+  }
 }
 
 void Group::SetVisibleRecursive(bool visible) {

@@ -54,6 +54,8 @@ class Group : public Node {
  protected:
   // Steps 3-6 of the group update with a given world transform.
   void UpdateGroup(float dt);
+  // Prefetches for step i of a loop over the children.
+  void LookAhead(size_t i) const;
 
   std::vector<Core::SmartPointer<Node>> children_;
 };

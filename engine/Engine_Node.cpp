@@ -17,16 +17,16 @@ Node::Node() {}
 
 Node::Node(const Node& other)
     : Core::Object(other),
-      world_(other.world_),
       parent_(other.parent_),
-      bounds_(other.bounds_),
+      callback_(other.callback_),
       reserved_(other.reserved_),
       mergeBounds_(other.mergeBounds_),
       showBounds_(other.showBounds_),
       visible_(other.visible_),
       hudObject_(other.hudObject_),
-      callback_(other.callback_),
-      name_(other.name_) {
+      world_(other.world_),
+      name_(other.name_),
+      bounds_(other.bounds_) {
   for (const auto& controller : other.controllers_) {
     if (!controller) continue;
     Core::SmartPointer<Controller> copy(static_cast<Controller*>(controller->Clone()));
@@ -74,6 +74,23 @@ void Node::Load(Core::File& file) {
   visible_ = flags[3];
   hudObject_ = flags[4];
   name_ = name;
+}
+
+void Node::Prefetch() const {
+  const char* self = reinterpret_cast<const char*>(this);
+  __builtin_prefetch(self);
+  __builtin_prefetch(self + 64);
+  __builtin_prefetch(world_.e);
+  __builtin_prefetch(world_.e + 15);
+  const Math::BoundingBox& current = bounds_.GetCurrentBox();
+  const Math::BoundingBox& model = bounds_.GetModelBox();
+  __builtin_prefetch(&current.corners[0]);
+  __builtin_prefetch(&current.corners[7]);
+  __builtin_prefetch(&model.corners[0]);
+  __builtin_prefetch(&model.corners[7]);
+  // Where the fields of the node's own class begin.
+  __builtin_prefetch(self + sizeof(Node));
+  __builtin_prefetch(self + sizeof(Node) + 64);
 }
 
 void Node::SetSceneGraph(SceneGraph*) {}

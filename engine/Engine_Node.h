@@ -100,6 +100,11 @@ class Node : public Core::Object {
  protected:
   friend class Group;
 
+  // Asks for the cache lines an update or render pass reads first of this
+  // node: its leading fields, world transform, box corners and the first
+  // fields of its own class. Reads nothing; any node pointer will do.
+  void Prefetch() const;
+
   // Update steps shared by the node kinds.
   void RunUpdateCallback(float dt);
   void TakeParentWorldTransform();
@@ -107,17 +112,21 @@ class Node : public Core::Object {
   // Refreshes the cube and, with an effect, queues it in world space.
   void SubmitBoundsCube(Renderer::Effect* effect);
 
-  Math::Matrix4x4 world_;
-  Group* parent_ = nullptr;  // not counted: the parent holds the reference
-  BoundingVolume bounds_;
+  // What every update and render pass reads of every node comes first, so
+  // that a traversal touches as few cache lines of a node as it can; the
+  // bounds (two boxes with their planes) come last.
+  Group* parent_ = nullptr;            // not counted: the parent holds the reference
+  Group* asGroup_ = nullptr;           // this node when it is a group (set by Group)
+  UpdateCallback callback_ = nullptr;  // none: the default does nothing
   uint8_t reserved_ = 1;
   uint8_t mergeBounds_ = 1;
   uint8_t showBounds_ = 0;
   uint8_t visible_ = 1;
   uint8_t hudObject_ = 0;
-  UpdateCallback callback_ = nullptr;  // none: the default does nothing
-  std::string name_;
   std::vector<Core::SmartPointer<Controller>> controllers_;
+  Math::Matrix4x4 world_;
+  std::string name_;
+  BoundingVolume bounds_;
 };
 
 }  // namespace Engine

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -673,6 +674,50 @@ TEST(SceneShapes, BoundingVolumeTransformAndMerge) {
   Engine::BoundingVolume copy(volume);
   EXPECT_NE(copy.GetDebugCube(), volume.GetDebugCube());
   EXPECT_EQ(copy.GetDebugCube()->GetIndices(), volume.GetDebugCube()->GetIndices());
+}
+
+// A merge into a box that is already a merge result may keep it when the
+// other box lies inside; every sequence gives what merging from scratch
+// gives.
+TEST(SceneShapes, MergesGiveTheBoxAroundBoth) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Math::BoundingBox first(Vector3D(-1, -2, -3), Vector3D(4, 5, 6));
+  struct Case {
+    const char* name;
+    Math::BoundingBox second;
+  };
+  const Case cases[] = {
+      {"inside", Math::BoundingBox(Vector3D(0, 0, 0), Vector3D(1, 1, 1))},
+      {"on the faces", first},
+      {"out on x", Math::BoundingBox(Vector3D(0, 0, 0), Vector3D(7, 1, 1))},
+      {"below on z", Math::BoundingBox(Vector3D(0, 0, -9), Vector3D(1, 1, 1))},
+      {"around", Math::BoundingBox(Vector3D(-10, -10, -10), Vector3D(10, 10, 10))},
+      {"NaN corner", Math::BoundingBox(Vector3D(0, nan, 0), Vector3D(1, 1, 1))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine::BoundingVolume volume;
+    volume.SetBoxes(Math::BoundingBox(Vector3D(0, 0, 0), Vector3D(0.5f, 0.5f, 0.5f)));
+    volume.Merge(first);
+    const Math::BoundingBox once = volume.GetCurrentBox();
+    volume.Merge(c.second);
+    const Math::BoundingBox expected = Math::MergeBoundingBoxes(once, c.second, 0.0f);
+    const Math::BoundingBox& got = volume.GetCurrentBox();
+    for (int i = 0; i < 8; ++i) {
+      for (int axis = 0; axis < 3; ++axis) {
+        const float e = (&expected.corners[i].x)[axis], g = (&got.corners[i].x)[axis];
+        EXPECT_TRUE(e == g || (std::isnan(e) && std::isnan(g))) << "corner " << i << " axis " << axis;
+      }
+    }
+    for (int f = 0; f < 6; ++f) {
+      EXPECT_EQ(got.faces[f].normal, expected.faces[f].normal) << "face " << f;
+      EXPECT_EQ(got.faces[f].d, expected.faces[f].d) << "face " << f;
+    }
+    // A transform ends the merged state: the next merge starts afresh.
+    volume.Transform(Math::TranslationMatrix4x4(100, 0, 0));
+    volume.Merge(Math::BoundingBox(Vector3D(0, 0, 0), Vector3D(1, 1, 1)));
+    EXPECT_EQ(volume.GetCurrentBox().corners[6], Vector3D(0, 0, 0));
+  }
 }
 
 // ---- Effects and meshes ----
