@@ -362,17 +362,15 @@ void Sprite::SubmitRenderItems() {
       if (scene->GetFrustum().ClassifyBox(bounds_.GetCurrentBox()) == Math::CLASSIFY_OUTSIDE) return;
     }
   }
-  RenderItem item;
-  item.worldMatrix = world;
-  item.textureMatrix = GetTextureMatrix();
-  item.texture = animation->GetTexture();
+  // Filled where the queue keeps it (what AddItem would file for a
+  // unit-quad item of these fields).
+  RenderItem* item = queue->AddUnitQuad(hudObject_ != 0);
+  if (!item) return;
+  item->worldMatrix = world;
+  item->textureMatrix = GetTextureMatrix();
+  item->texture = animation->GetTexture();
   // The tint's own alpha is not drawn: the opacity is.
-  item.color = Math::Color(tint_.R, tint_.G, tint_.B, opacity_);
-  item.screenSpace = hudObject_;
-  item.unitQuad = 1;
-  item.primitiveType = Renderer::kPrimitiveTriangles;
-  item.orderNumber = 0;
-  queue->AddItem(item);
+  item->color = Math::Color(tint_.R, tint_.G, tint_.B, opacity_);
 }
 
 }  // namespace Engine

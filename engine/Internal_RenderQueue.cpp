@@ -21,6 +21,16 @@ const PrimitiveGroup* GroupOf(const RenderItem& item) {
   return &mesh->GetPrimitiveGroup(item.orderNumber);
 }
 
+// Items are drawn in sorted order, which jumps about the list: the batch
+// loops ask for the item a few places ahead (every line of it).
+void PrefetchItem(const std::vector<RenderItem>& items, const std::vector<uint32_t>& order, std::size_t k) {
+  if (k >= order.size()) return;
+  const char* p = reinterpret_cast<const char*>(&items[order[k]]);
+  for (std::size_t offset = 0; offset < sizeof(RenderItem); offset += 64) __builtin_prefetch(p + offset);
+}
+
+constexpr std::size_t kItemsAhead = 8;
+
 // Bottom row (0, 0, 0, 1): points map without a division.
 bool IsAffine(const Math::Matrix4x4& m) {
   return m.At(3, 0) == 0.0f && m.At(3, 1) == 0.0f && m.At(3, 2) == 0.0f && m.At(3, 3) == 1.0f;
@@ -155,6 +165,22 @@ void RenderQueue::AddItem(RenderItem& item) {
     transparent_.push_back(item);
 }
 
+RenderItem* RenderQueue::AddUnitQuad(bool screenSpace) {
+  std::vector<RenderItem>* list = &transparent_;
+  if (screenSpace) {
+    if (!IsLastPass()) return nullptr;
+    list = &screen_;
+  }
+  RenderItem& item = list->emplace_back();
+  item.effect = spriteEffect_;
+  item.mesh = unitQuad_;
+  item.screenSpace = screenSpace ? 1 : 0;
+  item.unitQuad = 1;
+  item.primitiveType = Renderer::kPrimitiveTriangles;
+  item.orderNumber = 0;
+  return &item;
+}
+
 void RenderQueue::AddBackgroundQuad(TextRenderContext& quad) {
   if (!quad.texture) return;
   quad.effect = backgroundEffect_;
@@ -252,9 +278,10 @@ void RenderQueue::DrawItems(std::vector<RenderItem>& items, const std::vector<ui
   if (items.empty()) return;
   const Math::Matrix4x4 savedView = renderer_->GetViewMatrix();
   for (std::size_t k = 0; k < order.size();) {
-    const std::size_t run = batching_ ? RunLength(items, order, k) : 1;
+    bool oneColour = false;
+    const std::size_t run = batching_ ? RunLength(items, order, k, oneColour) : 1;
     if (run >= 2) {
-      DrawBatch(items, order, k, run, savedView);
+      DrawBatch(items, order, k, run, oneColour, savedView);
       k += run;
     } else {
       DrawItem(items[order[k]], savedView);
@@ -334,22 +361,25 @@ bool RenderQueue::Batchable(const RenderItem& item) const {
 }
 
 std::size_t RenderQueue::RunLength(const std::vector<RenderItem>& items, const std::vector<uint32_t>& order,
-                                   std::size_t first) const {
+                                   std::size_t first, bool& oneColour) const {
   const RenderItem& head = items[order[first]];
+  oneColour = true;
   if (!Batchable(head)) return 1;
   std::size_t end = first + 1;
   while (end < order.size()) {
+    PrefetchItem(items, order, end + kItemsAhead);
     const RenderItem& item = items[order[end]];
     if (item.effect.Get() != head.effect.Get() || item.texture.Get() != head.texture.Get() ||
         item.eyeSpace != head.eyeSpace || item.orderNumber != head.orderNumber || !Batchable(item))
       break;
+    oneColour = oneColour && item.color == head.color;
     ++end;
   }
   return end - first;
 }
 
 void RenderQueue::DrawBatch(std::vector<RenderItem>& items, const std::vector<uint32_t>& order, std::size_t first,
-                            std::size_t count, const Math::Matrix4x4& savedView) {
+                            std::size_t count, bool oneColour, const Math::Matrix4x4& savedView) {
   Renderer::IRenderer* r = renderer_;
   const Math::Matrix4x4 identity;
   RenderItem& head = items[order[first]];
@@ -375,23 +405,34 @@ void RenderQueue::DrawBatch(std::vector<RenderItem>& items, const std::vector<ui
   const std::vector<TexCoord>& uvs = quad.GetTexCoords();
   const std::size_t perQuad = static_cast<std::size_t>(group.last - group.first + 1);
   const std::size_t vertices = perQuad * count;
+  // The group's corners and texture coordinates, looked up once per batch.
+  batchCorners_.clear();
+  batchUVs_.clear();
+  for (int32_t e = group.first; e <= group.last; ++e) {
+    const uint32_t v = indices[static_cast<std::size_t>(e)];
+    batchCorners_.push_back(corners[v]);
+    batchUVs_.emplace_back(uvs[v].u, uvs[v].v, 0.0f);
+  }
   batchPositions_.resize(3 * vertices);
   batchTexCoords_.resize(2 * vertices);
-  batchColors_.resize(4 * vertices);
+  if (!oneColour) batchColors_.resize(4 * vertices);
   float* position = batchPositions_.data();
   float* uv = batchTexCoords_.data();
   float* colour = batchColors_.data();
   for (std::size_t k = 0; k < count; ++k) {
+    if (k + kItemsAhead < count) PrefetchItem(items, order, first + k + kItemsAhead);
     const RenderItem& item = items[order[first + k]];
-    for (int32_t e = group.first; e <= group.last; ++e) {
-      const uint32_t v = indices[static_cast<std::size_t>(e)];
-      const Math::Vector3D p = Math::TransformPoint3D(item.worldMatrix, corners[v]);
+    for (std::size_t c = 0; c < perQuad; ++c) {
+      const Math::Vector3D p = Math::TransformPoint3D(item.worldMatrix, batchCorners_[c]);
       *position++ = p.x;
       *position++ = p.y;
       *position++ = p.z;
-      const Math::Vector3D t = Math::TransformPoint3D(item.textureMatrix, Math::Vector3D(uvs[v].u, uvs[v].v, 0.0f));
+      const Math::Vector3D t = Math::TransformPoint3D(item.textureMatrix, batchUVs_[c]);
       *uv++ = t.x;
       *uv++ = t.y;
+    }
+    if (oneColour) continue;
+    for (std::size_t c = 0; c < perQuad; ++c) {
       *colour++ = item.color.R;
       *colour++ = item.color.G;
       *colour++ = item.color.B;
@@ -401,7 +442,9 @@ void RenderQueue::DrawBatch(std::vector<RenderItem>& items, const std::vector<ui
 
   // Flat shading takes each triangle's colour from one corner as it is,
   // as a current colour would be; smooth shading would interpolate the
-  // (equal) corner colours and round some pixels differently.
+  // (equal) corner colours and round some pixels differently. A run of one
+  // colour sends it as the current colour instead of an array, under the
+  // same flat shading, and so draws the same pixels.
   Renderer::ShadingState shading;
   r->GetShading(shading);
   Renderer::ShadingState flat = shading;
@@ -413,7 +456,12 @@ void RenderQueue::DrawBatch(std::vector<RenderItem>& items, const std::vector<ui
   r->SetNormalArray(nullptr);
   r->SetSecondaryColorArray(nullptr);
   r->SetVertexArray(batchPositions_.data());
-  r->SetColorArray(batchColors_.data());
+  if (oneColour) {
+    r->SetColorArray(nullptr);
+    r->SetCurrentColor(head.color);
+  } else {
+    r->SetColorArray(batchColors_.data());
+  }
   r->SetTexCoordArray(0, batchTexCoords_.data());
   r->SetPrimitiveType(quad.GetPrimitiveType());
   r->Draw(static_cast<int32_t>(vertices));

@@ -28,7 +28,8 @@
 // the states are saved and applied once, each quad's six corners are
 // transformed by its world matrix and its texture coordinates by its
 // texture matrix on the CPU into arrays the queue keeps between frames,
-// with the item's colour at every corner, and the run is one draw with
+// with the item's colour at every corner (or, when the whole run has one
+// colour, that colour as the current colour), and the run is one draw with
 // identity world and texture matrices. The quads keep their order within
 // the draw, so blending composes exactly as item by item; lists and passes
 // keep their order. Afterwards the renderer holds what the last item would
@@ -93,6 +94,12 @@ class RenderQueue {
 
   // Files a copy of the item; may rewrite its effect and mesh first.
   void AddItem(RenderItem& item);
+  // Files a unit-quad item (what AddItem does with one whose unit-quad flag
+  // is set) and returns it for the caller to fill in place: the quad's
+  // matrices, texture and colour. Null when it is not filed (a screen-space
+  // quad outside the last pass). Sprites use it: one item each per frame,
+  // built where it is kept rather than built and copied.
+  RenderItem* AddUnitQuad(bool screenSpace);
   // Only a quad with a texture: it gets the background effect.
   void AddBackgroundQuad(TextRenderContext& quad);
   // Only an object that has an effect.
@@ -140,12 +147,13 @@ class RenderQueue {
  private:
   void DrawItems(std::vector<RenderItem>& items, const std::vector<uint32_t>& order);
   void DrawItem(RenderItem& item, const Math::Matrix4x4& savedView);
-  // Items order[first ..] that can join the batch item order[first] starts.
+  // Items order[first ..] that can join the batch item order[first] starts;
+  // oneColour tells whether they all have the head's colour.
   std::size_t RunLength(const std::vector<RenderItem>& items, const std::vector<uint32_t>& order,
-                        std::size_t first) const;
+                        std::size_t first, bool& oneColour) const;
   bool Batchable(const RenderItem& item) const;
   void DrawBatch(std::vector<RenderItem>& items, const std::vector<uint32_t>& order, std::size_t first,
-                 std::size_t count, const Math::Matrix4x4& savedView);
+                 std::size_t count, bool oneColour, const Math::Matrix4x4& savedView);
   void DrawPrimitiveList(std::vector<RenderItem>& items, Renderer::Effect* effect, int32_t type);
   // fixedType < 0: each object's own primitive type.
   void DrawScreenObjects(const std::vector<const ScreenObject*>& objects, const Math::Matrix4x4& projection,
@@ -195,6 +203,8 @@ class RenderQueue {
   std::vector<float> batchPositions_;
   std::vector<float> batchTexCoords_;
   std::vector<float> batchColors_;
+  std::vector<Math::Vector3D> batchCorners_;  // the quad group's corners, in drawing order
+  std::vector<Math::Vector3D> batchUVs_;      // and their texture coordinates (z = 0)
 };
 
 }  // namespace Engine

@@ -432,23 +432,30 @@ TEST_F(SceneGLTest, BatchesDrawThePictureOfTheItemsOneByOne) {
     quads.push_back(q);
   }
   scene->UpdateScene(0.016f);
-  std::vector<uint8_t> shots[2];
-  for (int batching = 0; batching < 2; ++batching) {
-    scene->GetRenderQueue().SetBatching(batching != 0);
-    scene->Render(camera.Get(), viewport.Get());
-    shots[batching] = ReadWindow(r);
+  // Then all in one translucent tint: a run of one colour draws with it as
+  // the current colour instead of a colour array.
+  for (const bool oneTint : {false, true}) {
+    SCOPED_TRACE(oneTint ? "one tint" : "many tints");
+    if (oneTint)
+      for (const auto& q : quads) q->color = Math::Color(0.9f, 0.4f, 0.7f, 0.6f);
+    std::vector<uint8_t> shots[2];
+    for (int batching = 0; batching < 2; ++batching) {
+      scene->GetRenderQueue().SetBatching(batching != 0);
+      scene->Render(camera.Get(), viewport.Get());
+      shots[batching] = ReadWindow(r);
+    }
+    int differing = 0, worst = 0;
+    for (size_t i = 0; i < shots[0].size(); ++i) {
+      const int d = std::abs(int(shots[0][i]) - int(shots[1][i]));
+      differing += d != 0;
+      worst = std::max(worst, d);
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LT(differing, static_cast<int>(shots[0].size() / 10000)) << "channel values that differ";
   }
-  int differing = 0, worst = 0;
-  for (size_t i = 0; i < shots[0].size(); ++i) {
-    const int d = std::abs(int(shots[0][i]) - int(shots[1][i]));
-    differing += d != 0;
-    worst = std::max(worst, d);
-  }
-  EXPECT_LE(worst, 1);
-  EXPECT_LT(differing, static_cast<int>(shots[0].size() / 10000)) << "channel values that differ";
   int submitted = 0;
   for (const auto& q : quads) submitted += q->submitted;
-  EXPECT_GT(submitted, 150);  // most are in view, twice
+  EXPECT_GT(submitted, 300);  // most are in view, four times
 }
 
 TEST_F(SceneGLTest, GoldenSceneThroughCameraAndViewport) {
