@@ -11,7 +11,7 @@ JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 8
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps release debug asan run test bench clean
+.PHONY: all deps release debug asan tsan run test bench clean
 
 all: release
 
@@ -37,6 +37,13 @@ asan: deps
 	  -DZV_SANITIZE=ON -DZV_FUZZ=ON -DZV_BUILD_BENCH=OFF
 	cmake --build $(BUILD)/asan -j $(JOBS)
 
+# ThreadSanitizer (clang): only the engine and the tests whose code runs
+# threads, kept small for the time it adds to `make test`.
+tsan: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DZV_TSAN=ON -DZV_BUILD_BENCH=OFF -DZV_BUILD_CONTENT=OFF
+	cmake --build $(BUILD)/tsan -j $(JOBS)
+
 run: release
 	@cd $(BUILD)/release/bin && \
 	if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -46,9 +53,10 @@ run: release
 	  ./zorvane; \
 	fi
 
-test: debug asan
+test: debug asan tsan
 	cd $(BUILD)/debug && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L "unit|leak"
+	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS) -L threads
 	@bash tests/run-fuzzers.sh $(BUILD)/asan/bin $(FUZZ_SECONDS)
 
 bench: release

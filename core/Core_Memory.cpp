@@ -188,7 +188,11 @@ void Base::operator delete(void*, const char*, int) {
 // Program-wide operators. They replace the defaults for every C++ library in
 // the process (GoogleTest, Mesa's LLVM threads), so they must be thread-safe
 // and must never allocate while holding the Core mutex.
+// Without ZV_GLOBAL_OPERATORS (the race-detector build, whose runtime owns
+// the replaceable operators) only the tagged forms exist, passing straight
+// through to the library's plain allocation.
 
+#ifdef ZV_GLOBAL_OPERATORS
 namespace {
 void* HeapAllocate(std::size_t size, bool array, const char* file, int line) {
   void* p;
@@ -234,3 +238,9 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { HeapFree(p, fals
 void operator delete[](void* p, const std::nothrow_t&) noexcept { HeapFree(p, true); }
 void operator delete(void* p, const char*, int) noexcept { HeapFree(p, false); }
 void operator delete[](void* p, const char*, int) noexcept { HeapFree(p, true); }
+#else
+void* operator new(std::size_t size, const char*, int) { return ::operator new(size); }
+void* operator new[](std::size_t size, const char*, int) { return ::operator new[](size); }
+void operator delete(void* p, const char*, int) noexcept { ::operator delete(p); }
+void operator delete[](void* p, const char*, int) noexcept { ::operator delete[](p); }
+#endif

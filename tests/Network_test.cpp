@@ -399,18 +399,28 @@ TEST_F(NetworkTest, ConnectToAClosedPortFailsAndTheSocketConnectsLater) {
   Kel_Address closed;
   closed.address = closedAddress;
   ASSERT_NE(s->OpenSocket(3, SOCKET_STREAM, Kel_Address(), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
-  ASSERT_TRUE(s->Connect(3, closed));
-  EXPECT_FALSE(s->Connect(3, closed));  // one request at a time
-  ASSERT_TRUE(PumpUntil(s, [] { return CollectorFor(0).Count(ConnectResult) == 1; }));
-  EXPECT_TRUE(CollectorFor(0).OfKind(ConnectResult)[0].flag);
+  // One request at a time: a second one while the first is pending is
+  // refused. A slowed or loaded run can see the network thread fail the
+  // first between the two calls; then both are answered and the pair goes
+  // again (a bounded number of times).
+  size_t results = 0;
+  bool refused = false;
+  for (int attempt = 0; attempt < 20 && !refused; ++attempt) {
+    ASSERT_TRUE(s->Connect(3, closed));
+    refused = !s->Connect(3, closed);
+    results += refused ? 1 : 2;
+    ASSERT_TRUE(PumpUntil(s, [&] { return CollectorFor(0).Count(ConnectResult) == results; }));
+  }
+  EXPECT_TRUE(refused);
+  for (const Seen& failed : CollectorFor(0).OfKind(ConnectResult)) EXPECT_TRUE(failed.flag);
 
   Kel_Address address;
   Kel_Session* host = manager.CreateSession("h", "", false, &Handler<1>, 0, false, 0, 0, 1);
   ASSERT_TRUE(host && host->StartHosting(Loopback(0), 4));
   host->GetLocalAddress(KEY_LISTENER, address);
   ASSERT_TRUE(s->Connect(3, address));
-  ASSERT_TRUE(PumpUntil(s, [] { return CollectorFor(0).Count(ConnectResult) == 2; }));
-  const Seen ok = CollectorFor(0).OfKind(ConnectResult)[1];
+  ASSERT_TRUE(PumpUntil(s, [&] { return CollectorFor(0).Count(ConnectResult) == results + 1; }));
+  const Seen ok = CollectorFor(0).OfKind(ConnectResult).back();
   EXPECT_FALSE(ok.flag);
   EXPECT_TRUE(ok.endpoint.IsSameEndpoint(address));
 }

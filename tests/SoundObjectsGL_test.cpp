@@ -36,6 +36,7 @@
 #include "framework/Tandrel_Level.h"
 #include "framework/Tandrel_LevelFactory.h"
 #include "framework/Tandrel_Sound.h"
+#include "gui/Gui_HUD.h"
 #include "platform/PAL_MessagePump.h"
 #include "tests/WaveCaptureEnvironment.h"
 
@@ -110,6 +111,18 @@ std::vector<int> MarkerOrder(const Capture& cap, const std::vector<double>& mark
 
 const Engine::ApplicationSettings kSettings{800, 600, 85, 0, false, true};
 
+// The driver builds its shaders on the first draw, which takes a second in
+// the race-detector build. One overlay frame before the level is built (the
+// first update sets the cursor, the second draws it) pays for that before
+// anything sounds, so that no frame of a test stalls the game's clock.
+void DrawFirstOverlay() {
+  if (GUI::HUD* hud = GUI::HUD::GetInstance()) {
+    hud->Update(0.0f);
+    hud->Update(0.0f);
+    hud->Render();
+  }
+}
+
 class SoundFactory : public Tandrel::LevelFactory {
  public:
   uint32_t GetLevelsCount() override { return 2; }
@@ -138,6 +151,7 @@ class SoundGameTest : public ::testing::Test {
     game_ = new ("SoundObjectsGL_test", __LINE__) Game(factory_.Get(), kSettings, 0);
     while (!PAL::PumpMessages()) {
     }
+    DrawFirstOverlay();
     game_->Update();  // builds the first level
     start_ = Clock::now();
   }
@@ -449,6 +463,7 @@ int NoDeviceScenario() {
     while (!PAL::PumpMessages()) {
     }
     check(!game->GetSoundEngine()->IsInitialized(), "no device");
+    DrawFirstOverlay();
     game->Update();
     check(jb->GetTracksCount() == 2 && jb->GetPlaylist(0)->GetEntriesCount() == 2, "tracks known");
     check(jb->IsPlaying() && jb->GetCurrentTrack() == 0, "music starts");

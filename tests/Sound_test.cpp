@@ -535,6 +535,10 @@ int CountThreads() {
 int NoDeviceScenario() {
   NoDeviceChild check;
   const std::string path = WriteToneWav("silent.wav", {{1000.0, 0.1}}, 44100, 1);
+  // A runtime may start a helper thread of its own on the first thread
+  // created in this fresh process (ThreadSanitizer does): one thread made and
+  // joined first lets the count below see only the engine's.
+  std::thread([] {}).join();
   const int threadsBefore = CountThreads();
   {
     SoundEngine engine;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Core_Initializer.h"
+#include "core/Core_Memory.h"
 #include "platform/PAL_ThreadManager.h"
 
 namespace {
@@ -204,8 +205,10 @@ TEST(ThreadStopDeathTest, ProcessExitsWithTheCoreMutexInstalled) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// Worker threads allocate through the program-wide operators, which take the
-// Core mutex: a lock or unlock that misreads who holds it deadlocks or races.
+// Worker threads allocate through the program-wide operators and the pool,
+// which take the Core mutex: a lock or unlock that misreads who holds it
+// deadlocks or races. (The race-detector build keeps the library's
+// operators, so there the pool alone takes the mutex.)
 TEST(ThreadStop, WorkersAllocateUnderTheCoreMutex) {
   Core::Initializer core;
   ThreadManager tm;
@@ -214,6 +217,7 @@ TEST(ThreadStop, WorkersAllocateUnderTheCoreMutex) {
     while (Thread::KeepRunning(t)) {
       std::vector<std::unique_ptr<int>> v;
       for (int i = 0; i < 64; ++i) v.push_back(std::make_unique<int>(i));
+      for (std::size_t size = 8; size < 72; ++size) Core::PoolFree(Core::PoolAllocate(size), size);
       total += static_cast<long>(v.size());
     }
   };
