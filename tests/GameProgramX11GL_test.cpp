@@ -268,14 +268,23 @@ double Difference(const Picture& a, const Picture& b, Box box = Box()) {
   return count == 0 ? 255.0 : static_cast<double>(sum) / static_cast<double>(count);
 }
 
-// An 800 x 600 picture file as RGB (alpha over black); empty if unreadable.
-Picture PictureFile(const std::string& path) {
+// A picture file as RGB (alpha over black) placed with its top left corner
+// at (left, top) of an 800 x 600 black picture; empty if unreadable or if
+// it does not fit.
+Picture PictureFile(const std::string& path, int left = 0, int top = 0) {
   PAL::DecodedImage image;
   Picture rgb;
-  if (!PAL::DecodeImage(path.c_str(), image) || image.width != kViewWidth || image.height != kViewHeight) return rgb;
-  for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-    const int alpha = image.pixels[i + 3];
-    for (size_t c = 0; c < 3; ++c) rgb.push_back(static_cast<uint8_t>(image.pixels[i + c] * alpha / 255));
+  if (!PAL::DecodeImage(path.c_str(), image) || left < 0 || top < 0 || left + image.width > kViewWidth ||
+      top + image.height > kViewHeight) {
+    return rgb;
+  }
+  rgb.assign(static_cast<size_t>(kViewWidth) * kViewHeight * 3, 0);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* texel = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+      uint8_t* pixel = &rgb[(static_cast<size_t>(top + y) * kViewWidth + left + x) * 3];
+      for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>(texel[c] * texel[3] / 255);
+    }
   }
   return rgb;
 }
@@ -296,17 +305,22 @@ constexpr double kWhite = 225.0;
 constexpr double kNotVeiled = 170.0;
 // Two shots of one still screen (animation aside).
 constexpr double kSameScreen = 6.0;
-// The highlighted entry of a menu against the same place unlit: the main
-// menu's highlights are bright; the pause panel lies over its own and lets
-// them through faintly (a few units, where a still screen varies by 0.2).
+// The highlighted entry of a menu against the same place unlit: the
+// highlights are bright (tens), where a still screen varies by 0.2.
 constexpr double kMenuEntryLit = 10.0;
-constexpr double kPauseEntryLit = 1.5;
+constexpr double kPauseEntryLit = 10.0;
 // How far the brightness of a steady screen may wander (the play level's
 // moving platforms, blinking highlights).
 constexpr double kSteadyBrightness = 4.0;
 // The entries' places on the 800 x 600 picture (centre (400, 300), y down).
 constexpr Box kMenuExitEntry{60, 440, 260, 490};
 constexpr Box kPauseQuitEntry{220, 420, 580, 485};
+// The pause panel (640 x 500, centred) as its picture file has it: the
+// line of key hints along its foot, below the entries, differs from a
+// paused screen by a few units (the dimmed level shows through a little)
+// and from the running level by tens.
+constexpr Box kPauseHints{100, 500, 700, 535};
+constexpr double kPanelLike = 15.0;
 
 // ---- The X server as seen from outside ----
 
@@ -745,12 +759,14 @@ TEST_F(GameProgramX11GL, FromTheSplashThroughALevelAndItsPauseBackToTheMenuAndOu
       0.5, 180.0, &level))
       << "no game level" << (loading ? "" : " (no loading screen either)") << "; " << Seen(level);
 
-  // Escape pauses: the overlay's half-black veil darkens the level.
+  // Escape pauses: the pause panel comes up over the darkened level.
   Step("game level, Escape");
-  const double lit = Brightness(level);
-  auto isPaused = [&](const Picture& p) { return Brightness(p) >= 0.0 && Brightness(p) < 0.75 * lit; };
+  const Picture panel = PictureFile(PAL::ResourcePath("Animations", "PauseBG.png"), 80, 50);
+  ASSERT_FALSE(panel.empty());
+  auto isPaused = [&](const Picture& p) { return Difference(p, panel, kPauseHints) < kPanelLike; };
   ASSERT_TRUE(PressUntil("Escape", isPaused, 10.0, [&](const Picture& p) { return !isPaused(p); }))
-      << "Escape did not pause; level brightness " << lit << "; " << Seen(screen.Shot());
+      << "Escape did not pause; level from the panel " << Difference(level, panel, kPauseHints) << "; "
+      << Seen(screen.Shot()) << ", from the panel " << Difference(screen.Shot(), panel, kPauseHints);
   Picture paused;
   ASSERT_TRUE(screen.WaitForSteady(isPaused, 0.5, 20.0, &paused)) << Seen(paused);
 
