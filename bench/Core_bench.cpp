@@ -2,11 +2,21 @@
 // (small scene nodes, records, string buffers), with the Core mutex
 // installed as it is while the game runs. Goal: the pool no slower than
 // malloc from 16 to 2,048 bytes (ratio at most 1).
+//
+// glibc's malloc by default gives the top of its heap back to the system
+// once 128 KiB lie free there, and moves its mmap threshold as blocks come
+// and go: 256 freed blocks of 2 KiB then cost a trim and fresh page faults
+// every iteration, which times the kernel, not the allocator. Both limits
+// are fixed high here, before any benchmark runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "bench/BenchRatios.h"
 
@@ -14,6 +24,14 @@
 #include "core/Core_Memory.h"
 
 namespace {
+
+#if defined(__GLIBC__)
+const int kMallocSettings = [] {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  return 0;
+}();
+#endif
 
 void BM_PoolAllocFree(benchmark::State& state) {
   Core::Initializer core;

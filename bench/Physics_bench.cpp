@@ -7,13 +7,19 @@
 //     row hinged to the ground;
 // (b) 500 boxes in 25 rows of 20 dropped onto a ground box.
 // Each scene runs a fixed number of frames from its start, so that every
-// engine times the same motion: 300 frames of the grid, and the first 20
-// frames of the pile, in which the lower rows land. (Past that the engine's
-// pile does not settle: boxes resting on boxes sink into each other until
-// the segment crossings give tens of thousands of contacts a frame, and a
-// frame takes seconds.) Where Debian's Box2D is installed (libbox2d-dev)
-// the same scenes run through it too and the ratios are printed; the goal
-// is no slower than the reference.
+// engine times the same motion: 300 frames of the grid, and the first 13
+// frames of the pile, in which the three lowest rows land. Past frame 13
+// the engine's pile is another scene: at 150 iterations boxes are pushed
+// through the ground from frame 14 on (the lowest centre 0.15 m below
+// Box2D's, then metres), the contact list grows past ten thousand by frame
+// 20 against Box2D's few hundred points, and the time measured is that of
+// the blow-up, not of the same work; at 10 iterations the same starts near
+// frame 25. Every run reports, for checking that both sides did the same:
+// the mean contact constraints per frame (the engine's contacts; Box2D's
+// touching manifold points), and the lowest box centre and the mean height
+// of the bodies at the end, in metres. Where Debian's Box2D is installed
+// (libbox2d-dev) the same scenes run through it too and the ratios are
+// printed; the goal is no slower than the reference.
 //
 // The solver alone, per integrator kind (arguments: iterations, kind 0
 // Euler, 1 Heun, 2 Runge-Kutta):
@@ -22,6 +28,7 @@
 //     engine every position pass.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,17 +46,47 @@ namespace {
 using Physics2D::PhysicsEngine;
 
 constexpr int kGridFrames = 300;
-constexpr int kPileFrames = 20;
+constexpr int kPileFrames = 13;
 constexpr float kFrame = 1.0f / 60.0f;
 
 // ---- The reference scenes through the game's engines ----
+
+// What a run reports to show that both engines did the same: contact
+// constraints per frame, lowest body centre and mean height (metres).
+struct Sanity {
+  double contacts = 0.0;
+  int64_t frames = 0;
+  float lowest = 0.0f;
+  double height = 0.0;
+
+  void Frame(std::size_t constraints) {
+    contacts += static_cast<double>(constraints);
+    ++frames;
+  }
+  template <class Heights>
+  void End(benchmark::State& state, const Heights& heights) {
+    lowest = heights.empty() ? 0.0f : *std::min_element(heights.begin(), heights.end());
+    for (float y : heights) height += y;
+    if (!heights.empty()) height /= static_cast<double>(heights.size());
+    state.counters["contacts"] = frames ? contacts / static_cast<double>(frames) : 0.0;
+    state.counters["lowest_m"] = lowest;
+    state.counters["mean_y_m"] = height;
+  }
+};
 
 template <class Scene>
 void RunWorld(benchmark::State& state) {
   Scene scene;
   scene.physics->SetAccuracy(static_cast<uint32_t>(state.range(0)));
-  for (auto _ : state) scene.Step(kFrame);
-  state.counters["contacts"] = static_cast<double>(scene.physics->GetContacts().size());
+  Sanity sanity;
+  for (auto _ : state) {
+    scene.Step(kFrame);
+    sanity.Frame(scene.physics->GetContacts().size());
+  }
+  std::vector<float> heights;
+  for (const auto& body : scene.physics->GetRigidBodies())
+    if (body) heights.push_back(body->GetPosition().y / WorldScenes::kPixelsPerMetre);
+  sanity.End(state, heights);
 }
 
 void BM_EngineHingeGrid(benchmark::State& state) { RunWorld<WorldScenes::HingeGrid>(state); }
@@ -130,8 +167,19 @@ void RunBox2D(benchmark::State& state, void (*build)(b2World&)) {
   Box2DWorld scene;
   build(scene.world);
   const int32 iterations = static_cast<int32>(state.range(0));
-  for (auto _ : state) scene.world.Step(kFrame, iterations, iterations);
-  state.counters["contacts"] = static_cast<double>(scene.world.GetContactCount());
+  Sanity sanity;
+  for (auto _ : state) {
+    scene.world.Step(kFrame, iterations, iterations);
+    // Counted inside the timed loop on both sides; a walk of the list.
+    std::size_t points = 0;
+    for (b2Contact* c = scene.world.GetContactList(); c; c = c->GetNext())
+      if (c->IsTouching()) points += static_cast<std::size_t>(c->GetManifold()->pointCount);
+    sanity.Frame(points);
+  }
+  std::vector<float> heights;
+  for (b2Body* body = scene.world.GetBodyList(); body; body = body->GetNext())
+    if (body->GetType() == b2_dynamicBody) heights.push_back(body->GetPosition().y);
+  sanity.End(state, heights);
 }
 
 void BM_Box2DHingeGrid(benchmark::State& state) { RunBox2D(state, &BuildBox2DHingeGrid); }
