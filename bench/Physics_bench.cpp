@@ -8,7 +8,8 @@
 // (b) 500 boxes in 25 rows of 20 dropped onto a ground box.
 // Each scene runs a fixed number of frames from its start, so that every
 // engine times the same motion: 300 frames of the grid, and the first 13
-// frames of the pile, in which the three lowest rows land. Past frame 13
+// frames of the pile, in which the three lowest rows land (six fresh piles
+// in a row, for a steadier figure). Past frame 13
 // the engine's pile is another scene: at 150 iterations boxes are pushed
 // through the ground from frame 14 on (the lowest centre 0.15 m below
 // Box2D's, then metres), the contact list grows past ten thousand by frame
@@ -29,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +49,7 @@ using Physics2D::PhysicsEngine;
 
 constexpr int kGridFrames = 300;
 constexpr int kPileFrames = 13;
+constexpr int kPileRuns = 6;  // fresh piles timed, one after the other
 constexpr float kFrame = 1.0f / 60.0f;
 
 // ---- The reference scenes through the game's engines ----
@@ -74,26 +77,39 @@ struct Sanity {
   }
 };
 
+// Runs `frames` frames of a fresh scene, again and again until the
+// benchmark's iterations are spent; the scene is built outside the timing.
 template <class Scene>
-void RunWorld(benchmark::State& state) {
-  Scene scene;
-  scene.physics->SetAccuracy(static_cast<uint32_t>(state.range(0)));
+void RunWorld(benchmark::State& state, int frames) {
+  std::unique_ptr<Scene> scene;
   Sanity sanity;
+  int frame = 0;
   for (auto _ : state) {
-    scene.Step(kFrame);
-    sanity.Frame(scene.physics->GetContacts().size());
+    if (frame++ % frames == 0) {
+      state.PauseTiming();
+      scene.reset();
+      scene.reset(new Scene());
+      scene->physics->SetAccuracy(static_cast<uint32_t>(state.range(0)));
+      state.ResumeTiming();
+    }
+    scene->Step(kFrame);
+    sanity.Frame(scene->physics->GetContacts().size());
   }
   std::vector<float> heights;
-  for (const auto& body : scene.physics->GetRigidBodies())
+  for (const auto& body : scene->physics->GetRigidBodies())
     if (body) heights.push_back(body->GetPosition().y / WorldScenes::kPixelsPerMetre);
   sanity.End(state, heights);
 }
 
-void BM_EngineHingeGrid(benchmark::State& state) { RunWorld<WorldScenes::HingeGrid>(state); }
-void BM_EngineBoxPile(benchmark::State& state) { RunWorld<WorldScenes::BoxPile>(state); }
+void BM_EngineHingeGrid(benchmark::State& state) { RunWorld<WorldScenes::HingeGrid>(state, kGridFrames); }
+void BM_EngineBoxPile(benchmark::State& state) { RunWorld<WorldScenes::BoxPile>(state, kPileFrames); }
 
 BENCHMARK(BM_EngineHingeGrid)->Arg(10)->Arg(150)->Iterations(kGridFrames)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineBoxPile)->Arg(10)->Arg(150)->Iterations(kPileFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineBoxPile)
+    ->Arg(10)
+    ->Arg(150)
+    ->Iterations(kPileFrames * kPileRuns)
+    ->Unit(benchmark::kMicrosecond);
 
 #ifdef ZV_HAVE_BOX2D
 
@@ -163,33 +179,45 @@ void BuildBox2DBoxPile(b2World& world) {
     }
 }
 
-void RunBox2D(benchmark::State& state, void (*build)(b2World&)) {
-  Box2DWorld scene;
-  build(scene.world);
+// As RunWorld: `frames` frames of a freshly built world, repeated.
+void RunBox2D(benchmark::State& state, void (*build)(b2World&), int frames) {
+  std::unique_ptr<Box2DWorld> scene;
   const int32 iterations = static_cast<int32>(state.range(0));
   Sanity sanity;
+  int frame = 0;
   for (auto _ : state) {
-    scene.world.Step(kFrame, iterations, iterations);
+    if (frame++ % frames == 0) {
+      state.PauseTiming();
+      scene.reset();
+      scene.reset(new Box2DWorld());
+      build(scene->world);
+      state.ResumeTiming();
+    }
+    scene->world.Step(kFrame, iterations, iterations);
     // Counted inside the timed loop on both sides; a walk of the list.
     std::size_t points = 0;
-    for (b2Contact* c = scene.world.GetContactList(); c; c = c->GetNext())
+    for (b2Contact* c = scene->world.GetContactList(); c; c = c->GetNext())
       if (c->IsTouching()) points += static_cast<std::size_t>(c->GetManifold()->pointCount);
     sanity.Frame(points);
   }
   std::vector<float> heights;
-  for (b2Body* body = scene.world.GetBodyList(); body; body = body->GetNext())
+  for (b2Body* body = scene->world.GetBodyList(); body; body = body->GetNext())
     if (body->GetType() == b2_dynamicBody) heights.push_back(body->GetPosition().y);
   sanity.End(state, heights);
 }
 
-void BM_Box2DHingeGrid(benchmark::State& state) { RunBox2D(state, &BuildBox2DHingeGrid); }
-void BM_Box2DBoxPile(benchmark::State& state) { RunBox2D(state, &BuildBox2DBoxPile); }
+void BM_Box2DHingeGrid(benchmark::State& state) { RunBox2D(state, &BuildBox2DHingeGrid, kGridFrames); }
+void BM_Box2DBoxPile(benchmark::State& state) { RunBox2D(state, &BuildBox2DBoxPile, kPileFrames); }
 
 BENCHMARK(BM_Box2DHingeGrid)->Arg(10)->Arg(150)->Iterations(kGridFrames)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Box2DBoxPile)->Arg(10)->Arg(150)->Iterations(kPileFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Box2DBoxPile)
+    ->Arg(10)
+    ->Arg(150)
+    ->Iterations(kPileFrames * kPileRuns)
+    ->Unit(benchmark::kMicrosecond);
 
 const int kRatios = [] {
-  const std::pair<const char*, int> scenes[] = {{"HingeGrid", kGridFrames}, {"BoxPile", kPileFrames}};
+  const std::pair<const char*, int> scenes[] = {{"HingeGrid", kGridFrames}, {"BoxPile", kPileFrames * kPileRuns}};
   for (const auto& scene : scenes)
     for (const char* n : {"10", "150"}) {
       const std::string run = std::string(scene.first) + "/" + n + "/iterations:" + std::to_string(scene.second);
