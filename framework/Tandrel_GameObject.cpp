@@ -369,7 +369,7 @@ void GameObject::SetName(const Core::String& name) {
 // ---- Transform ----
 
 void GameObject::UpdateTransform() {
-  if (!transformEnabled_ || !node_) return;
+  if (!transformEnabled_ || !node_ || transformHeld_) return;
   const Math::Matrix4x4 m = Math::TranslationMatrix4x4(position_.x - center_.x, position_.y - center_.y, zOrder_) *
                             Math::TranslationMatrix4x4(center_.x, center_.y, 0.0f) *
                             Math::RotationZMatrix4x4(angle_) *
@@ -411,6 +411,24 @@ void GameObject::SetOldRotationAngle(float degrees) {
   if (Collision2D::CollisionEngine* collision = Collision()) collision->SetObjectOldOrientation(collisionHandle_, angle_);
   if (Physics2D::PhysicsEngine* physics = Physics()) physics->SetRigidBodyOrientation(physicsId_, angle_);
   for (GameObject* mounted : mounted_) mounted->MoveAround(position_, Math::Vector2D(), change);
+  UpdateTransform();
+}
+
+void GameObject::SetPose(const Math::Point2D& point, float degrees) {
+  // Nothing reads the node matrix between the two settings, so the one
+  // built from the final values is the one the two calls would leave.
+  transformHeld_ = true;
+  SetPosition(point);
+  SetRotationAngle(degrees);
+  transformHeld_ = false;
+  UpdateTransform();
+}
+
+void GameObject::SetOldPose(const Math::Point2D& point, float degrees) {
+  transformHeld_ = true;
+  SetOldPosition(point);
+  SetOldRotationAngle(degrees);
+  transformHeld_ = false;
   UpdateTransform();
 }
 
@@ -656,15 +674,13 @@ Math::Vector2D GameObject::GetVelocityDirection() const {
 void GameObject::OnRigidBodyUpdate(Physics2D::RigidBody* body, void* object) {
   GameObject* self = static_cast<GameObject*>(object);
   if (!body || !self) return;
-  self->SetPosition(body->GetPosition());
-  self->SetRotationAngle(body->GetOrientation());
+  self->SetPose(body->GetPosition(), body->GetOrientation());
 }
 
 void GameObject::OnRigidBodyPostCollision(Physics2D::RigidBody* body, void* object) {
   GameObject* self = static_cast<GameObject*>(object);
   if (!body || !self) return;
-  self->SetOldPosition(body->GetPosition());
-  self->SetOldRotationAngle(body->GetOrientation());
+  self->SetOldPose(body->GetPosition(), body->GetOrientation());
 }
 
 void GameObject::BindRigidBodyCallbacks(const std::vector<Physics2D::RigidBody*>& bodies) {

@@ -131,6 +131,11 @@ class GameObject : public Core::Object {
   float GetPositionY() const { return position_.y; }
   void SetRotationAngle(float degrees);
   void SetOldRotationAngle(float degrees);
+  // SetPosition then SetRotationAngle (the Old forms: SetOldPosition then
+  // SetOldRotationAngle), building the node matrix once, at the end: what a
+  // rigid body's callback does every frame.
+  void SetPose(const Math::Point2D& point, float degrees);
+  void SetOldPose(const Math::Point2D& point, float degrees);
   float GetRotationAngle() const { return angle_; }
   void SetDirection(const Math::Vector2D& direction);
   void SetDirectionX(float x);
@@ -356,6 +361,7 @@ class GameObject : public Core::Object {
   bool destroyRequested_ = false;
   bool transformEnabled_ = true;
   bool released_ = false;
+  bool transformHeld_ = false;  // within SetPose: UpdateTransform waits
   Math::Point2D networkTargetPosition_;
   float networkTargetAngle_ = 0.0f;
   bool firstSyncPending_ = false;

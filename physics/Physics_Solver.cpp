@@ -23,9 +23,10 @@
 // rows in order and projects each λ onto its bounds; a friction row takes
 // its bounds from the current λ of its normal row, ± coefficient × λ.
 //
-// Begin keeps the arrays and only grows them (one allocation per array when
-// a pass needs more than any before), and keeps the multipliers row by row
-// while the capacity suffices: warm starting by row number.
+// Begin keeps the arrays and only grows them (their storage by half again
+// at least, so that a slowly rising row count seldom allocates), and keeps
+// the multipliers row by row while the capacity suffices: warm starting by
+// row number.
 //
 // The sweeps are where the time goes (all the rest is once per Solve), so
 // before them every row is packed into one record holding all a sweep
@@ -49,20 +50,38 @@ void ConstraintSolver::SetPositionPass(bool on) {
   Joint::PositionPass = on;
 }
 
+namespace {
+
+// Refills `v` with n copies of `value`. The storage grows by at least half
+// again, so that a row count creeping up frame by frame (a pile settling)
+// does not reallocate and copy every array each frame; the values are the
+// same as a plain assign gives.
+template <class T>
+void Refill(std::vector<T>& v, std::size_t n, const T& value) {
+  if (v.capacity() < n) {
+    std::vector<T> grown;
+    grown.reserve(std::max(n, v.capacity() + v.capacity() / 2));
+    v.swap(grown);
+  }
+  v.assign(n, value);
+}
+
+}  // namespace
+
 void ConstraintSolver::Begin(uint32_t rows, uint32_t bodies) {
   rowsUsed_ = rows;
   if (rowCapacity_ < rows) {
-    jacobian_.assign(rows, JacobianRow());
-    inverseMass_.assign(rows, JacobianRow());
-    info_.assign(rows, ConstraintRowInfo());
-    bias_.assign(rows, 0.0f);
-    cfm_.assign(rows, 0.0f);
-    diagonal_.assign(rows, 0.0f);
-    rhs_.assign(rows, 0.0f);
-    lower_.assign(rows, 0.0f);
-    upper_.assign(rows, 0.0f);
-    lambda_.assign(rows, 0.0f);
-    sweepRows_.assign(rows, SweepRow());
+    Refill(jacobian_, rows, JacobianRow());
+    Refill(inverseMass_, rows, JacobianRow());
+    Refill(info_, rows, ConstraintRowInfo());
+    Refill(bias_, rows, 0.0f);
+    Refill(cfm_, rows, 0.0f);
+    Refill(diagonal_, rows, 0.0f);
+    Refill(rhs_, rows, 0.0f);
+    Refill(lower_, rows, 0.0f);
+    Refill(upper_, rows, 0.0f);
+    Refill(lambda_, rows, 0.0f);
+    Refill(sweepRows_, rows, SweepRow());
     rowCapacity_ = rows;
   }
   bodiesUsed_ = bodies;

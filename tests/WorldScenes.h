@@ -43,8 +43,7 @@ class Owner : public Tandrel::GameObject {
   // After integration: the pose to the object and its collision object.
   static void AfterIntegration(Physics2D::RigidBody* body, void* data) {
     Owner* self = static_cast<Owner*>(data);
-    self->SetPosition(body->GetPosition());
-    self->SetRotationAngle(body->GetOrientation());
+    self->SetPose(body->GetPosition(), body->GetOrientation());
     if (self->collisionHandle_ == 0) return;
     self->collision_->SetObjectPosition(self->collisionHandle_, body->GetPosition());
     self->collision_->SetObjectOrientation(self->collisionHandle_, body->GetOrientation());
@@ -52,8 +51,7 @@ class Owner : public Tandrel::GameObject {
   // After the position correction: the pose the next frame starts from.
   static void AfterCorrection(Physics2D::RigidBody* body, void* data) {
     Owner* self = static_cast<Owner*>(data);
-    self->SetOldPosition(body->GetPosition());
-    self->SetOldRotationAngle(body->GetOrientation());
+    self->SetOldPose(body->GetPosition(), body->GetOrientation());
     if (self->collisionHandle_ == 0) return;
     self->collision_->SetObjectOldPosition(self->collisionHandle_, body->GetPosition());
     self->collision_->SetObjectOldOrientation(self->collisionHandle_, body->GetOrientation());
