@@ -51,66 +51,51 @@ void UnlockCoreMutex() {
 // ---------------------------------------------------------------------------
 // MemoryPool
 
-MemoryPool::MemoryPool() {
-  table_ = static_cast<SizeClass**>(std::calloc(kSizeClasses, sizeof(SizeClass*)));
-  if (!table_) ThrowBadAlloc();
-}
+MemoryPool MemoryPool::pool_;
 
-MemoryPool& MemoryPool::Instance() {
-  // Built on the first request (possibly during static initialisation) and
-  // never destroyed as an object: its blocks are freed by an exit handler,
-  // after every static object has released what it held.
-  static MemoryPool* pool = [] {
-    alignas(MemoryPool) static unsigned char storage[sizeof(MemoryPool)];
-    MemoryPool* p = new (storage) MemoryPool();
-    std::atexit(ReleasePoolAtExit);
-    return p;
-  }();
-  return *pool;
-}
-
-bool MemoryPool::Grow(SizeClass* sc) {
+bool MemoryPool::Grow(SizeClass& sc, std::size_t size) {
+  if (sc.elementSize == 0) {
+    // The first block of the process also books the release at exit, once
+    // every static object has given back what it held.
+    static const bool releaseBooked = (std::atexit(ReleasePoolAtExit), true);
+    (void)releaseBooked;
+    // Elements hold a free-list link while free, so they are at least one
+    // pointer wide (the 4-byte minimum of a 32-bit build, widened here).
+    sc.elementSize = size < sizeof(void*) ? sizeof(void*) : size;
+    sc.elementsPerBlock = kElementsPerBlock;
+  }
   auto* node = static_cast<BlockNode*>(std::malloc(sizeof(BlockNode)));
   if (!node) return false;
-  auto* storage = static_cast<unsigned char*>(std::malloc(sc->elementSize * sc->elementsPerBlock));
+  auto* storage = static_cast<unsigned char*>(std::malloc(sc.elementSize * sc.elementsPerBlock));
   if (!storage) {
     std::free(node);
     return false;
   }
   node->storage = storage;
-  node->next = sc->blocks;
-  sc->blocks = node;
+  node->next = sc.blocks;
+  sc.blocks = node;
   // Thread the free list through the block in address order.
-  for (std::size_t i = 0; i + 1 < sc->elementsPerBlock; ++i) {
-    void* next = storage + (i + 1) * sc->elementSize;
-    std::memcpy(storage + i * sc->elementSize, &next, sizeof next);
+  for (std::size_t i = 0; i + 1 < sc.elementsPerBlock; ++i) {
+    void* next = storage + (i + 1) * sc.elementSize;
+    std::memcpy(storage + i * sc.elementSize, &next, sizeof next);
   }
   void* last = nullptr;
-  std::memcpy(storage + (sc->elementsPerBlock - 1) * sc->elementSize, &last, sizeof last);
-  sc->freeList = storage;
+  std::memcpy(storage + (sc.elementsPerBlock - 1) * sc.elementSize, &last, sizeof last);
+  sc.freeList = storage;
   return true;
 }
 
 void* MemoryPool::Allocate(std::size_t size) {
   if (size >= kSizeClasses) return std::malloc(size);
-  if (!table_) return nullptr;  // released at exit; nothing more comes from here
-  SizeClass* sc = table_[size];
-  if (!sc) {
-    sc = static_cast<SizeClass*>(std::malloc(sizeof(SizeClass)));
-    if (!sc) return nullptr;
-    // Elements hold a free-list link while free, so they are at least one
-    // pointer wide (the 4-byte minimum of a 32-bit build, widened here).
-    sc->elementSize = size < sizeof(void*) ? sizeof(void*) : size;
-    sc->elementsPerBlock = kElementsPerBlock;
-    sc->blocks = nullptr;
-    sc->freeList = nullptr;
-    table_[size] = sc;
+  SizeClass& sc = classes_[size];
+  void* p = sc.freeList;
+  if (!p) {
+    if (released_ || !Grow(sc, size)) return nullptr;  // after the release at exit nothing comes from here
+    p = sc.freeList;
   }
-  if (!sc->freeList && !Grow(sc)) return nullptr;
-  void* p = sc->freeList;
   void* next;
   std::memcpy(&next, p, sizeof next);
-  sc->freeList = next;
+  sc.freeList = next;
   return p;
 }
 
@@ -120,33 +105,30 @@ void MemoryPool::Free(void* p, std::size_t size) {
     std::free(p);
     return;
   }
-  if (!table_ || !table_[size]) return;  // not ours (or already released)
-  SizeClass* sc = table_[size];
-  std::memcpy(p, &sc->freeList, sizeof(void*));
-  sc->freeList = p;
+  SizeClass& sc = classes_[size];
+  if (sc.elementSize == 0 || released_) return;  // not ours (or already released)
+  std::memcpy(p, &sc.freeList, sizeof(void*));
+  sc.freeList = p;
 }
 
 void MemoryPool::ReleaseAll() {
-  if (!table_) return;
-  for (std::size_t i = 0; i < kSizeClasses; ++i) {
-    SizeClass* sc = table_[i];
-    if (!sc) continue;
-    for (BlockNode* n = sc->blocks; n;) {
+  if (released_) return;
+  released_ = true;
+  for (SizeClass& sc : classes_) {
+    for (BlockNode* n = sc.blocks; n;) {
       BlockNode* next = n->next;
       std::free(n->storage);
       std::free(n);
       n = next;
     }
-    std::free(sc);
+    sc = SizeClass{};
   }
-  std::free(table_);
-  table_ = nullptr;
 }
 
 std::size_t MemoryPool::BlockCount(std::size_t size) const {
-  if (size >= kSizeClasses || !table_ || !table_[size]) return 0;
+  if (size >= kSizeClasses) return 0;
   std::size_t n = 0;
-  for (BlockNode* b = table_[size]->blocks; b; b = b->next) ++n;
+  for (BlockNode* b = classes_[size].blocks; b; b = b->next) ++n;
   return n;
 }
 

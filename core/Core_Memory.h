@@ -5,6 +5,11 @@
 // list threaded through the first word of its free elements and grows by
 // 256 elements with one heap call. Blocks are never returned while the
 // program runs. Requests of 4096 bytes and more go to the heap.
+//
+// The table lies inline in the one pool object, which is constant
+// initialised (all zero) before any code runs: a request finds its class by
+// indexing, and takes the head of its free list, with no first-use check
+// and no pointer to follow first.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +23,8 @@ class MemoryPool {
   static constexpr std::size_t kSizeClasses = 4096;
   static constexpr std::size_t kElementsPerBlock = 256;
 
-  // The one pool of the process, made on first use.
-  static MemoryPool& Instance();
+  // The one pool of the process.
+  static MemoryPool& Instance() { return pool_; }
 
   // Not locked: callers hold the Core mutex (see CoreLock).
   void* Allocate(std::size_t size);
@@ -35,16 +40,19 @@ class MemoryPool {
     void* storage;
     BlockNode* next;
   };
+  // A class whose element size is 0 has never been used.
   struct SizeClass {
-    BlockNode* blocks;
     void* freeList;
+    BlockNode* blocks;
     std::size_t elementSize;
     std::size_t elementsPerBlock;
   };
-  MemoryPool();
-  bool Grow(SizeClass* sc);
+  constexpr MemoryPool() = default;
+  bool Grow(SizeClass& sc, std::size_t size);
 
-  SizeClass** table_;
+  static MemoryPool pool_;
+  SizeClass classes_[kSizeClasses] = {};
+  bool released_ = false;  // by ReleaseAll: nothing more is pooled
 };
 
 // The Core mutex. While no mutex is installed (static initialisation, and
