@@ -206,10 +206,14 @@ void DynamicObject::UpdateShapes() {
   PoseRectangle(frameRectangle, currentBoundingRectangle, position, orientation);
   RectangleUnion(oldBoundingRectangle, currentBoundingRectangle, sweptRectangle);
 
-  const Math::Matrix3x3 oldPose = PoseMatrix(oldPosition, oldOrientation, centre);
-  const Math::Matrix3x3 currentPose = PoseMatrix(position, orientation, centre);
-  const Math::Matrix3x3 hotSpotPose = PoseMatrix(oldPosition + motion, oldOrientation + turn, centre);
+  // The pose matrices are built only for the kinds of shape the object
+  // has: an object of rectangles alone (most of a busy field) needs none.
   const std::size_t nSegments = std::min(sourceSegments.size(), oldSegments.size());
+  const std::size_t nCircles = std::min(sourceCircles.size(), oldCircles.size());
+  const std::size_t nHotSpots = std::min(sourceHotSpots.size(), oldHotSpots.size());
+  Math::Matrix3x3 oldPose, currentPose;
+  if (nSegments > 0 || nCircles > 0 || nHotSpots > 0) oldPose = PoseMatrix(oldPosition, oldOrientation, centre);
+  if (nSegments > 0 || nCircles > 0) currentPose = PoseMatrix(position, orientation, centre);
   for (std::size_t i = 0; i < nSegments; ++i) {
     const Math::LineSegment2D* s = sourceSegments[i];
     if (!s) continue;
@@ -218,7 +222,6 @@ void DynamicObject::UpdateShapes() {
     currentSegments[i].A = Math::TransformPoint2D(currentPose, s->A);
     currentSegments[i].B = Math::TransformPoint2D(currentPose, s->B);
   }
-  const std::size_t nCircles = std::min(sourceCircles.size(), oldCircles.size());
   for (std::size_t i = 0; i < nCircles; ++i) {
     const Math::Circle2D* c = sourceCircles[i];
     if (!c) continue;
@@ -227,7 +230,8 @@ void DynamicObject::UpdateShapes() {
     currentCircles[i].centre = Math::TransformPoint2D(currentPose, c->centre);
     currentCircles[i].radius = c->radius;
   }
-  const std::size_t nHotSpots = std::min(sourceHotSpots.size(), oldHotSpots.size());
+  Math::Matrix3x3 hotSpotPose;
+  if (nHotSpots > 0) hotSpotPose = PoseMatrix(oldPosition + motion, oldOrientation + turn, centre);
   for (std::size_t i = 0; i < nHotSpots; ++i) {
     const Vector2D* p = sourceHotSpots[i];
     if (!p) continue;

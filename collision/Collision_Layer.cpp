@@ -387,10 +387,24 @@ void CollisionLayer::Update(float frameTime) {
   const bool binned = grid_.HasCells();
   if (binned) {
     grid_.ClearAllDynamicObjects();
+    // What the pair search reads of an object, copied into one small record
+    // per slot while the object is binned: the search then walks these
+    // records instead of the large objects.
+    if (pairRecords_.size() < static_cast<std::size_t>(std::max(dynamicEnd, 1)))
+      pairRecords_.resize(static_cast<std::size_t>(std::max(dynamicEnd, 1)));
     for (int32_t s = 1; s < dynamicEnd; ++s) {
       DynamicObject* o = withFrame(s);
       if (!o) continue;
       const KelRect& swept = o->sweptRectangle;
+      PairRecord& record = pairRecords_[static_cast<std::size_t>(s)];
+      record.object = o;
+      record.top = swept.top;
+      record.left = swept.left;
+      record.right = swept.right;
+      record.bottom = swept.bottom;
+      record.z = o->z;
+      record.moved = o->moved;
+      record.updateOnIdle = o->updateOnIdle;
       int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
       grid_.GetCellIndices(swept.left, swept.bottom, c0, r0);
       grid_.GetCellIndices(swept.right, swept.top, c1, r1);
@@ -402,24 +416,28 @@ void CollisionLayer::Update(float frameTime) {
         for (int32_t r = r0; r <= r1; ++r) grid_.AddDynamicObject(c, r, s);
     }
 
-    // 5. Pairs, cell by cell; the lower slot's depth flag decides.
+    // 5. Pairs, cell by cell; the lower slot's depth flag decides. (The
+    // rectangle test is RectanglesOverlap's, on the records' copies.)
+    const PairRecord* records = pairRecords_.data();
     for (int32_t c = 0; c < grid_.GetColumns(); ++c) {
       for (int32_t r = 0; r < grid_.GetRows(); ++r) {
         const GridIdList& list = grid_.Cell(c, r).dynamicObjects;
         const int32_t n = list.GetCount();
+        if (n < 2) continue;
+        const int32_t* ids = list.Data();
         for (int32_t l = 0; l < n; ++l) {
-          DynamicObject* a = dynamicObjects_[static_cast<std::size_t>(list[l])];
+          const PairRecord& a = records[ids[l]];
           for (int32_t m = l + 1; m < n; ++m) {
-            DynamicObject* b = dynamicObjects_[static_cast<std::size_t>(list[m])];
-            if (!a->GetCanCollid(b->z) || !RectanglesOverlap(a->sweptRectangle, b->sweptRectangle)) continue;
-            if (a->moved) {
-              a->AddCandidate(list[m]);
-            } else if (b->moved) {
-              b->AddCandidate(list[l]);
-            } else if (a->updateOnIdle) {
-              a->AddCandidate(list[m]);
-            } else if (b->updateOnIdle) {
-              b->AddCandidate(list[l]);
+            const PairRecord& b = records[ids[m]];
+            if (!a.object->GetCanCollid(b.z) || !BoundsOverlap(a, b)) continue;
+            if (a.moved) {
+              a.object->AddCandidate(ids[m]);
+            } else if (b.moved) {
+              b.object->AddCandidate(ids[l]);
+            } else if (a.updateOnIdle) {
+              a.object->AddCandidate(ids[m]);
+            } else if (b.updateOnIdle) {
+              b.object->AddCandidate(ids[l]);
             }
           }
         }

@@ -142,6 +142,14 @@ class CollisionLayer {
   int32_t lineSegmentCapacity_ = 0;
   int32_t tileMapCapacity_ = 0;
   CollisionGrid grid_;
+  // Per dynamic slot, this frame's copy of what the pair search reads
+  // (rebuilt every Update; never saved).
+  struct PairRecord {
+    DynamicObject* object;
+    float top, left, right, bottom;
+    uint8_t z, moved, updateOnIdle;
+  };
+  std::vector<PairRecord> pairRecords_;
 };
 
 }  // namespace Collision2D

@@ -40,13 +40,7 @@ void KelRect::Load(Core::File& file) {
 
 // ---- Rectangle operations ----
 
-bool RectanglesOverlap(const KelRect& a, const KelRect& b) {
-  const bool horizontal = (b.right >= a.left && b.right <= a.right) || (b.left >= a.left && b.left <= a.right) ||
-                          (a.left >= b.left && a.right <= b.right);
-  if (!horizontal) return false;
-  return (b.bottom >= a.bottom && b.bottom <= a.top) || (b.top >= a.bottom && b.top <= a.top) ||
-         (a.top <= b.top && a.bottom >= b.bottom);
-}
+bool RectanglesOverlap(const KelRect& a, const KelRect& b) { return BoundsOverlap(a, b); }
 
 bool RectangleIntersection(const KelRect& a, const KelRect& b, KelRect& out) {
   out.right = std::min(a.right, b.right);

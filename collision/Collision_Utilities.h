@@ -57,6 +57,16 @@ class KelRect {
 
 // True when the rectangles touch or overlap; shared edges and corners count.
 bool RectanglesOverlap(const KelRect& a, const KelRect& b);
+// The same test on any two records with top, left, right and bottom (the
+// grid's pair search runs it on its compact copies).
+template <class A, class B>
+inline bool BoundsOverlap(const A& a, const B& b) {
+  const bool horizontal = (b.right >= a.left && b.right <= a.right) || (b.left >= a.left && b.left <= a.right) ||
+                          (a.left >= b.left && a.right <= b.right);
+  if (!horizontal) return false;
+  return (b.bottom >= a.bottom && b.bottom <= a.top) || (b.top >= a.bottom && b.top <= a.top) ||
+         (a.top <= b.top && a.bottom >= b.bottom);
+}
 // Writes the intersection into `out` (always) and reports whether it is at
 // least one unit wide and high (each extent truncated toward zero).
 bool RectangleIntersection(const KelRect& a, const KelRect& b, KelRect& out);
