@@ -94,6 +94,7 @@ class LevelsGLTest : public ::testing::Test {
     game_->GetSoundEngine()->ReleaseAll();
   }
   std::vector<GameObject*> Objects(uint32_t layer) { return factory_->GetBuiltObjects(0, layer); }
+  std::vector<uint8_t> DrawHud(Level* level);
 
   SmartPointer<MyLevelFactory> factory_;
   SmartPointer<LevelsGame> game_;
@@ -629,16 +630,21 @@ std::vector<uint8_t> ReadWindow(Renderer::IRenderer* renderer) {
   return topDown;
 }
 
-TEST_F(LevelsGLTest, GoldenHudOfTheGameLevel) {
-  Level* level = Build(0);
-  // Only the HUD layer's objects (and the camera) enter the scene; the
-  // playing field stays pending and is not drawn.
+// One frame of the built level as drawn. Only the HUD layer's objects (and
+// the camera) enter the scene; the playing field stays pending and is not
+// drawn.
+std::vector<uint8_t> LevelsGLTest::DrawHud(Level* level) {
   level->GetLayer(0)->UpdatePass(0.0f);
   level->GetLayer(2)->UpdatePass(0.0f);
   level->TransformPass();
   game_->GetSceneGraph()->UpdateScene(0.0f);
   level->ViewportPass(0.0f);
-  const std::vector<uint8_t> shot = ReadWindow(game_->GetRenderer().Get());
+  return ReadWindow(game_->GetRenderer().Get());
+}
+
+TEST_F(LevelsGLTest, GoldenHudOfTheGameLevel) {
+  Level* level = Build(0);
+  const std::vector<uint8_t> shot = DrawHud(level);
 
   // The side bar fills the right edge; the far left shows the viewport's
   // grey clear colour.
@@ -650,7 +656,6 @@ TEST_F(LevelsGLTest, GoldenHudOfTheGameLevel) {
   EXPECT_FALSE(bar[0] == 64 && bar[1] == 64 && bar[2] == 64) << "the side bar covers the right edge";
   ImageFiles::CompareWithGolden(shot, "LevelsGL_hud.png");
 }
-
 
 // The pause panel is a dim sheet with every choice on it; the lit choice is
 // a button sprite at the same depth that must show above the sheet,
@@ -668,12 +673,7 @@ TEST_F(LevelsGLTest, ThePausePanelLiesUnderItsLitChoice) {
   // Mean brightness of the middle of the Resume button (the window's
   // centre) as drawn.
   auto resumeBrightness = [&]() {
-    level->GetLayer(0)->UpdatePass(0.0f);
-    level->GetLayer(2)->UpdatePass(0.0f);
-    level->TransformPass();
-    game_->GetSceneGraph()->UpdateScene(0.0f);
-    level->ViewportPass(0.0f);
-    const std::vector<uint8_t> shot = ReadWindow(game_->GetRenderer().Get());
+    const std::vector<uint8_t> shot = DrawHud(level);
     double sum = 0;
     int count = 0;
     for (int y = 300 - 15; y < 300 + 15; ++y) {
