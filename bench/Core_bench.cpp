@@ -14,24 +14,15 @@
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "bench/BenchRatios.h"
+#include "bench/BenchSetup.h"
 
 #include "core/Core_Initializer.h"
 #include "core/Core_Memory.h"
 
 namespace {
 
-#if defined(__GLIBC__)
-const int kMallocSettings = [] {
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-  return 0;
-}();
-#endif
+const bool kMallocThresholdsFixed = BenchSetup::FixMallocThresholds();
 
 void BM_PoolAllocFree(benchmark::State& state) {
   Core::Initializer core;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchSetup.h"
 #include "core/Core_Initializer.h"
 #include "engine/Engine_BitmapFont.h"
 #include "engine/Internal_RenderQueue.h"
@@ -26,15 +27,8 @@ namespace {
 
 // An 800 × 600 offscreen window with its renderer, a render queue, a font
 // cache and the HUD.
-struct GuiScene {
-  GuiScene() {
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    core = std::make_unique<Core::Initializer>();
-    adapter = std::make_unique<Renderer::AdapterReference>();
-    window = std::make_unique<PAL::Window>(800, 600);
-    Renderer::RendererSettings settings(800, 600);
-    settings.window = window.get();
-    renderer = Renderer::CreateRenderer(settings);
+struct GuiScene : BenchSetup::OffscreenRenderer {
+  GuiScene() : OffscreenRenderer(800, 600) {
     queue = std::make_unique<Engine::RenderQueue>();
     queue->SetRenderer(renderer.Get());
     Engine::FontCache::SetInstance(&fonts);
@@ -46,7 +40,6 @@ struct GuiScene {
     Engine::FontCache::SetInstance(nullptr);
     fonts.Clear();
     queue.reset();
-    renderer.Reset();
   }
   // One form of `count` labelled buttons in rows of ten.
   void Fill(int count) {
@@ -66,10 +59,6 @@ struct GuiScene {
     }
     hud->AddForm(form.Get());
   }
-  std::unique_ptr<Core::Initializer> core;
-  std::unique_ptr<Renderer::AdapterReference> adapter;
-  std::unique_ptr<PAL::Window> window;
-  Core::SmartPointer<Renderer::IRenderer> renderer;
   std::unique_ptr<Engine::RenderQueue> queue;
   Engine::FontCache fonts;
   std::unique_ptr<GUI::HUD> hud;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchSetup.h"
 #include "core/Core_Initializer.h"
 #include "engine/Engine_SceneGraph.h"
 #include "platform/PAL_Window.h"
@@ -65,15 +66,8 @@ void BM_QueueFillSortSubmit(benchmark::State& state) {
 BENCHMARK(BM_QueueFillSortSubmit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Drawing included: the real renderer on an offscreen 800 × 600 window.
-struct GlScene {
-  GlScene() {
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    core = std::make_unique<Core::Initializer>();
-    adapter = std::make_unique<Renderer::AdapterReference>();
-    window = std::make_unique<PAL::Window>(800, 600);
-    Renderer::RendererSettings settings(800, 600);
-    settings.window = window.get();
-    renderer = Renderer::CreateRenderer(settings);
+struct GlScene : BenchSetup::OffscreenRenderer {
+  GlScene() : OffscreenRenderer(800, 600) {
     scene = new Engine::SceneGraph(renderer.Get());
     scene->SetViewportCount(1);
     // Four distinct names: four placeholder pictures.
@@ -85,12 +79,7 @@ struct GlScene {
   ~GlScene() {
     for (auto& t : textures) t.Reset();
     scene.Reset();
-    renderer.Reset();
   }
-  std::unique_ptr<Core::Initializer> core;
-  std::unique_ptr<Renderer::AdapterReference> adapter;
-  std::unique_ptr<PAL::Window> window;
-  Core::SmartPointer<Renderer::IRenderer> renderer;
   Core::SmartPointer<Engine::SceneGraph> scene;
   Core::SmartPointer<Renderer::ITexture> textures[4];
   Renderer::ITexture* raw[4];

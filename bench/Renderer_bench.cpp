@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchSetup.h"
 #include "core/Core_Initializer.h"
 #include "platform/PAL_Window.h"
 #include "renderer/Renderer_AdapterInformation.h"
@@ -21,20 +22,8 @@
 namespace {
 
 // One renderer for the whole run, made on first use.
-struct Scene {
-  Scene() {
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    core = std::make_unique<Core::Initializer>();
-    adapter = std::make_unique<Renderer::AdapterReference>();
-    window = std::make_unique<PAL::Window>(256, 256);
-    Renderer::RendererSettings settings(256, 256);
-    settings.window = window.get();
-    renderer = Renderer::CreateRenderer(settings);
-  }
-  std::unique_ptr<Core::Initializer> core;
-  std::unique_ptr<Renderer::AdapterReference> adapter;
-  std::unique_ptr<PAL::Window> window;
-  Core::SmartPointer<Renderer::IRenderer> renderer;
+struct Scene : BenchSetup::OffscreenRenderer {
+  Scene() : OffscreenRenderer(256, 256) {}
 };
 
 Scene& GetScene() {

@@ -19,7 +19,6 @@
 // the same for both programs.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cmath>
 #include <cstdint>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "bench/BenchRatios.h"
+#include "bench/BenchSetup.h"
 #include "core/Core_Initializer.h"
 #include "engine/Engine_Camera.h"
 #include "engine/Engine_SceneGraph.h"
@@ -64,18 +64,11 @@ std::vector<uint8_t> DiscPixels() {
   return rgba;
 }
 
+const bool kMallocThresholdsFixed = BenchSetup::FixMallocThresholds();
+
 // The window, the renderer and the disc texture, made once for the run.
-struct Context {
-  Context() {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    core = std::make_unique<Core::Initializer>();
-    adapter = std::make_unique<Renderer::AdapterReference>();
-    window = std::make_unique<PAL::Window>(kWidth, kHeight);
-    Renderer::RendererSettings settings(kWidth, kHeight);
-    settings.window = window.get();
-    renderer = Renderer::CreateRenderer(settings);
+struct Context : BenchSetup::OffscreenRenderer {
+  Context() : OffscreenRenderer(kWidth, kHeight) {
     // The texture is read from a raw surface file (format, width, height,
     // pitch, then the rows bottom first; the disc is symmetric).
     const std::string file = (std::filesystem::temp_directory_path() / "zv_sprites_bench_disc.raw").string();
@@ -91,12 +84,7 @@ struct Context {
   }
   ~Context() {
     disc.Reset();
-    renderer.Reset();
   }
-  std::unique_ptr<Core::Initializer> core;
-  std::unique_ptr<Renderer::AdapterReference> adapter;
-  std::unique_ptr<PAL::Window> window;
-  Core::SmartPointer<Renderer::IRenderer> renderer;
   Core::SmartPointer<Renderer::ITexture> disc;
 };
 
