@@ -77,24 +77,39 @@ struct Sanity {
   }
 };
 
-// Runs `frames` frames of a fresh scene, again and again until the
-// benchmark's iterations are spent; the scene is built outside the timing.
-template <class Scene>
-void RunWorld(benchmark::State& state, int frames) {
-  std::unique_ptr<Scene> scene;
-  Sanity sanity;
+// Runs `frames` frames of a fresh scene (`make`), again and again until the
+// benchmark's iterations are spent, each frame through `step`; the scenes
+// are built outside the timing. Gives the last scene.
+template <class Make, class Step>
+auto RunFreshScenes(benchmark::State& state, int frames, Make make, Step step) {
+  decltype(make()) scene;
   int frame = 0;
   for (auto _ : state) {
     if (frame++ % frames == 0) {
       state.PauseTiming();
       scene.reset();
-      scene.reset(new Scene());
-      scene->physics->SetAccuracy(static_cast<uint32_t>(state.range(0)));
+      scene = make();
       state.ResumeTiming();
     }
-    scene->Step(kFrame);
-    sanity.Frame(scene->physics->GetContacts().size());
+    step(*scene);
   }
+  return scene;
+}
+
+template <class Scene>
+void RunWorld(benchmark::State& state, int frames) {
+  Sanity sanity;
+  const auto scene = RunFreshScenes(
+      state, frames,
+      [&state] {
+        auto made = std::make_unique<Scene>();
+        made->physics->SetAccuracy(static_cast<uint32_t>(state.range(0)));
+        return made;
+      },
+      [&sanity](Scene& s) {
+        s.Step(kFrame);
+        sanity.Frame(s.physics->GetContacts().size());
+      });
   std::vector<float> heights;
   for (const auto& body : scene->physics->GetRigidBodies())
     if (body) heights.push_back(body->GetPosition().y / WorldScenes::kPixelsPerMetre);
@@ -179,27 +194,25 @@ void BuildBox2DBoxPile(b2World& world) {
     }
 }
 
-// As RunWorld: `frames` frames of a freshly built world, repeated.
+// As RunWorld, through Box2D.
 void RunBox2D(benchmark::State& state, void (*build)(b2World&), int frames) {
-  std::unique_ptr<Box2DWorld> scene;
   const int32 iterations = static_cast<int32>(state.range(0));
   Sanity sanity;
-  int frame = 0;
-  for (auto _ : state) {
-    if (frame++ % frames == 0) {
-      state.PauseTiming();
-      scene.reset();
-      scene.reset(new Box2DWorld());
-      build(scene->world);
-      state.ResumeTiming();
-    }
-    scene->world.Step(kFrame, iterations, iterations);
-    // Counted inside the timed loop on both sides; a walk of the list.
-    std::size_t points = 0;
-    for (b2Contact* c = scene->world.GetContactList(); c; c = c->GetNext())
-      if (c->IsTouching()) points += static_cast<std::size_t>(c->GetManifold()->pointCount);
-    sanity.Frame(points);
-  }
+  const auto scene = RunFreshScenes(
+      state, frames,
+      [build] {
+        auto made = std::make_unique<Box2DWorld>();
+        build(made->world);
+        return made;
+      },
+      [&sanity, iterations](Box2DWorld& s) {
+        s.world.Step(kFrame, iterations, iterations);
+        // Counted inside the timed loop on both sides; a walk of the list.
+        std::size_t points = 0;
+        for (b2Contact* c = s.world.GetContactList(); c; c = c->GetNext())
+          if (c->IsTouching()) points += static_cast<std::size_t>(c->GetManifold()->pointCount);
+        sanity.Frame(points);
+      });
   std::vector<float> heights;
   for (b2Body* body = scene->world.GetBodyList(); body; body = body->GetNext())
     if (body->GetType() == b2_dynamicBody) heights.push_back(body->GetPosition().y);
