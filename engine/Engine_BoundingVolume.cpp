@@ -59,8 +59,23 @@ void BoundingVolume::SetBoxes(const Math::BoundingBox& box) {
 }
 
 void BoundingVolume::Transform(const Math::Matrix4x4& m) {
-  for (int i = 0; i < Math::BoundingBox::kCornerCount; ++i)
-    current_.corners[i] = Math::TransformPoint3D(m, model_.corners[i]);
+  // Every node does this every frame: the eight corners go through four at
+  // a time (vector extensions, IEEE lane by lane) with the same sums in the
+  // same order as Math::TransformPoint3D, so the corners keep their bits.
+  typedef float Lanes __attribute__((vector_size(16)));
+  static_assert(Math::BoundingBox::kCornerCount == 8, "two groups of four corners");
+  const float* e = m.e;
+  for (int h = 0; h < 2; ++h) {
+    const Math::Vector3D* in = &model_.corners[4 * h];
+    const Lanes x = {in[0].x, in[1].x, in[2].x, in[3].x};
+    const Lanes y = {in[0].y, in[1].y, in[2].y, in[3].y};
+    const Lanes z = {in[0].z, in[1].z, in[2].z, in[3].z};
+    const Lanes ox = e[0] * x + e[4] * y + e[8] * z + e[12];
+    const Lanes oy = e[1] * x + e[5] * y + e[9] * z + e[13];
+    const Lanes oz = e[2] * x + e[6] * y + e[10] * z + e[14];
+    Math::Vector3D* out = &current_.corners[4 * h];
+    for (int i = 0; i < 4; ++i) out[i] = Math::Vector3D(ox[i], oy[i], oz[i]);
+  }
   merged_ = false;
 }
 

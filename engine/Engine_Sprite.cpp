@@ -207,7 +207,7 @@ void Sprite::Pause() {
 
 void Sprite::Update(float dt) {
   RunUpdateCallback(dt);
-  Core::SmartPointer<SpriteAnimation> animation = GetCurrentAnimation();
+  const SpriteAnimation* animation = PeekCurrentAnimation();
   if (!animation) return;
   const std::vector<SpriteFrame>& frames = animation->GetFrames();
   if (frames.empty()) return;
@@ -315,14 +315,14 @@ void Sprite::GoToLastFrame(bool force) {
 // ---- Placement and drawing ----
 
 Math::Matrix4x4 Sprite::GetFrameTransform(const Math::Matrix4x4& parentWorld) const {
-  Core::SmartPointer<SpriteAnimation> animation = GetCurrentAnimation();
+  const SpriteAnimation* animation = PeekCurrentAnimation();
   const float width = animation ? static_cast<float>(animation->GetFrameWidth()) : 0.0f;
   const float height = animation ? static_cast<float>(animation->GetFrameHeight()) : 0.0f;
   return parentWorld * Math::ScalingMatrix4x4(flipHorizontal_ ? -width : width, flipVertical_ ? -height : height, 1.0f);
 }
 
 Math::Matrix4x4 Sprite::GetTextureMatrix() const {
-  Core::SmartPointer<SpriteAnimation> animation = GetCurrentAnimation();
+  const SpriteAnimation* animation = PeekCurrentAnimation();
   if (!animation || !animation->GetTexture()) return Math::Matrix4x4();
   const int32_t textureWidth = animation->GetTexture()->GetWidth();
   const int32_t textureHeight = animation->GetTexture()->GetHeight();
@@ -333,7 +333,15 @@ Math::Matrix4x4 Sprite::GetTextureMatrix() const {
   const SpriteFrame frame = animation->GetFrame(currentFrame_);
   const float column = static_cast<float>(static_cast<uint8_t>(frame.column));
   const float row = static_cast<float>(static_cast<uint8_t>(frame.row));
-  return Math::TranslationMatrix4x4(u * column, v * row, 0.0f) * Math::ScalingMatrix4x4(u, v, 1.0f);
+  // Translation(u column, v row) x Scaling(u, v), written out: with every
+  // factor finite the product's sums add only zeros to these entries, so
+  // they are its exact bits.
+  Math::Matrix4x4 m;
+  m.e[0] = u;
+  m.e[5] = v;
+  m.e[12] = u * column;
+  m.e[13] = v * row;
+  return m;
 }
 
 Math::Matrix4x4 Sprite::ParentStoredWorld() const {
@@ -350,7 +358,7 @@ void Sprite::SubmitRenderItems() {
   if (!visible_) return;
   // Nothing to show: no animation (or one without frames, or without a
   // texture: a refused file name) selected.
-  Core::SmartPointer<SpriteAnimation> animation = GetCurrentAnimation();
+  const SpriteAnimation* animation = PeekCurrentAnimation();
   if (!animation || animation->GetFramesCount() == 0 || !animation->GetTexture()) return;
   RenderQueue* queue = RenderQueue::Instance();
   if (!queue) return;

@@ -173,6 +173,13 @@ class Sprite : public Node {
 
  private:
   void SetModelBox();
+  // The current animation without taking a reference: the per-frame paths
+  // (update, drawing) read it many thousands of times a frame.
+  SpriteAnimation* PeekCurrentAnimation() const {
+    return static_cast<uint32_t>(currentAnimation_) < animations_.size()
+               ? animations_[static_cast<size_t>(currentAnimation_)].Get()
+               : nullptr;
+  }
   Math::Matrix4x4 ParentStoredWorld() const;
 
   SpriteAnimationList animations_;

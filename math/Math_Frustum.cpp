@@ -5,6 +5,7 @@
 #include "math/Math_Frustum.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "math/Math_ClassifyResult.h"
 
@@ -17,11 +18,51 @@ void SetNormalised(Plane& plane, float a, float b, float c, float d) {
   plane.Set(a / length, b / length, c / length, d / length);
 }
 
-// Plane::ClassifyPoint(p) == CLASSIFY_BACK, with the side tested first: a
-// corner in front needs no square root, and culling runs for every node.
-bool Behind(const Plane& plane, const Vector3D& p) {
-  const Vector3D offset = p - plane.point;
-  return plane.normal.Dot(offset) < 0.0f && offset.Length() > 0.05f;
+// A corner lies behind a plane when Plane::ClassifyPoint says so: on the
+// back side and farther than 0.05 from the plane's point. Culling runs for
+// every node every frame, so the eight corners are tested together, one
+// plane at a time, in a loop the compiler turns into vector code.
+//
+// sqrt(s) > 0.05f, with sqrt correctly rounded and monotonic, holds exactly
+// when s exceeds the largest float whose root rounds to at most 0.05f; the
+// squared length is compared with that float, and the test gives the same
+// answer as the root would, bit for bit.
+float LargestSquareWithinReach() {
+  float s = 0.05f * 0.05f;
+  while (std::sqrt(s) > 0.05f) s = std::nextafter(s, 0.0f);
+  while (std::sqrt(std::nextafter(s, 1.0f)) <= 0.05f) s = std::nextafter(s, 1.0f);
+  return s;
+}
+
+const float kReachSquared = LargestSquareWithinReach();
+
+// Four lanes of floats and of comparison results (GCC and Clang vector
+// extensions: plain SSE on x86-64, IEEE operations lane by lane).
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneMask __attribute__((vector_size(16)));
+
+// The lanes' sign bits, lane i as bit i.
+unsigned SignBits(LaneMask m) {
+#if defined(__SSE__)
+  return static_cast<unsigned>(__builtin_ia32_movmskps(reinterpret_cast<Lanes>(m)));
+#else
+  return (m[0] < 0 ? 1u : 0u) | (m[1] < 0 ? 2u : 0u) | (m[2] < 0 ? 4u : 0u) | (m[3] < 0 ? 8u : 0u);
+#endif
+}
+
+// Bit i set: corner i lies behind the plane. Offsets, dot product and
+// squared length keep the operation order of Vector3D's own.
+unsigned BehindMask(const Plane& plane, const Lanes (&x)[2], const Lanes (&y)[2], const Lanes (&z)[2]) {
+  const float px = plane.point.x, py = plane.point.y, pz = plane.point.z;
+  const float nx = plane.normal.x, ny = plane.normal.y, nz = plane.normal.z;
+  LaneMask behind[2];
+  for (int h = 0; h < 2; ++h) {
+    const Lanes ox = x[h] - px, oy = y[h] - py, oz = z[h] - pz;
+    const Lanes side = nx * ox + ny * oy + nz * oz;
+    const Lanes squared = ox * ox + oy * oy + oz * oz;
+    behind[h] = (side < 0.0f) & (squared > kReachSquared);
+  }
+  return SignBits(behind[0]) | SignBits(behind[1]) << 4;
 }
 
 }  // namespace
@@ -74,13 +115,18 @@ void Frustum::Transform(const Matrix4x4& m) {
 }
 
 int Frustum::ClassifyBox(const BoundingBox& box) const {
+  static_assert(BoundingBox::kCornerCount == 8, "one bit per corner");
+  Lanes x[2], y[2], z[2];
+  for (int i = 0; i < 8; ++i) {
+    x[i / 4][i % 4] = box.corners[i].x;
+    y[i / 4][i % 4] = box.corners[i].y;
+    z[i / 4][i % 4] = box.corners[i].z;
+  }
   bool partly = false;
   for (const Plane& plane : planes) {
-    int behind = 0;
-    for (const Vector3D& corner : box.corners)
-      if (Behind(plane, corner)) ++behind;
-    if (behind == BoundingBox::kCornerCount) return CLASSIFY_OUTSIDE;
-    if (behind > 0) partly = true;
+    const unsigned behind = BehindMask(plane, x, y, z);
+    if (behind == 0xffu) return CLASSIFY_OUTSIDE;
+    if (behind != 0u) partly = true;
   }
   return partly ? CLASSIFY_CROSS : CLASSIFY_INSIDE;
 }

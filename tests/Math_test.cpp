@@ -11,6 +11,7 @@
 #include "math/Math_Color.h"
 
 #include "math/Math_BoundingBox.h"
+#include "math/Math_ClassifyResult.h"
 #include "math/Math_Circle2D.h"
 #include "math/Math_Frustum.h"
 #include "math/Math_Line2D.h"
@@ -454,6 +455,60 @@ TEST(Frustum, TransformMovesPlanesAndCorners) {
   EXPECT_EQ(2, f.ClassifyBox(Box(-1, -1, -51, 1, 1, -49)));   // behind the far plane now
   EXPECT_EQ(2, f.ClassifyBox(Box(-1, -1, 500.2f, 1, 1, 502)));  // behind the camera
   EXPECT_EQ(0, f.ClassifyBox(Box(45, -1, 449, 55, 1, 451)));   // straddles a side plane
+}
+
+// The box test runs the eight corners together; its answer is the one of
+// testing each corner with Plane::ClassifyPoint, also where a corner lies
+// within a rounding step of the 0.05 reach around a plane's point.
+TEST(Frustum, ClassifyBoxAgreesWithThePointTestCornerByCorner) {
+  Frustum f;
+  f.SetFromProjection(PerspectiveMatrix4x4(45, 4.0f / 3.0f, 1, 1000));
+  f.Transform(Math::TranslationMatrix4x4(3, -2, 40));
+  auto reference = [&f](const BoundingBox& box) {
+    bool partly = false;
+    for (const Plane& plane : f.planes) {
+      int behind = 0;
+      for (const Vector3D& corner : box.corners)
+        if (plane.ClassifyPoint(corner) == Math::CLASSIFY_BACK) ++behind;
+      if (behind == 8) return 2;
+      if (behind > 0) partly = true;
+    }
+    return partly ? 0 : 3;
+  };
+  uint32_t state = 12345u;
+  auto next = [&state](float a, float b) {
+    state = state * 1664525u + 1013904223u;
+    return a + (b - a) * static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  // Boxes of every size around the volume and across its planes.
+  for (int i = 0; i < 20000; ++i) {
+    const float size = next(0.0f, i % 2 ? 2.0f : 200.0f);
+    const Vector3D low(next(-400, 400), next(-400, 400), next(-1100, 100));
+    const BoundingBox box(low, low + Vector3D(next(0, size), next(0, size), next(0, size)));
+    ASSERT_EQ(reference(box), f.ClassifyBox(box)) << "box " << i;
+  }
+  // One-point boxes whose squared distance from the plane's point steps
+  // through every float around 0.05 squared: a plane through the origin,
+  // the point just behind it, its other two coordinates swept finely.
+  Frustum flat;
+  for (Plane& plane : flat.planes) plane.Set(Vector3D(0, 0, 0), Vector3D(0, 0, 1));
+  auto referenceFlat = [&flat](const Vector3D& p) {
+    return flat.planes[0].ClassifyPoint(p) == Math::CLASSIFY_BACK ? 2 : 3;
+  };
+  int outside = 0, inside = 0;
+  float x = 0.05f;
+  for (int i = 0; i < 8; ++i) x = std::nextafter(x, 0.0f);
+  for (int i = 0; i < 16; ++i, x = std::nextafter(x, 1.0f)) {
+    for (int j = 0; j < 200; ++j) {
+      const Vector3D p(x, static_cast<float>(j) * 1e-7f, -1e-6f);
+      const BoundingBox box(p, p);
+      const int expected = referenceFlat(p);
+      (expected == 2 ? outside : inside)++;
+      ASSERT_EQ(expected, flat.ClassifyBox(box)) << x << ", " << p.y;
+    }
+  }
+  EXPECT_GT(outside, 0);
+  EXPECT_GT(inside, 0);
 }
 
 // ----------------------------------------------------------------- streams

@@ -5,6 +5,8 @@
 // renderer that records what reaches it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -674,6 +676,27 @@ TEST(SceneShapes, BoundingVolumeTransformAndMerge) {
   Engine::BoundingVolume copy(volume);
   EXPECT_NE(copy.GetDebugCube(), volume.GetDebugCube());
   EXPECT_EQ(copy.GetDebugCube()->GetIndices(), volume.GetDebugCube()->GetIndices());
+}
+
+// Corners move four at a time; each keeps the bits of the point transform.
+TEST(SceneShapes, TransformedCornersKeepThePointTransformsBits) {
+  uint32_t state = 99u;
+  auto next = [&state](float a, float b) {
+    state = state * 1664525u + 1013904223u;
+    return a + (b - a) * static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  Engine::BoundingVolume volume;
+  for (int i = 0; i < 200; ++i) {
+    const Vector3D low(next(-50, 50), next(-50, 50), next(-50, 50));
+    volume.SetBoxes(Math::BoundingBox(low, low + Vector3D(next(0, 9), next(0, 9), next(0, 9))));
+    Matrix4x4 m;
+    for (float& e : m.e) e = next(-3, 3);
+    volume.Transform(m);
+    for (int c = 0; c < 8; ++c) {
+      const Vector3D expected = Math::TransformPoint3D(m, volume.GetModelBox().corners[c]);
+      ASSERT_EQ(0, std::memcmp(&expected, &volume.GetCurrentBox().corners[c], sizeof expected)) << i << ", " << c;
+    }
+  }
 }
 
 // A merge into a box that is already a merge result may keep it when the

@@ -310,6 +310,33 @@ TEST_F(SpriteSceneTest, TheTextureMatrixSelectsTheFramesCell) {
   EXPECT_NEAR(origin.x, 0.25f, kEps);
 }
 
+// The texture matrix is written out entry by entry; it keeps the bits of
+// the translation-times-scaling product it stands for.
+TEST_F(SpriteSceneTest, TheTextureMatrixHasTheBitsOfItsProduct) {
+  struct Case {
+    int32_t textureWidth, textureHeight, frameWidth, frameHeight;
+    SpriteFrame frame;
+  };
+  const Case cases[] = {
+      {256, 128, 64, 64, {3, 1, 0.1f}}, {100, 30, 33, 7, {2, 3, 0.1f}}, {17, 19, 0, 5, {255, 254, 0.1f}},
+      {1024, 1024, 1024, 1024, {0, 0, 0.1f}}, {96, 96, 32, 32, {-1, 300, 0.1f}},
+  };
+  for (const Case& c : cases) {
+    SmartPointer<Engine::SpriteAnimation> a(new ("Sprites_test", __LINE__) Engine::SpriteAnimation(
+        new ("Sprites_test", __LINE__) SizedTexture(c.textureWidth, c.textureHeight), c.frameWidth, c.frameHeight,
+        {c.frame}));
+    SmartPointer<Engine::Sprite> s = MakeSprite({a});
+    const float u = static_cast<float>(c.frameWidth) / static_cast<float>(c.textureWidth);
+    const float v = static_cast<float>(c.frameHeight) / static_cast<float>(c.textureHeight);
+    const Math::Matrix4x4 expected =
+        Math::TranslationMatrix4x4(u * static_cast<float>(static_cast<uint8_t>(c.frame.column)),
+                                   v * static_cast<float>(static_cast<uint8_t>(c.frame.row)), 0.0f) *
+        Math::ScalingMatrix4x4(u, v, 1.0f);
+    const Math::Matrix4x4 got = s->GetTextureMatrix();
+    EXPECT_EQ(0, std::memcmp(expected.e, got.e, sizeof got.e)) << c.textureWidth << " x " << c.textureHeight;
+  }
+}
+
 TEST_F(SpriteSceneTest, WorldSpritesAreCulledHudSpritesNeverAndTheOpacityIsTheAlpha) {
   SmartPointer<Engine::Sprite> inside = MakeSprite({Strip({0.1f})});
   SmartPointer<Engine::Sprite> outside = MakeSprite({Strip({0.1f})});
