@@ -49,10 +49,6 @@ Matrix4x4 Zero() {
 
 }  // namespace
 
-void Matrix4x4::SetIdentity() {
-  for (int i = 0; i < 16; ++i) e[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-}
-
 Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
   Matrix4x4 out;
   for (int r = 0; r < 4; ++r) {

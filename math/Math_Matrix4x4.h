@@ -3,6 +3,8 @@
 // Angles in degrees.
 #pragma once
 
+#include <cstring>
+
 #include "math/Math_Vector3D.h"
 #include "math/Math_Vector4D.h"
 
@@ -16,7 +18,12 @@ class Matrix4x4 {
  public:
   Matrix4x4() { SetIdentity(); }
 
-  void SetIdentity();
+  // Inline, one block copy: every matrix built starts here, and the scene
+  // builds several per node per frame.
+  void SetIdentity() {
+    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(e, kIdentity, sizeof e);
+  }
   float& At(int row, int column) { return e[column * 4 + row]; }
   float At(int row, int column) const { return e[column * 4 + row]; }
 
