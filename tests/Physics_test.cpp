@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "core/Core_File.h"
 #include "physics/Physics_Engine.h"
 #include "tests/PhysicsScenes.h"
+#include "tests/WorldScenes.h"
 
 using Core::SmartPointer;
 using Math::Point2D;
@@ -1188,6 +1192,91 @@ TEST_F(PhysicsSnapshot, SameInputsGiveTheSameBits) {
   EXPECT_TRUE(touched);
 }
 
+// FNV-1a, carried on from `h`, over one frame of a world: the bodies (as
+// HashTransforms), each body's collision records in table order, and the
+// physics contacts. Bodies and owners are named by their table index, so
+// the hash does not depend on where anything lies in memory.
+uint64_t HashWorldFrame(const WorldScenes::World& world, uint64_t h) {
+  auto mix = [&h](const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) {
+      h ^= p[i];
+      h *= 1099511628211ull;
+    }
+  };
+  auto mixInt = [&mix](int64_t v) { mix(&v, sizeof v); };
+  auto mixFloats = [&mix](std::initializer_list<float> values) {
+    for (float v : values) mix(&v, sizeof v);
+  };
+  const uint64_t bodies = HashTransforms(*world.physics);
+  mix(&bodies, sizeof bodies);
+
+  std::map<const void*, int64_t> ownerIndex;
+  for (std::size_t i = 0; i < world.owners.size(); ++i) ownerIndex[world.owners[i].Get()] = static_cast<int64_t>(i);
+  auto ownerOf = [&ownerIndex](const void* data) {
+    const auto found = ownerIndex.find(data);
+    return found == ownerIndex.end() ? int64_t{-1} : found->second;
+  };
+  auto mixShape = [&](const Collision2D::ShapeContact_C& record) {
+    mixInt(record.id);
+    mixFloats({record.contactPosition.x, record.contactPosition.y, record.contactOrientation,
+               record.penetrationDistance});
+    mixInt(ownerOf(record.otherUserData));
+    mixInt(record.numberOfIntersectedPoints);
+    mixInt(record.userId);
+    for (int32_t k = 0; k < record.numberOfIntersectedPoints && k < 4; ++k) {
+      mixFloats({record.contactPoint[k].x, record.contactPoint[k].y, record.normal[k].x, record.normal[k].y});
+      mixInt(record.myCircleUserId[k]);
+      mixInt(record.myLineSegmentUserId[k]);
+    }
+  };
+  for (const auto& owner : world.owners) {
+    const Collision2D::CollisionResults* results = world.collision.GetCollisionResults(owner->GetCollisionId());
+    if (!results) {
+      mixInt(-1);
+      continue;
+    }
+    mixInt(results->currentGeometriesNumber);
+    for (int32_t g = 0; g < results->currentGeometriesNumber; ++g) {
+      const Collision2D::DGEO_C& record = results->geometries[static_cast<std::size_t>(g)];
+      mixInt(record.id);
+      mixInt(ownerOf(record.otherUserData));
+      mixFloats({record.contactPosition.x, record.contactPosition.y, record.contactOrientation,
+                 record.penetrationDistance});
+      mixInt(record.currentLineSegmentsNumber);
+      for (int32_t s = 0; s < record.currentLineSegmentsNumber; ++s)
+        mixShape(record.lineSegments[static_cast<std::size_t>(s)]);
+      mixInt(record.currentCirclesNumber);
+      for (int32_t s = 0; s < record.currentCirclesNumber; ++s) mixShape(record.circles[static_cast<std::size_t>(s)]);
+    }
+    mixInt(results->currentLineSegmentsNumber);
+    for (int32_t s = 0; s < results->currentLineSegmentsNumber; ++s)
+      mixShape(results->lineSegments[static_cast<std::size_t>(s)]);
+    mixInt(results->currentCirclesNumber);
+    for (int32_t s = 0; s < results->currentCirclesNumber; ++s) mixShape(results->circles[static_cast<std::size_t>(s)]);
+  }
+
+  std::map<const RigidBody*, int64_t> bodyIndex;
+  const auto& table = world.physics->GetRigidBodies();
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i]) bodyIndex[table[i].Get()] = static_cast<int64_t>(i);
+  auto bodyOf = [&bodyIndex](const RigidBody* body) {
+    const auto found = bodyIndex.find(body);
+    return found == bodyIndex.end() ? int64_t{-1} : found->second;
+  };
+  mixInt(static_cast<int64_t>(world.physics->GetContacts().size()));
+  for (const auto& contact : world.physics->GetContacts()) {
+    mixInt(bodyOf(contact->GetBody1()));
+    mixInt(bodyOf(contact->GetBody2()));
+    mixInt(contact->GetKind());
+    mixFloats({contact->GetContactPoint().x, contact->GetContactPoint().y, contact->GetNormal().x,
+               contact->GetNormal().y, contact->GetPosition1().x, contact->GetPosition1().y,
+               contact->GetPosition2().x, contact->GetPosition2().y, contact->GetPenetration(),
+               contact->GetRestitution(), contact->GetFriction()});
+  }
+  return h;
+}
+
 // The physics of known scenes, bit for bit: the final hash of every body's
 // pose, motion and matrices after a number of frames, as this engine has
 // always computed them. Any change to the order of a floating-point
@@ -1226,6 +1315,35 @@ TEST_F(PhysicsSnapshot, KnownScenesKeepTheirBits) {
     engine->GetSolver().SetSettings(settings);
     for (int frame = 0; frame < c.frames; ++frame) StepFrame(*engine);
     EXPECT_EQ(HashTransforms(*engine), c.hash) << c.name;
+  }
+
+  // The benchmark's scenes through the collision engine and the contact
+  // builder, as the game runs them: every frame's poses, the collision
+  // records of every object (partners, poses at the contact time, points,
+  // normals, depths, shape ids) and the physics contacts built from them.
+  // The pile runs until its lower rows have landed and stacked, short of
+  // the frames where it comes apart and the contacts run into thousands.
+  struct WorldCase {
+    const char* name;
+    std::function<std::unique_ptr<WorldScenes::World>()> make;
+    uint32_t iterations;
+    int frames;
+    uint64_t hash;
+  };
+  const WorldCase worldCases[] = {
+      {"box pile", [] { return std::make_unique<WorldScenes::BoxPile>(); }, 10, 26, 0xf5d205a43ec99bf7ull},
+      {"box pile, 150 sweeps", [] { return std::make_unique<WorldScenes::BoxPile>(); }, 150, 16, 0xcc75a9f755aa7eb8ull},
+      {"hinged circles", [] { return std::make_unique<WorldScenes::HingeGrid>(); }, 10, 60, 0x6433835153204847ull},
+  };
+  for (const WorldCase& c : worldCases) {
+    std::unique_ptr<WorldScenes::World> world = c.make();
+    world->physics->SetAccuracy(c.iterations);
+    uint64_t hash = 1469598103934665603ull;
+    for (int frame = 0; frame < c.frames; ++frame) {
+      world->Step(1.0f / 60.0f);
+      hash = HashWorldFrame(*world, hash);
+    }
+    EXPECT_EQ(hash, c.hash) << c.name << std::hex << " 0x" << hash;
   }
 }
 
