@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/Core_File.h"
 #include "core/Core_Object.h"
@@ -299,9 +300,27 @@ Vector2D DynamicObject::PosePoint(const Vector2D& p, const Vector2D& at, float a
   // arithmetic as the matrices give, without building them (the sweeps pose
   // every shape point of every sub-step this way).
   const float r = angle * 0.017453292f;
-  const float c = std::cos(r);
-  const float s = std::sin(r);
+  float c, s;
+  CosSin(r, c, s);
   return Vector2D(c * p.x + -s * p.y + at.x, s * p.x + c * p.y + at.y);
+}
+
+void DynamicObject::CosSin(float radians, float& c, float& s) const {
+  uint32_t bits;
+  std::memcpy(&bits, &radians, sizeof bits);
+  for (int32_t i = 0; i < turningCount_; ++i) {
+    if (turnings_[i].bits == bits) {
+      c = turnings_[i].c;
+      s = turnings_[i].s;
+      return;
+    }
+  }
+  c = std::cos(radians);
+  s = std::sin(radians);
+  Turning& kept = turnings_[turningNext_];
+  kept = Turning{bits, c, s};
+  turningNext_ = (turningNext_ + 1) % kTurnings;
+  if (turningCount_ < kTurnings) ++turningCount_;
 }
 
 Vector2D DynamicObject::GetPoseAtFraction(const Vector2D& p, float t) const {

@@ -276,6 +276,19 @@ class DynamicObject final : public MainCollisionObject {
   void ClearWorkingShapes();
   // Pose (position P, orientation a) of a local point.
   Vector2D PosePoint(const Vector2D& p, const Vector2D& at, float angle) const;
+  // cos and sin of an angle in radians. A sub-step's sweeps pose every
+  // shape point at the same few angles, so the last few are kept, found by
+  // the bits of the angle: the functions are pure, and a kept pair is the
+  // very pair a fresh call gives.
+  void CosSin(float radians, float& c, float& s) const;
+  struct Turning {
+    uint32_t bits;
+    float c, s;
+  };
+  static constexpr int32_t kTurnings = 8;
+  mutable Turning turnings_[kTurnings] = {};
+  mutable int32_t turningCount_ = 0;
+  mutable int32_t turningNext_ = 0;
   // Writes the pair's ids and user data into both open records.
   void CloseBoundingRectangles(DynamicObject* other, uint8_t layerIndex);
   void CloseGeometries(DynamicObject* other, uint8_t layerIndex);

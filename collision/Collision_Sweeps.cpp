@@ -29,6 +29,7 @@
 // Hot spots take no part.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "collision/Collision_NarrowPhase.h"
 #include "collision/Collision_Shapes.h"
@@ -41,6 +42,57 @@ using Math::LineSegment2D;
 
 namespace {
 
+// What a pass reads of its mover segment: its direction and the paths of
+// its two end points over the sub-step. They depend on the segment alone,
+// so a sub-step works them out once per segment, not once per pair.
+struct MoverPaths {
+  Vector2D dM;
+  Vector2D nM;
+  Vector2D v[2];  // end point paths, start to end
+  float length[2];
+  Vector2D u[2];
+};
+
+MoverPaths MoverPathsOf(const LineSegment2D& start, const LineSegment2D& end) {
+  MoverPaths m;
+  m.dM = Unit(start.B - start.A);
+  m.nM = LeftNormal(m.dM);
+  const Vector2D starts[2] = {start.A, start.B};
+  const Vector2D ends[2] = {end.A, end.B};
+  for (int k = 0; k < 2; ++k) {
+    m.v[k] = ends[k] - starts[k];
+    m.length[k] = m.v[k].Length();
+    m.u[k] = Unit(m.v[k]);
+  }
+  return m;
+}
+
+// What a pass reads of its partner segment: its direction and the paths of
+// its end points relative to the mover, which depend on the partner segment
+// and the mover's motion alone.
+struct PartnerPaths {
+  Vector2D dP;
+  Vector2D nP;
+  Vector2D v[2];
+  float length[2];
+  Vector2D u[2];
+};
+
+PartnerPaths PartnerPathsOf(const Vector2D& p1, const Vector2D& p2, const DynamicObject& mover,
+                            const Vector2D& moverEnd, float l) {
+  PartnerPaths m;
+  m.dP = Unit(p2 - p1);
+  m.nP = LeftNormal(m.dP);
+  const Vector2D ends[2] = {p1, p2};
+  for (int k = 0; k < 2; ++k) {
+    const Vector2D q = ends[k] - moverEnd;
+    m.v[k] = mover.GetReverseMotionAtFraction(q, l) - q;
+    m.length[k] = m.v[k].Length();
+    m.u[k] = Unit(m.v[k]);
+  }
+  return m;
+}
+
 // One pass of a mover segment M against a partner segment held at one pose.
 struct SegmentPass {
   DynamicObject& mover;
@@ -50,8 +102,9 @@ struct SegmentPass {
   const Vector2D& p1;          // the partner's end points
   const Vector2D& p2;
   const Vector2D& moverStart;  // M's position at the sub-step start
-  const Vector2D& moverEnd;    // and at its end
   const SubStep& step;
+  const MoverPaths& moverPaths;      // of start and end
+  const PartnerPaths& partnerPaths;  // of p1 and p2, against moverEnd
   float& thickness;   // M's thickness bound
   EntryWriter& sink;  // M's entries
   bool& hit;
@@ -80,10 +133,9 @@ void SegmentPass::Run() {
   const DynamicObject& m = mover;
   const SubStep& s = step;
   const LineSegment2D partner(p1, p2);
-  const Vector2D dM = Unit(start.B - start.A);
-  const Vector2D nM = LeftNormal(dM);
-  const Vector2D dP = Unit(p2 - p1);
-  const Vector2D nP = LeftNormal(dP);
+  const Vector2D& nM = moverPaths.nM;
+  const Vector2D& dP = partnerPaths.dP;
+  const Vector2D& nP = partnerPaths.nP;
   const float rest = s.l * (static_cast<float>(s.n) - s.k + 1.0f);  // from t0 to the end of the frame
   auto toFrameEnd = [&](const Vector2D& c) { return m.GetMotionAtFraction(c - moverStart, rest) + moverStart; };
   auto toStepEnd = [&](const Vector2D& c) { return m.GetMotionAtFraction(c - moverStart, s.l) + moverStart; };
@@ -100,9 +152,8 @@ void SegmentPass::Run() {
 
   for (int k = 0; k < 2; ++k) {
     const Vector2D& e = moverStarts[k];
-    const Vector2D v = moverEnds[k] - e;
-    const float length = v.Length();
-    const Vector2D u = Unit(v);
+    const float length = moverPaths.length[k];
+    const Vector2D& u = moverPaths.u[k];
     if (!(Dot(nP, u) <= 0.0f && Dot(nM, u) >= 0.0f)) continue;
     approach = true;
     Vector2D c;
@@ -139,10 +190,8 @@ void SegmentPass::Run() {
   for (int k = 1; k >= 0; --k) {
     if (crossings[1 - k].set) continue;  // p2 after m1 crossed, p1 after m2 crossed
     const Vector2D& p = partnerEnds[k];
-    const Vector2D q = p - moverEnd;
-    const Vector2D v = m.GetReverseMotionAtFraction(q, s.l) - q;
-    const float length = v.Length();
-    const Vector2D u = Unit(v);
+    const float length = partnerPaths.length[k];
+    const Vector2D& u = partnerPaths.u[k];
     if (!(Dot(nP, u) >= 0.0f)) continue;
     if (Dot(nM, u) <= 0.0f) {
       approach = true;
@@ -231,9 +280,11 @@ bool DynamicObject::SweepSegmentsWithIdleSegments(DynamicObject* other, const ui
   for (std::size_t a = 0; a < SegmentCount(*this); ++a) {
     LineSegment2D from, to;
     if (!PoseSegment(*this, a, s, from, to)) continue;
+    const MoverPaths paths = MoverPathsOf(from, to);
     for (std::size_t b = 0; b < partners; ++b) {
       if (!other->sourceSegments[b]) continue;
       const LineSegment2D& held = other->oldSegments[b];
+      const PartnerPaths partnerPaths = PartnerPathsOf(held.A, held.B, *this, subStepPosition, s.l);
       SegmentPass{*this,
                   *sourceSegments[a],
                   from,
@@ -241,8 +292,9 @@ bool DynamicObject::SweepSegmentsWithIdleSegments(DynamicObject* other, const ui
                   held.A,
                   held.B,
                   start,
-                  subStepPosition,
                   s,
+                  paths,
+                  partnerPaths,
                   thickness,
                   mine,
                   hit,
@@ -278,32 +330,63 @@ void DynamicObject::SweepSegmentsWithSegments(DynamicObject* other, const uint8_
   bool approachB = false;
   EntryWriter writerA(a, false, false, timeThis);
   EntryWriter writerB(b, false, false, timeOther);
-  for (std::size_t ia = 0; ia < SegmentCount(a); ++ia) {
-    LineSegment2D fromA, toA;
-    if (!PoseSegment(a, ia, s, fromA, toA)) continue;
-    for (std::size_t ib = 0; ib < SegmentCount(b); ++ib) {
-      LineSegment2D fromB, toB;
-      if (!PoseSegment(b, ib, s, fromB, toB)) continue;
-      const int32_t userA = SegmentUserId(a, ia);
+  // Every segment's sub-step places and paths, worked out once: a pair's
+  // passes only read them. B's are posed at the first segment of A that has
+  // a shape, as the pair walk first reached them.
+  struct Posed {
+    bool shape = false;
+    LineSegment2D from, to;
+    MoverPaths asMover;
+    PartnerPaths asPartner;  // against the other object's motion
+  };
+  const std::size_t countA = SegmentCount(a);
+  const std::size_t countB = SegmentCount(b);
+  // Boxes and most shapes have a handful of segments: those stay on the
+  // stack.
+  constexpr std::size_t kOnStack = 8;
+  Posed onStack[kOnStack];
+  std::vector<Posed> onHeap;
+  if (countB > kOnStack) onHeap.resize(countB);
+  Posed* posedB = countB > kOnStack ? onHeap.data() : onStack;
+  bool posedBReady = false;
+  for (std::size_t ia = 0; ia < countA; ++ia) {
+    Posed pa;
+    if (!PoseSegment(a, ia, s, pa.from, pa.to)) continue;
+    pa.asMover = MoverPathsOf(pa.from, pa.to);
+    pa.asPartner = PartnerPathsOf(pa.to.A, pa.to.B, b, b.subStepPosition, s.l);
+    if (!posedBReady) {
+      for (std::size_t ib = 0; ib < countB; ++ib) {
+        Posed& pb = posedB[ib];
+        pb.shape = PoseSegment(b, ib, s, pb.from, pb.to);
+        if (!pb.shape) continue;
+        pb.asMover = MoverPathsOf(pb.from, pb.to);
+        pb.asPartner = PartnerPathsOf(pb.from.A, pb.from.B, a, a.subStepPosition, s.l);
+      }
+      posedBReady = true;
+    }
+    const int32_t userA = SegmentUserId(a, ia);
+    for (std::size_t ib = 0; ib < countB; ++ib) {
+      const Posed& pb = posedB[ib];
+      if (!pb.shape) continue;
       const int32_t userB = SegmentUserId(b, ib);
-      SegmentPass{a,         *a.sourceSegments[ia],
-                  fromA,     toA,
-                  fromB.A,   fromB.B,
-                  startA,    a.subStepPosition,
-                  s,         thicknessA,
-                  writerA,   hitThis,
-                  approachA, userA,
-                  userB}
+      SegmentPass{a,           *a.sourceSegments[ia],
+                  pa.from,     pa.to,
+                  pb.from.A,   pb.from.B,
+                  startA,      s,
+                  pa.asMover,  pb.asPartner,
+                  thicknessA,  writerA,
+                  hitThis,     approachA,
+                  userA,       userB}
           .Run();
       if (hitThis) continue;
-      SegmentPass{b,         *b.sourceSegments[ib],
-                  fromB,     toB,
-                  toA.A,     toA.B,
-                  startB,    b.subStepPosition,
-                  s,         thicknessB,
-                  writerB,   hitOther,
-                  approachB, userB,
-                  userA}
+      SegmentPass{b,           *b.sourceSegments[ib],
+                  pb.from,     pb.to,
+                  pa.to.A,     pa.to.B,
+                  startB,      s,
+                  pb.asMover,  pa.asPartner,
+                  thicknessB,  writerB,
+                  hitOther,    approachB,
+                  userB,       userA}
           .Run();
     }
   }

@@ -37,18 +37,6 @@ void Matrix3x3::SetRotation(float degrees) {
   m20 = 0.0f; m21 = 0.0f; m22 = 1.0f;
 }
 
-Matrix3x3 Matrix3x3::operator*(const Matrix3x3& o) const {
-  return Matrix3x3(m00 * o.m00 + m01 * o.m10 + m02 * o.m20,
-                   m00 * o.m01 + m01 * o.m11 + m02 * o.m21,
-                   m00 * o.m02 + m01 * o.m12 + m02 * o.m22,
-                   m10 * o.m00 + m11 * o.m10 + m12 * o.m20,
-                   m10 * o.m01 + m11 * o.m11 + m12 * o.m21,
-                   m10 * o.m02 + m11 * o.m12 + m12 * o.m22,
-                   m20 * o.m00 + m21 * o.m10 + m22 * o.m20,
-                   m20 * o.m01 + m21 * o.m11 + m22 * o.m21,
-                   m20 * o.m02 + m21 * o.m12 + m22 * o.m22);
-}
-
 Matrix3x3 Matrix3x3::operator*(float s) const {
   return Matrix3x3(m00 * s, m01 * s, m02 * s, m10 * s, m11 * s, m12 * s, m20 * s, m21 * s,
                    m22 * s);
@@ -99,10 +87,6 @@ bool InvertMatrix3x3(const Matrix3x3& s, Matrix3x3& target) {
                      (s.m01 * s.m20 - s.m00 * s.m21) * inv,
                      (s.m00 * s.m11 - s.m01 * s.m10) * inv);
   return true;
-}
-
-Vector2D TransformPoint2D(const Matrix3x3& m, const Vector2D& p) {
-  return Vector2D(m.m00 * p.x + m.m01 * p.y + m.m02, m.m10 * p.x + m.m11 * p.y + m.m12);
 }
 
 Vector2D TransformVector2D(const Matrix3x3& m, const Vector2D& v) {

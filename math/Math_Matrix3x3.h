@@ -24,7 +24,13 @@ class Matrix3x3 {
   void SetRotation(float degrees);
 
   // this x other.
-  Matrix3x3 operator*(const Matrix3x3& other) const;
+  Matrix3x3 operator*(const Matrix3x3& o) const {
+    return Matrix3x3(m00 * o.m00 + m01 * o.m10 + m02 * o.m20, m00 * o.m01 + m01 * o.m11 + m02 * o.m21,
+                     m00 * o.m02 + m01 * o.m12 + m02 * o.m22, m10 * o.m00 + m11 * o.m10 + m12 * o.m20,
+                     m10 * o.m01 + m11 * o.m11 + m12 * o.m21, m10 * o.m02 + m11 * o.m12 + m12 * o.m22,
+                     m20 * o.m00 + m21 * o.m10 + m22 * o.m20, m20 * o.m01 + m21 * o.m11 + m22 * o.m21,
+                     m20 * o.m02 + m21 * o.m12 + m22 * o.m22);
+  }
   Matrix3x3 operator*(float s) const;
 
   // The nine floats in element order.
@@ -47,7 +53,9 @@ Matrix3x3 RotationMatrix3x3(float degrees);
 bool InvertMatrix3x3(const Matrix3x3& source, Matrix3x3& target);
 
 // (m00 x + m01 y + m02, m10 x + m11 y + m12).
-Vector2D TransformPoint2D(const Matrix3x3& m, const Vector2D& p);
+inline Vector2D TransformPoint2D(const Matrix3x3& m, const Vector2D& p) {
+  return Vector2D(m.m00 * p.x + m.m01 * p.y + m.m02, m.m10 * p.x + m.m11 * p.y + m.m12);
+}
 // (m00 x + m01 y + m20, m10 x + m11 y + m21): m20 and m21 are 0 in every
 // engine matrix, so this turns a direction without moving it.
 Vector2D TransformVector2D(const Matrix3x3& m, const Vector2D& v);

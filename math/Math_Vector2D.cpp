@@ -9,15 +9,6 @@
 
 namespace Math {
 
-float Vector2D::Length() const { return std::sqrt(x * x + y * y); }
-
-void Vector2D::Normalize() {
-  const float length = Length();
-  if (length >= -0.0005f && length <= 0.0005f) return;
-  x /= length;
-  y /= length;
-}
-
 int Vector2D::ClassifyToCircle(const Circle2D& circle) const {
   const float distance = (*this - circle.centre).Length();
   if (circle.radius < distance) return 2;

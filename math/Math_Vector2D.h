@@ -2,6 +2,8 @@
 // Scripts call the same record "Point2D" when it carries a position.
 #pragma once
 
+#include <cmath>
+
 namespace Core {
 class File;
 }
@@ -32,10 +34,16 @@ class Vector2D {
   bool operator!=(const Vector2D& o) const { return x != o.x || y != o.y; }
 
   float Dot(const Vector2D& o) const { return x * o.x + y * o.y; }
-  float Length() const;
+  // Inline: the collision sweeps call these in their innermost loops.
+  float Length() const { return std::sqrt(x * x + y * y); }
   // Divides by the length in place; a vector shorter than 0.0005 is left
   // as it is.
-  void Normalize();
+  void Normalize() {
+    const float length = Length();
+    if (length >= -0.0005f && length <= 0.0005f) return;
+    x /= length;
+    y /= length;
+  }
 
   // 2 outside (radius < distance), 3 inside (radius > distance), 0 on it.
   int ClassifyToCircle(const Circle2D& circle) const;
