@@ -145,11 +145,15 @@ bool CollisionEngine::ObjectInCollision(CollisionHandle handle) const {
 }
 
 void CollisionEngine::SetObjectPosition(CollisionHandle handle, const Vector2D& p) {
-  MainCollisionObject* object = GetObject(handle);
-  if (auto* d = dynamic_cast<DynamicObject*>(object)) {
-    d->SetPosition(p);
-  } else if (auto* t = dynamic_cast<TileMap*>(object)) {
-    t->SetPosition(p);
+  // Every frame for every moving object: the handle's kind says which slot
+  // array holds it, and each array holds its own class only.
+  const DecodedHandle d = DecodeCollisionHandle(handle);
+  const CollisionLayer* layer = LayerOf(d);
+  if (!layer) return;
+  if (d.kind == HandleKind::DynamicObject) {
+    if (DynamicObject* object = layer->GetDynamicObject(d.slot)) object->SetPosition(p);
+  } else if (d.kind == HandleKind::TileMap) {
+    if (TileMap* map = layer->GetTileMap(d.slot)) map->SetPosition(p);
   }
 }
 

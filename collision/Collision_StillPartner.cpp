@@ -5,6 +5,7 @@
 // they share: sub-steps, earliest contact, overlaps, depth, normals and the
 // records).
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "collision/Collision_NarrowPhase.h"
@@ -258,9 +259,70 @@ uint8_t DynamicObject::TestMovingCirclesAgainstCircles(DynamicObject* partner, c
 
 // ---- Stepped tests against static shapes ----
 
+namespace {
+
+// True when no sub-step of an object of segments alone can find anything
+// against a static segment: every test of the sweep (an end point's path
+// or a static end point's path relative to the object crossing the other
+// segment, an end point sliding along it, a point behind it within the
+// thickness) needs a point of the object's shapes at a sub-step start and
+// a point of the static segment no further apart than the thickness or
+// the path in question. With distances as sums of coordinate magnitudes
+// (never below the true ones):
+// - every shape point of the frame lies within rho = max |p| + 2 |centre|
+//   of a position on the way from oldPosition to oldPosition + motion;
+// - an end point's path in one sub-step is at most |motion| + rho |turn|,
+//   a static end point's path relative to the object at most |motion| +
+//   |v| |turn| (turn in radians, v from the object to that point, at most
+//   far + |motion|).
+// The gap between the static segment's box and the box of those positions
+// grown by rho bounds the distance from below; the margin covers rounding
+// (of the order of 1e-7 of the coordinates, taken as 1e-3 plus one unit).
+// A NaN or infinite value anywhere fails the comparison: no skip then.
+bool OutOfReach(const DynamicObject& o, const Math::LineSegment2D& still) {
+  float most = 0.0f;
+  for (std::size_t i = 0; i < SegmentCount(o); ++i) {
+    const Math::LineSegment2D* source = o.sourceSegments[i];
+    if (!source) continue;
+    most = std::max({most, std::fabs(source->A.x) + std::fabs(source->A.y),
+                     std::fabs(source->B.x) + std::fabs(source->B.y)});
+  }
+  const float rho = most + 2.0f * (std::fabs(o.centre.x) + std::fabs(o.centre.y));
+  const Vector2D& from = o.oldPosition;
+  const Vector2D to = o.oldPosition + o.motion;
+  const float moved = std::fabs(o.motion.x) + std::fabs(o.motion.y);
+  const float turned = std::fabs(o.turn) * 0.0175f;  // above pi / 180
+  const float far = std::max(std::fabs(still.A.x - from.x) + std::fabs(still.A.y - from.y),
+                             std::fabs(still.B.x - from.x) + std::fabs(still.B.y - from.y)) +
+                    moved;
+  const float reach = std::max({o.collisionThickness, moved + rho * turned, moved + far * turned});
+  const float margin = 1.0f + 0.001f * (std::fabs(from.x) + std::fabs(from.y) + far + rho);
+  const float gapX = std::max(std::min(still.A.x, still.B.x) - (std::max(from.x, to.x) + rho),
+                              (std::min(from.x, to.x) - rho) - std::max(still.A.x, still.B.x));
+  const float gapY = std::max(std::min(still.A.y, still.B.y) - (std::max(from.y, to.y) + rho),
+                              (std::min(from.y, to.y) - rho) - std::max(still.A.y, still.B.y));
+  const float gap = std::max(gapX, gapY);
+  return gap > reach + margin;
+}
+
+}  // namespace
+
 void DynamicObject::TestMovingAgainstStaticSegment(StaticCollisionLineSegment* shape, uint8_t layerIndex) {
   if (!shape || !shape->lineSegment) return;
   const Math::LineSegment2D still = *shape->lineSegment;
+  if (CircleCount(*this) == 0 && OutOfReach(*this, still)) {
+    // Nothing can be found: leave what the full walk over every sub-step
+    // would leave (the open entry emptied, the last sub-step's poses).
+    results.OpenLineSegment().numberOfIntersectedPoints = 0;
+    const int32_t n = std::max(subStepCount, 1);
+    const SubStep last = MakeSubStep(1.0f / static_cast<float>(n), static_cast<float>(n), n);
+    subStepPosition = GetPoseAtFraction(Vector2D(), last.t1);
+    for (std::size_t i = 0; i < SegmentCount(*this); ++i) {
+      Math::LineSegment2D start, end;
+      PoseSegment(*this, i, last, start, end);
+    }
+    return;
+  }
   float thick = collisionThickness;
   StaticRecordWriter record(results.OpenLineSegment());
   StepAgainstStatic(*this, *shape, layerIndex, record, [&](const SubStep& s) {

@@ -410,6 +410,16 @@ void DynamicObject::SweepSegmentsWithCircles(DynamicObject* other, const uint8_t
   bool approachC = false;
   EntryWriter writerS(seg, true, false, timeThis);
   EntryWriter writerC(circ, false, true, timeOther);
+  if (CircleCount(circ) == 0) {
+    // No circle to meet: the segments' sub-step places and the closing
+    // step are all the walk below would leave.
+    for (std::size_t is = 0; is < SegmentCount(seg); ++is) {
+      LineSegment2D from, to;
+      PoseSegment(seg, is, s, from, to);
+    }
+    CloseMovingPair(writerS, writerC, hitThis, hitOther, approachS, approachC);
+    return;
+  }
   auto segmentWayBack = [&](const Vector2D& x) {
     const Vector2D v = x - kS;
     return seg.GetReverseMotionAtFraction(v, f) - v;
