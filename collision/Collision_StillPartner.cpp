@@ -263,22 +263,24 @@ namespace {
 
 // True when no sub-step of an object of segments alone can find anything
 // against a static segment: every test of the sweep (an end point's path
-// or a static end point's path relative to the object crossing the other
-// segment, an end point sliding along it, a point behind it within the
-// thickness) needs a point of the object's shapes at a sub-step start and
-// a point of the static segment no further apart than the thickness or
-// the path in question. With distances as sums of coordinate magnitudes
-// (never below the true ones):
+// crossing the static segment, a static end point's path relative to the
+// object crossing a segment of the object, an end point sliding along the
+// static segment, a point behind the other segment within the thickness)
+// needs a point of the object's shapes at a sub-step start and a point of
+// the static segment no further apart than the thickness or the path in
+// question. With lengths as sums of coordinate magnitudes (never below the
+// true ones) and turn in radians:
 // - every shape point of the frame lies within rho = max |p| + 2 |centre|
-//   of a position on the way from oldPosition to oldPosition + motion;
-// - an end point's path in one sub-step is at most |motion| + rho |turn|,
-//   a static end point's path relative to the object at most |motion| +
-//   |v| |turn| (turn in radians, v from the object to that point, at most
-//   far + |motion|).
-// The gap between the static segment's box and the box of those positions
-// grown by rho bounds the distance from below; the margin covers rounding
-// (of the order of 1e-7 of the coordinates, taken as 1e-3 plus one unit).
-// A NaN or infinite value anywhere fails the comparison: no skip then.
+//   of a position on the way from oldPosition to oldPosition + motion, so
+//   within the box of that way grown by rho;
+// - an end point's path in one sub-step is at most |motion| + rho |turn|;
+// - a static end point e moves relative to the object by at most
+//   |motion| + |v| |turn|, v running from the object's position to e, so
+//   at most |e - oldPosition| + |motion| long.
+// The gap between the grown box and the static segment's box (or a static
+// end point) bounds the distance from below; the margin covers rounding,
+// of the order of 1e-7 of the coordinates, taken as 1e-3 plus one unit.
+// A NaN or infinite value anywhere fails a comparison: no skip then.
 bool OutOfReach(const DynamicObject& o, const Math::LineSegment2D& still) {
   float most = 0.0f;
   for (std::size_t i = 0; i < SegmentCount(o); ++i) {
@@ -290,19 +292,24 @@ bool OutOfReach(const DynamicObject& o, const Math::LineSegment2D& still) {
   const float rho = most + 2.0f * (std::fabs(o.centre.x) + std::fabs(o.centre.y));
   const Vector2D& from = o.oldPosition;
   const Vector2D to = o.oldPosition + o.motion;
+  const float minX = std::min(from.x, to.x) - rho, maxX = std::max(from.x, to.x) + rho;
+  const float minY = std::min(from.y, to.y) - rho, maxY = std::max(from.y, to.y) + rho;
   const float moved = std::fabs(o.motion.x) + std::fabs(o.motion.y);
   const float turned = std::fabs(o.turn) * 0.0175f;  // above pi / 180
-  const float far = std::max(std::fabs(still.A.x - from.x) + std::fabs(still.A.y - from.y),
-                             std::fabs(still.B.x - from.x) + std::fabs(still.B.y - from.y)) +
-                    moved;
-  const float reach = std::max({o.collisionThickness, moved + rho * turned, moved + far * turned});
-  const float margin = 1.0f + 0.001f * (std::fabs(from.x) + std::fabs(from.y) + far + rho);
-  const float gapX = std::max(std::min(still.A.x, still.B.x) - (std::max(from.x, to.x) + rho),
-                              (std::min(from.x, to.x) - rho) - std::max(still.A.x, still.B.x));
-  const float gapY = std::max(std::min(still.A.y, still.B.y) - (std::max(from.y, to.y) + rho),
-                              (std::min(from.y, to.y) - rho) - std::max(still.A.y, still.B.y));
-  const float gap = std::max(gapX, gapY);
-  return gap > reach + margin;
+  const float thick = o.collisionThickness;
+  const float farA = std::fabs(still.A.x - from.x) + std::fabs(still.A.y - from.y) + moved;
+  const float farB = std::fabs(still.B.x - from.x) + std::fabs(still.B.y - from.y) + moved;
+  const float margin = 1.0f + 0.001f * (std::fabs(from.x) + std::fabs(from.y) + std::max(farA, farB) + rho);
+  auto gapTo = [&](float left, float right, float bottom, float top) {
+    return std::max({left - maxX, minX - right, bottom - maxY, minY - top});
+  };
+  const float gap = gapTo(std::min(still.A.x, still.B.x), std::max(still.A.x, still.B.x),
+                          std::min(still.A.y, still.B.y), std::max(still.A.y, still.B.y));
+  const float gapA = gapTo(still.A.x, still.A.x, still.A.y, still.A.y);
+  const float gapB = gapTo(still.B.x, still.B.x, still.B.y, still.B.y);
+  return gap > std::max(thick, moved + rho * turned) + margin &&
+         gapA > std::max(thick, moved + farA * turned) + margin &&
+         gapB > std::max(thick, moved + farB * turned) + margin;
 }
 
 }  // namespace
