@@ -203,8 +203,8 @@ void DynamicObject::UpdateShapes() {
     sourceHotSpots[i] = frame.hotSpots[i] ? &frame.hotSpots[i]->points[variant] : nullptr;
   frameRectangle = frame.rectangles[variant];
 
-  PoseRectangleAt(frameRectangle, oldBoundingRectangle, oldPosition, oldOrientation, false);
-  PoseRectangleAt(frameRectangle, currentBoundingRectangle, position, orientation, true);
+  PoseRectangle(frameRectangle, oldBoundingRectangle, oldPosition, oldOrientation);
+  PoseRectangle(frameRectangle, currentBoundingRectangle, position, orientation);
   RectangleUnion(oldBoundingRectangle, currentBoundingRectangle, sweptRectangle);
 
   // The pose matrices are built only for the kinds of shape the object
@@ -213,8 +213,8 @@ void DynamicObject::UpdateShapes() {
   const std::size_t nCircles = std::min(sourceCircles.size(), oldCircles.size());
   const std::size_t nHotSpots = std::min(sourceHotSpots.size(), oldHotSpots.size());
   Math::Matrix3x3 oldPose, currentPose;
-  if (nSegments > 0 || nCircles > 0 || nHotSpots > 0) oldPose = PoseMatrixAt(oldPosition, oldOrientation, false);
-  if (nSegments > 0 || nCircles > 0) currentPose = PoseMatrixAt(position, orientation, true);
+  if (nSegments > 0 || nCircles > 0 || nHotSpots > 0) oldPose = PoseMatrix(oldPosition, oldOrientation, centre);
+  if (nSegments > 0 || nCircles > 0) currentPose = PoseMatrix(position, orientation, centre);
   for (std::size_t i = 0; i < nSegments; ++i) {
     const Math::LineSegment2D* s = sourceSegments[i];
     if (!s) continue;
@@ -240,50 +240,6 @@ void DynamicObject::UpdateShapes() {
     currentHotSpots[i] = Math::TransformPoint2D(hotSpotPose, *p);
   }
   candidates.clear();
-}
-
-namespace {
-
-template <std::size_t N>
-void BitsOf(const float (&values)[N], uint32_t (&bits)[N]) {
-  std::memcpy(bits, values, sizeof bits);
-}
-
-}  // namespace
-
-Math::Matrix3x3 DynamicObject::PoseMatrixAt(const Vector2D& at, float angle, bool keep) {
-  uint32_t from[5];
-  BitsOf({at.x, at.y, angle, centre.x, centre.y}, from);
-  if (poseKept_.valid && std::memcmp(from, poseKept_.from, sizeof from) == 0) return poseKept_.matrix;
-  const Math::Matrix3x3 matrix = PoseMatrix(at, angle, centre);
-  if (keep) {
-    poseKept_.valid = true;
-    std::memcpy(poseKept_.from, from, sizeof from);
-    poseKept_.matrix = matrix;
-  }
-  return matrix;
-}
-
-void DynamicObject::PoseRectangleAt(const KelRect& source, KelRect& out, const Vector2D& at, float angle,
-                                    bool keep) {
-  uint32_t from[7];
-  BitsOf({source.top, source.left, source.right, source.bottom, at.x, at.y, angle}, from);
-  if (rectangleKept_.valid && std::memcmp(from, rectangleKept_.from, sizeof from) == 0) {
-    out.top = rectangleKept_.rectangle.top;
-    out.left = rectangleKept_.rectangle.left;
-    out.right = rectangleKept_.rectangle.right;
-    out.bottom = rectangleKept_.rectangle.bottom;
-    return;
-  }
-  PoseRectangle(source, out, at, angle);
-  if (keep) {
-    rectangleKept_.valid = true;
-    std::memcpy(rectangleKept_.from, from, sizeof from);
-    rectangleKept_.rectangle.top = out.top;
-    rectangleKept_.rectangle.left = out.left;
-    rectangleKept_.rectangle.right = out.right;
-    rectangleKept_.rectangle.bottom = out.bottom;
-  }
 }
 
 void DynamicObject::AddCandidate(int32_t slot) {

@@ -24,7 +24,6 @@
 #include "collision/Collision_Utilities.h"
 #include "math/Math_Circle2D.h"
 #include "math/Math_LineSegment2D.h"
-#include "math/Math_Matrix3x3.h"
 
 struct lua_State;
 
@@ -290,23 +289,6 @@ class DynamicObject final : public MainCollisionObject {
   mutable Turning turnings_[kTurnings] = {};
   mutable int32_t turningCount_ = 0;
   mutable int32_t turningNext_ = 0;
-  // The frame's pose matrix and bounding rectangle at the current pose,
-  // kept with the bits they were made from: the next frame usually starts
-  // from that very pose, and the same bits give the same results.
-  struct PoseKept {
-    bool valid = false;
-    uint32_t from[5];  // position, angle, centre
-    Math::Matrix3x3 matrix;
-  };
-  struct RectangleKept {
-    bool valid = false;
-    uint32_t from[7];  // source top, left, right, bottom, position, angle
-    KelRect rectangle;
-  };
-  PoseKept poseKept_;
-  RectangleKept rectangleKept_;
-  Math::Matrix3x3 PoseMatrixAt(const Vector2D& at, float angle, bool keep);
-  void PoseRectangleAt(const KelRect& source, KelRect& out, const Vector2D& at, float angle, bool keep);
   // Writes the pair's ids and user data into both open records.
   void CloseBoundingRectangles(DynamicObject* other, uint8_t layerIndex);
   void CloseGeometries(DynamicObject* other, uint8_t layerIndex);

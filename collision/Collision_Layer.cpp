@@ -375,15 +375,16 @@ void CollisionLayer::Update(float frameTime) {
     return (o && o->currentFrame) ? o : nullptr;
   };
 
-  // 1. Pose.
-  for (int32_t s = 1; s < dynamicEnd; ++s)
-    if (DynamicObject* o = dynamicObjects_[static_cast<std::size_t>(s)]) o->UpdateShapes();
+  // Steps 1 to 4 and steps 7 and 8 each touch one object at a time and
+  // read nothing of any other (a tile map's animation reads no object, the
+  // grid's dynamic lists are only filled in step 4), so each object goes
+  // through them in one visit: the large objects are walked fewer times.
   // 2. Tile maps.
   for (int32_t s = 1; s < tileMapCounter_ && s < static_cast<int32_t>(tileMaps_.size()); ++s)
     if (TileMap* t = tileMaps_[static_cast<std::size_t>(s)]) t->Update(frameTime);
 
-  // 3 and 4. Broad phase: every object with a frame into the cells of its
-  // swept rectangle.
+  // 1, 3 and 4. Pose; broad phase: every object with a frame into the cells
+  // of its swept rectangle.
   const bool binned = grid_.HasCells();
   if (binned) {
     grid_.ClearAllDynamicObjects();
@@ -392,9 +393,12 @@ void CollisionLayer::Update(float frameTime) {
     // records instead of the large objects.
     if (pairRecords_.size() < static_cast<std::size_t>(std::max(dynamicEnd, 1)))
       pairRecords_.resize(static_cast<std::size_t>(std::max(dynamicEnd, 1)));
-    for (int32_t s = 1; s < dynamicEnd; ++s) {
-      DynamicObject* o = withFrame(s);
-      if (!o) continue;
+  }
+  for (int32_t s = 1; s < dynamicEnd; ++s) {
+    DynamicObject* o = dynamicObjects_[static_cast<std::size_t>(s)];
+    if (!o) continue;
+    o->UpdateShapes();
+    if (binned && o->currentFrame) {
       const KelRect& swept = o->sweptRectangle;
       PairRecord& record = pairRecords_[static_cast<std::size_t>(s)];
       record.object = o;
@@ -415,7 +419,8 @@ void CollisionLayer::Update(float frameTime) {
       for (int32_t c = c0; c <= c1; ++c)
         for (int32_t r = r0; r <= r1; ++r) grid_.AddDynamicObject(c, r, s);
     }
-
+  }
+  if (binned) {
     // 5. Pairs, cell by cell; the lower slot's depth flag decides. (The
     // rectangle test is RectanglesOverlap's, on the records' copies.)
     const PairRecord* records = pairRecords_.data();
@@ -464,7 +469,7 @@ void CollisionLayer::Update(float frameTime) {
     }
   }
 
-  // 7. Statics and tile maps.
+  // 7. Statics and tile maps; 8. close the frame.
   for (int32_t s = 1; s < dynamicEnd; ++s) {
     DynamicObject* o = withFrame(s);
     if (!o) continue;
@@ -474,11 +479,8 @@ void CollisionLayer::Update(float frameTime) {
       if (map && o->GetCanCollid(map->z) && RectanglesOverlap(map->currentRect, o->sweptRectangle))
         map->TestDynamicObject(o, layerIndex_);
     }
+    o->EndFrame();
   }
-
-  // 8. Close the frame.
-  for (int32_t s = 1; s < dynamicEnd; ++s)
-    if (DynamicObject* o = withFrame(s)) o->EndFrame();
 }
 
 void CollisionLayer::TestStatics(DynamicObject& o, bool moving) {

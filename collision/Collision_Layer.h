@@ -12,7 +12,10 @@
 // (7) moving and update-on-idle objects test the static shapes of their
 // cells (each once, by a per-shape mark), every object the tile maps it
 // overlaps; (8) every object closes its frame. All objects are posed before
-// any pair is found and all pairs before any test runs.
+// any pair is found and all pairs before any test runs. Steps that touch
+// one object alone run in one visit per object (tile maps animate first,
+// then each object is posed and binned; later each object's static tests
+// and closing), which leaves every result as the step-by-step order does.
 //
 // Slots: each kind has its own array, slot 0 never used, a counter of the
 // next slot at the end and a growth step (25 for dynamic objects, 10 for
