@@ -438,19 +438,57 @@ void PhysicsEngine::IntegrateBodies() {
 }
 
 void PhysicsEngine::PairContacts() {
+  // Each fresh contact keeps, in list order, the old contacts not kept yet
+  // that share its first body or its second (a static body shares nothing),
+  // up to the limits. The old list is grouped by body once, so a fresh
+  // contact walks only the old contacts of its own two bodies, merged back
+  // into list order: the same contacts in the same order as a walk of the
+  // whole list for every fresh contact.
   keptContacts_.clear();
+  auto group = [this](std::vector<std::pair<std::uintptr_t, uint32_t>>& byBody, bool first) {
+    byBody.clear();
+    for (std::size_t i = 0; i < oldContacts_.size(); ++i) {
+      const Contact* old = oldContacts_[i].Get();
+      if (!old) continue;
+      const RigidBody* body = first ? old->GetBody1() : old->GetBody2();
+      byBody.emplace_back(reinterpret_cast<std::uintptr_t>(body), static_cast<uint32_t>(i));
+    }
+    std::sort(byBody.begin(), byBody.end());
+  };
+  using Group = std::vector<std::pair<std::uintptr_t, uint32_t>>::const_iterator;
+  auto of = [](const std::vector<std::pair<std::uintptr_t, uint32_t>>& byBody, const RigidBody* body, Group& begin,
+               Group& end) {
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(body);
+    begin = std::lower_bound(byBody.begin(), byBody.end(), std::make_pair(key, uint32_t{0}));
+    end = std::upper_bound(begin, byBody.end(), std::make_pair(key, std::numeric_limits<uint32_t>::max()));
+  };
+  if (contacts_.empty() || oldContacts_.empty()) return;
+  group(oldByFirst_, true);
+  group(oldBySecond_, false);
   int32_t total = 0;
   for (const auto& fresh : contacts_) {
     if (total >= maximumKeptContacts_) break;
     const RigidBody* first = fresh->GetBody1();
     const RigidBody* second = fresh->GetBody2();
+    Group a = oldByFirst_.end(), aEnd = oldByFirst_.end();
+    Group b = oldBySecond_.end(), bEnd = oldBySecond_.end();
+    if (!first->IsStaticBody()) of(oldByFirst_, first, a, aEnd);
+    if (!second->IsStaticBody()) of(oldBySecond_, second, b, bEnd);
     int32_t count = 0;
-    for (auto& old : oldContacts_) {
-      if (count >= maximumKeptPerNew_) break;
-      if (!old) continue;  // kept already
-      const bool sameFirst = old->GetBody1() == first && !first->IsStaticBody();
-      const bool sameSecond = old->GetBody2() == second && !second->IsStaticBody();
-      if (!sameFirst && !sameSecond) continue;
+    while (count < maximumKeptPerNew_) {
+      while (a != aEnd && !oldContacts_[a->second]) ++a;  // kept already
+      while (b != bEnd && !oldContacts_[b->second]) ++b;
+      if (a == aEnd && b == bEnd) break;
+      uint32_t next;
+      if (b == bEnd || (a != aEnd && a->second <= b->second)) {
+        next = a->second;
+        if (b != bEnd && b->second == next) ++b;  // shares both bodies
+        ++a;
+      } else {
+        next = b->second;
+        ++b;
+      }
+      Core::SmartPointer<Contact>& old = oldContacts_[next];
       old->UpdateAnchors();
       keptContacts_.push_back(old);
       old.Reset();

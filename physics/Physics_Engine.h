@@ -14,6 +14,7 @@
 // same bits on every run.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/Core_Object.h"
@@ -173,6 +174,10 @@ class PhysicsEngine : public Core::Object {
   std::vector<uint32_t> constraintFirstRow_;  // per constraint
   std::vector<RigidBody*> touchedBodies_;
   std::vector<Core::SmartPointer<Contact>> keptContacts_;
+  // The last pass's contacts grouped by their first and by their second
+  // body (body address, list index), for PairContacts.
+  std::vector<std::pair<std::uintptr_t, uint32_t>> oldByFirst_;
+  std::vector<std::pair<std::uintptr_t, uint32_t>> oldBySecond_;
   ConstraintSolver solver_;
   int32_t maximumKeptContacts_ = 500;
   int32_t maximumKeptPerNew_ = 25;
