@@ -434,7 +434,10 @@ void CollisionLayer::Update(float frameTime) {
           const PairRecord& a = records[ids[l]];
           for (int32_t m = l + 1; m < n; ++m) {
             const PairRecord& b = records[ids[m]];
-            if (!a.object->GetCanCollid(b.z) || !BoundsOverlap(a, b)) continue;
+            // Both tests read and change nothing: the rectangles, on the
+            // compact records, go first and turn most pairs away before
+            // the large object's depth flags are read.
+            if (!BoundsOverlap(a, b) || !a.object->GetCanCollid(b.z)) continue;
             if (a.moved) {
               a.object->AddCandidate(ids[m]);
             } else if (b.moved) {
