@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "collision/Collision_DynamicObject.h"
+#include "collision/Collision_NarrowPhase.h"
 
 namespace Collision2D {
 
@@ -99,6 +100,19 @@ void DynamicObject::CollideGeometry(DynamicObject* other, const uint8_t* layerIn
   if (a.moved && b.moved) {
     const int32_t n = std::max(a.subStepCount, b.subStepCount);
     const float f = 1.0f / static_cast<float>(n);
+    // A sweep of segments against an object without circles meets nothing
+    // and hits nothing here (both hit flags are clear when it starts), and
+    // what it leaves, the two sub-step positions and the segments' sub-step
+    // places, the sweep of segments against segments of the same sub-step
+    // has just left with the same values: B's places only when A has a
+    // segment, which is why B's own sweep is kept otherwise.
+    const bool aHasCircles = Narrow::CircleCount(a) > 0;
+    const bool bHasCircles = Narrow::CircleCount(b) > 0;
+    bool aHasSegment = false;
+    for (std::size_t i = 0; i < Narrow::SegmentCount(a) && !aHasSegment; ++i)
+      aHasSegment = a.sourceSegments[i] != nullptr;
+    const bool sweepAWithCircles = bHasCircles;
+    const bool sweepBWithCircles = aHasCircles || !aHasSegment;
     for (int32_t k = 1; k <= n; ++k) {
       float tA = 2.0f;  // fraction of the sub-step at the contact; 2: none yet
       float tB = 2.0f;
@@ -110,11 +124,11 @@ void DynamicObject::CollideGeometry(DynamicObject* other, const uint8_t* layerIn
       contactA |= hitA;
       contactB |= hitB;
       hitA = hitB = false;
-      a.TestBothMovingSegmentsAgainstCircles(&b, layerIndex, f, step, tA, tB, n, hitA, hitB);
+      if (sweepAWithCircles) a.TestBothMovingSegmentsAgainstCircles(&b, layerIndex, f, step, tA, tB, n, hitA, hitB);
       contactA |= hitA;
       contactB |= hitB;
       hitA = hitB = false;
-      b.TestBothMovingSegmentsAgainstCircles(&a, layerIndex, f, step, tB, tA, n, hitB, hitA);
+      if (sweepBWithCircles) b.TestBothMovingSegmentsAgainstCircles(&a, layerIndex, f, step, tB, tA, n, hitB, hitA);
       contactA |= hitA;
       contactB |= hitB;
       hitA = hitB = false;
