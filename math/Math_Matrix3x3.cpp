@@ -6,35 +6,10 @@
 
 namespace Math {
 
-namespace {
-constexpr float kDegreesToRadians = 0.017453292f;
-}
-
-void Matrix3x3::SetIdentity() {
-  m00 = 1.0f; m01 = 0.0f; m02 = 0.0f;
-  m10 = 0.0f; m11 = 1.0f; m12 = 0.0f;
-  m20 = 0.0f; m21 = 0.0f; m22 = 1.0f;
-}
-
 void Matrix3x3::SetScale(float sx, float sy) {
   SetIdentity();
   m00 = sx;
   m11 = sy;
-}
-
-void Matrix3x3::SetTranslation(float tx, float ty) {
-  SetIdentity();
-  m02 = tx;
-  m12 = ty;
-}
-
-void Matrix3x3::SetRotation(float degrees) {
-  const float r = degrees * kDegreesToRadians;
-  const float c = std::cos(r);
-  const float s = std::sin(r);
-  m00 = c;    m01 = -s;   m02 = 0.0f;
-  m10 = s;    m11 = c;    m12 = 0.0f;
-  m20 = 0.0f; m21 = 0.0f; m22 = 1.0f;
 }
 
 Matrix3x3 Matrix3x3::operator*(float s) const {
@@ -51,20 +26,6 @@ void Matrix3x3::Load(Core::File& file) {
   float f[9];
   if (!file.ReadFloats(f, 9)) return;
   *this = Matrix3x3(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]);
-}
-
-Matrix3x3 TranslationMatrix3x3(float tx, float ty) {
-  Matrix3x3 m;
-  m.SetTranslation(tx, ty);
-  return m;
-}
-
-Matrix3x3 TranslationMatrix3x3(const Vector2D& t) { return TranslationMatrix3x3(t.x, t.y); }
-
-Matrix3x3 RotationMatrix3x3(float degrees) {
-  Matrix3x3 m;
-  m.SetRotation(degrees);
-  return m;
 }
 
 bool InvertMatrix3x3(const Matrix3x3& s, Matrix3x3& target) {

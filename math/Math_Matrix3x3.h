@@ -3,6 +3,8 @@
 // matrix the engine builds. Angles in degrees.
 #pragma once
 
+#include <cmath>
+
 #include "math/Math_Vector2D.h"
 
 namespace Core {
@@ -18,10 +20,29 @@ class Matrix3x3 {
             float a21, float a22)
       : m00(a00), m01(a01), m02(a02), m10(a10), m11(a11), m12(a12), m20(a20), m21(a21), m22(a22) {}
 
-  void SetIdentity();
+  // The builders are inline so that a product of built matrices is seen
+  // whole: the compiler then leaves out only the operations that IEEE
+  // arithmetic makes exact (a product by one, sums of constants), never
+  // one whose result could differ.
+  void SetIdentity() {
+    m00 = 1.0f; m01 = 0.0f; m02 = 0.0f;
+    m10 = 0.0f; m11 = 1.0f; m12 = 0.0f;
+    m20 = 0.0f; m21 = 0.0f; m22 = 1.0f;
+  }
   void SetScale(float sx, float sy);
-  void SetTranslation(float tx, float ty);
-  void SetRotation(float degrees);
+  void SetTranslation(float tx, float ty) {
+    SetIdentity();
+    m02 = tx;
+    m12 = ty;
+  }
+  void SetRotation(float degrees) {
+    const float r = degrees * 0.017453292f;
+    const float c = std::cos(r);
+    const float s = std::sin(r);
+    m00 = c;    m01 = -s;   m02 = 0.0f;
+    m10 = s;    m11 = c;    m12 = 0.0f;
+    m20 = 0.0f; m21 = 0.0f; m22 = 1.0f;
+  }
 
   // this x other.
   Matrix3x3 operator*(const Matrix3x3& o) const {
@@ -44,9 +65,17 @@ class Matrix3x3 {
 
 inline Matrix3x3 operator*(float s, const Matrix3x3& m) { return m * s; }
 
-Matrix3x3 TranslationMatrix3x3(float tx, float ty);
-Matrix3x3 TranslationMatrix3x3(const Vector2D& t);
-Matrix3x3 RotationMatrix3x3(float degrees);
+inline Matrix3x3 TranslationMatrix3x3(float tx, float ty) {
+  Matrix3x3 m;
+  m.SetTranslation(tx, ty);
+  return m;
+}
+inline Matrix3x3 TranslationMatrix3x3(const Vector2D& t) { return TranslationMatrix3x3(t.x, t.y); }
+inline Matrix3x3 RotationMatrix3x3(float degrees) {
+  Matrix3x3 m;
+  m.SetRotation(degrees);
+  return m;
+}
 
 // target = inverse of source, unless |determinant| <= 0.0005: then target is
 // left untouched and false is returned.
