@@ -49,17 +49,6 @@ Matrix4x4 Zero() {
 
 }  // namespace
 
-Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
-  Matrix4x4 out;
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      out.At(r, c) = At(r, 0) * o.At(0, c) + At(r, 1) * o.At(1, c) + At(r, 2) * o.At(2, c) +
-                     At(r, 3) * o.At(3, c);
-    }
-  }
-  return out;
-}
-
 Matrix4x4 Matrix4x4::operator*(float s) const {
   Matrix4x4 out;
   for (int i = 0; i < 16; ++i) out.e[i] = e[i] * s;
@@ -95,39 +84,6 @@ bool Matrix4x4::Invert() {
 }
 
 Matrix4x4 IdentityMatrix4x4() { return Matrix4x4(); }
-
-Matrix4x4 TranslationMatrix4x4(float x, float y, float z) {
-  Matrix4x4 m;
-  m.e[12] = x;
-  m.e[13] = y;
-  m.e[14] = z;
-  return m;
-}
-
-Matrix4x4 ScalingMatrix4x4(float sx, float sy, float sz) {
-  Matrix4x4 m;
-  m.e[0] = sx;
-  m.e[5] = sy;
-  m.e[10] = sz;
-  return m;
-}
-
-void RotationZMatrix4x4(Matrix4x4& out, float degrees) {
-  const float r = degrees * kDegreesToRadians;
-  out = Zero();
-  out.e[0] = std::cos(r);
-  out.e[1] = std::sin(r);
-  out.e[4] = -std::sin(r);
-  out.e[5] = std::cos(r);
-  out.e[10] = 1.0f;
-  out.e[15] = 1.0f;
-}
-
-Matrix4x4 RotationZMatrix4x4(float degrees) {
-  Matrix4x4 m;
-  RotationZMatrix4x4(m, degrees);
-  return m;
-}
 
 Matrix4x4 PerspectiveMatrix4x4(float fovYDegrees, float aspect, float n, float f) {
   const float g = 1.0f / std::tan(fovYDegrees * kDegreesToRadians / 2.0f);

@@ -3,6 +3,7 @@
 // Angles in degrees.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 
 #include "math/Math_Vector3D.h"
@@ -27,8 +28,20 @@ class Matrix4x4 {
   float& At(int row, int column) { return e[column * 4 + row]; }
   float At(int row, int column) const { return e[column * 4 + row]; }
 
-  // this x other.
-  Matrix4x4 operator*(const Matrix4x4& other) const;
+  // this x other. Inline, as are the builders below, so that a product of
+  // built matrices is seen whole: the compiler then leaves out only the
+  // operations that IEEE arithmetic makes exact (a product by one, sums of
+  // constants), never one whose result could differ.
+  Matrix4x4 operator*(const Matrix4x4& o) const {
+    Matrix4x4 out;
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        out.At(r, c) = At(r, 0) * o.At(0, c) + At(r, 1) * o.At(1, c) + At(r, 2) * o.At(2, c) +
+                       At(r, 3) * o.At(3, c);
+      }
+    }
+    return out;
+  }
   Matrix4x4 operator*(float s) const;
   bool operator==(const Matrix4x4& o) const;
   bool operator!=(const Matrix4x4& o) const { return !(*this == o); }
@@ -44,10 +57,35 @@ class Matrix4x4 {
 };
 
 Matrix4x4 IdentityMatrix4x4();
-Matrix4x4 TranslationMatrix4x4(float x, float y, float z);
-Matrix4x4 ScalingMatrix4x4(float sx, float sy, float sz);
-Matrix4x4 RotationZMatrix4x4(float degrees);
-void RotationZMatrix4x4(Matrix4x4& out, float degrees);
+inline Matrix4x4 TranslationMatrix4x4(float x, float y, float z) {
+  Matrix4x4 m;
+  m.e[12] = x;
+  m.e[13] = y;
+  m.e[14] = z;
+  return m;
+}
+inline Matrix4x4 ScalingMatrix4x4(float sx, float sy, float sz) {
+  Matrix4x4 m;
+  m.e[0] = sx;
+  m.e[5] = sy;
+  m.e[10] = sz;
+  return m;
+}
+inline void RotationZMatrix4x4(Matrix4x4& out, float degrees) {
+  const float r = degrees * 0.017453292f;
+  for (float& v : out.e) v = 0.0f;
+  out.e[0] = std::cos(r);
+  out.e[1] = std::sin(r);
+  out.e[4] = -std::sin(r);
+  out.e[5] = std::cos(r);
+  out.e[10] = 1.0f;
+  out.e[15] = 1.0f;
+}
+inline Matrix4x4 RotationZMatrix4x4(float degrees) {
+  Matrix4x4 m;
+  RotationZMatrix4x4(m, degrees);
+  return m;
+}
 Matrix4x4 PerspectiveMatrix4x4(float fovYDegrees, float aspect, float zNear, float zFar);
 // No near and far: z is only negated.
 Matrix4x4 OrthographicMatrix4x4(float left, float right, float bottom, float top);
