@@ -52,8 +52,7 @@ float DistanceToLine(const Vector2D& q, const Vector2D& p, const Vector2D& v) {
 }
 
 int RayAtSegment(const Vector2D& origin, const Vector2D& direction, const LineSegment2D& segment, Vector2D& point) {
-  LineSegment2D overlap;
-  return segment.ClassifyToRay(Ray2D(origin, direction), point, overlap);
+  return Math::ClassifySegmentToRay(segment.A, segment.B, origin, direction, point, nullptr);
 }
 
 int RayAtCircle(const Vector2D& origin, const Vector2D& direction, const Vector2D& centre, float radius,

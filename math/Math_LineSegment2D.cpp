@@ -94,9 +94,12 @@ int ClassifyLineSegments(const LineSegment2D& a, const LineSegment2D& b) {
 
 int LineSegment2D::ClassifyToRay(const Ray2D& ray, Vector2D& point,
                                  LineSegment2D& overlap) const {
+  return ClassifySegmentToRay(A, B, ray.origin, ray.direction, point, &overlap);
+}
+
+int ClassifySegmentToRay(const Vector2D& A, const Vector2D& B, const Vector2D& O, const Vector2D& r, Vector2D& point,
+                         LineSegment2D* overlap) {
   const Vector2D d1 = B - A;
-  const Vector2D& O = ray.origin;
-  const Vector2D& r = ray.direction;
   float t, s;
   if (Internal::CrossCarriers(A, d1, O, r, t, s)) {
     if (!InUnit(t) || s < 0.0f) return CLASSIFY_NONE;
@@ -109,11 +112,11 @@ int LineSegment2D::ClassifyToRay(const Ray2D& ray, Vector2D& point,
   const float lA = Internal::ParameterOnAxis(A, O, r);
   const float lB = Internal::ParameterOnAxis(B, O, r);
   if (lA > 0.0f) {
-    overlap = LineSegment2D(A, lB >= 0.0f ? B : O);
+    if (overlap) *overlap = LineSegment2D(A, lB >= 0.0f ? B : O);
     return CLASSIFY_COLLINEAR;
   }
   if (lB > 0.0f) {
-    overlap = LineSegment2D(B, O);
+    if (overlap) *overlap = LineSegment2D(B, O);
     return CLASSIFY_COLLINEAR;
   }
   // Both behind or at the origin: only an end point at the origin touches.

@@ -68,6 +68,12 @@ class LineSegment2D {
   Vector2D B;
 };
 
+// The test of LineSegment2D::ClassifyToRay on the segment a -> b and the ray
+// origin + t direction, for callers that hold plain points; `overlap` may be
+// null when the caller does not want it.
+int ClassifySegmentToRay(const Vector2D& a, const Vector2D& b, const Vector2D& origin, const Vector2D& direction,
+                         Vector2D& point, LineSegment2D* overlap);
+
 // The codes of ClassifyToLineSegment without out values; collinear only when
 // (C - A) x d1 is exactly 0. Used by the collision library.
 int ClassifyLineSegments(const LineSegment2D& a, const LineSegment2D& b);
