@@ -214,6 +214,12 @@ void SweepCircleAgainstCircle(const SweepFrame& frame, const Vector2D& sourceCen
                               const Vector2D& c0, const Vector2D& c1, float r, const Vector2D& centre, float radius,
                               Candidates& out);
 
+// Whether a moving object of segments alone skips the sub-step walk against
+// a static segment that lies out of its reach (Collision_StillPartner.cpp):
+// the walk it skips finds nothing, so this changes no result; the tests
+// turn it off to hold every skip against the full walk.
+extern bool SkipStaticSegmentsOutOfReach;
+
 // A moving own segment (source, start and end places) against a static
 // segment: its end points crossing it, the static end points crossing the
 // moving segment, sliding along it, or already lying behind it. `p0`, `p1`:

@@ -259,6 +259,8 @@ uint8_t DynamicObject::TestMovingCirclesAgainstCircles(DynamicObject* partner, c
 
 // ---- Stepped tests against static shapes ----
 
+bool Narrow::SkipStaticSegmentsOutOfReach = true;
+
 namespace {
 
 // True when no sub-step of an object of segments alone can find anything
@@ -317,7 +319,7 @@ bool OutOfReach(const DynamicObject& o, const Math::LineSegment2D& still) {
 void DynamicObject::TestMovingAgainstStaticSegment(StaticCollisionLineSegment* shape, uint8_t layerIndex) {
   if (!shape || !shape->lineSegment) return;
   const Math::LineSegment2D still = *shape->lineSegment;
-  if (CircleCount(*this) == 0 && OutOfReach(*this, still)) {
+  if (SkipStaticSegmentsOutOfReach && CircleCount(*this) == 0 && OutOfReach(*this, still)) {
     // Nothing can be found: leave what the full walk over every sub-step
     // would leave (the open entry emptied, the last sub-step's poses).
     results.OpenLineSegment().numberOfIntersectedPoints = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "collision/Collision_Engine.h"
+#include "collision/Collision_NarrowPhase.h"
 #include "core/Core_File.h"
 #include "tests/CollisionScenes.h"
 
@@ -249,6 +250,61 @@ TEST_F(NarrowTest, MovingSegmentsAgainstAStaticSegment) {
     EXPECT_EQ(record.userId, 77) << c.name;
     EXPECT_EQ(record.otherUserData, &ground) << c.name;
   }
+}
+
+// A moving object far from a static segment skips the sub-step walk: held
+// against the full walk over a spread of boxes (sizes, centres, thickness,
+// motion, turn, from touching to well apart) and segments (lengths and
+// slopes), the results, the open entry and the sub-step places agree to
+// the bit.
+TEST_F(NarrowTest, StaticSegmentsOutOfReachGiveWhatTheFullWalkGives) {
+  CollisionScenes::Random random(2026);
+  int found = 0, none = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    MaximumInterpolationValue = 20;
+    const float h = random.Range(1.0f, 12.0f);
+    CollisionActor* box = Actor({{{-h, -h}, {h, -h}, 1}, {{h, -h}, {h, h}, 2}, {{h, h}, {-h, h}, 3},
+                                 {{-h, h}, {-h, -h}, 4}});
+    const float thickness = random.Range(0.0f, 6.0f);
+    const Vector2D centre(random.Range(-3.0f, 3.0f), random.Range(-3.0f, 3.0f));
+    // The segment through the origin, the box somewhere off it.
+    const float slope = random.Range(0.0f, 6.2831855f);
+    const float half = random.Range(1.0f, 400.0f);
+    const Vector2D along(std::cos(slope) * half, std::sin(slope) * half);
+    StaticCollisionLineSegment& ground = Ground(-along, along);
+    // Near the segment's line, where the reach decides: a point on the
+    // segment or a little past its ends, moved off the line either way.
+    const Vector2D normal(-std::sin(slope), std::cos(slope));
+    const float off = 3.0f * h + 16.0f;
+    const Vector2D from = along * random.Range(-1.3f, 1.3f) + normal * random.Range(-off, off);
+    const Vector2D to = from + Vector2D(random.Range(-8.0f, 8.0f), random.Range(-8.0f, 8.0f));
+    const float fromAngle = random.Range(-180.0f, 180.0f);
+    const float toAngle = fromAngle + (trial % 3 == 0 ? 0.0f : random.Range(-30.0f, 30.0f));
+    DynamicObject* objects[2] = {&Object(box, thickness), &Object(box, thickness)};
+    for (int k = 0; k < 2; ++k) {
+      objects[k]->SetCenter(centre);
+      MoveObject(*objects[k], from, to, fromAngle, toAngle);
+      Narrow::SkipStaticSegmentsOutOfReach = k == 0;
+      objects[k]->TestMovingAgainstStaticSegment(&ground, 3);
+    }
+    Narrow::SkipStaticSegmentsOutOfReach = true;
+    const DynamicObject& skipping = *objects[0];
+    const DynamicObject& walking = *objects[1];
+    Core::MemoryFile a, b;
+    skipping.results.Save(a);
+    walking.results.Save(b);
+    ASSERT_EQ(Bytes(a.GetData(), a.GetData() + a.GetSize()), Bytes(b.GetData(), b.GetData() + b.GetSize()));
+    ASSERT_EQ(std::memcmp(&skipping.subStepPosition, &walking.subStepPosition, sizeof(Vector2D)), 0);
+    for (std::size_t i = 0; i < 4; ++i) {
+      ASSERT_EQ(std::memcmp(&skipping.subStepSegments[i].A, &walking.subStepSegments[i].A, sizeof(Vector2D)), 0);
+      ASSERT_EQ(std::memcmp(&skipping.subStepSegments[i].B, &walking.subStepSegments[i].B, sizeof(Vector2D)), 0);
+    }
+    (walking.results.currentLineSegmentsNumber > 0 ? found : none)++;
+  }
+  // Both kinds of case were met.
+  EXPECT_GT(found, 100);
+  EXPECT_GT(none, 100);
 }
 
 TEST_F(NarrowTest, MovingShapesAgainstStaticCirclesAndSegments) {
