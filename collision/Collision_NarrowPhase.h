@@ -219,6 +219,9 @@ void SweepCircleAgainstCircle(const SweepFrame& frame, const Vector2D& sourceCen
 // the walk it skips finds nothing, so this changes no result; the tests
 // turn it off to hold every skip against the full walk.
 extern bool SkipStaticSegmentsOutOfReach;
+// Likewise for one pass of a segment of a moving object against a segment
+// of another object (Collision_Sweeps.cpp).
+extern bool SkipSegmentPassesOutOfReach;
 
 // A moving own segment (source, start and end places) against a static
 // segment: its end points crossing it, the static end points crossing the

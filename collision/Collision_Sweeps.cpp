@@ -115,6 +115,7 @@ struct SegmentPass {
   void Run();
 
  private:
+  bool OutOfReach() const;
   struct Crossing {
     bool set = false;
     Vector2D c;
@@ -129,13 +130,56 @@ struct SegmentPass {
   }
 };
 
+}  // namespace
+
+bool Narrow::SkipSegmentPassesOutOfReach = true;
+
+namespace {
+
+// True when the pass cannot find anything. Every find needs one segment's
+// point within a path length or the thickness of the other segment: a
+// mover end point whose path (length moverPaths.length[k]) crosses the
+// partner, or slides on it (distance 0), or lies behind it within the
+// thickness; a partner end point whose path relative to the mover
+// (partnerPaths.length[k]) crosses the mover's start segment, or lies
+// behind it within the thickness. Every crossing or foot point is computed
+// on the other segment, and its distance from the path's origin directly,
+// so the distance between the two segments, bounded from below by the gap
+// between their boxes, is at most the largest of those lengths plus
+// rounding (of the order of 1e-7 of the coordinates; the margin is far
+// above it). A NaN or infinite value fails the comparison: no skip then.
+bool SegmentPass::OutOfReach() const {
+  const float reach = std::max({thickness, moverPaths.length[0], moverPaths.length[1], partnerPaths.length[0],
+                                partnerPaths.length[1]});
+  const float size = std::max({std::fabs(start.A.x), std::fabs(start.A.y), std::fabs(start.B.x), std::fabs(start.B.y),
+                               std::fabs(p1.x), std::fabs(p1.y), std::fabs(p2.x), std::fabs(p2.y)});
+  const float gap = std::max({std::min(p1.x, p2.x) - std::max(start.A.x, start.B.x),
+                              std::min(start.A.x, start.B.x) - std::max(p1.x, p2.x),
+                              std::min(p1.y, p2.y) - std::max(start.A.y, start.B.y),
+                              std::min(start.A.y, start.B.y) - std::max(p1.y, p2.y)});
+  return gap > reach + (0.01f + 0.0001f * size);
+}
+
 void SegmentPass::Run() {
   const DynamicObject& m = mover;
   const SubStep& s = step;
-  const LineSegment2D partner(p1, p2);
   const Vector2D& nM = moverPaths.nM;
   const Vector2D& dP = partnerPaths.dP;
   const Vector2D& nP = partnerPaths.nP;
+  if (SkipSegmentPassesOutOfReach && OutOfReach()) {
+    // Only the approach flag is left to set, by the direction tests that
+    // the walk below makes before it measures anything.
+    for (int k = 0; k < 2; ++k) {
+      const Vector2D& u = moverPaths.u[k];
+      if (Dot(nP, u) <= 0.0f && Dot(nM, u) >= 0.0f) approach = true;
+    }
+    for (int k = 1; k >= 0; --k) {
+      const Vector2D& u = partnerPaths.u[k];
+      if (Dot(nP, u) >= 0.0f && Dot(nM, u) <= 0.0f) approach = true;
+    }
+    return;
+  }
+  const LineSegment2D partner(p1, p2);
   const float rest = s.l * (static_cast<float>(s.n) - s.k + 1.0f);  // from t0 to the end of the frame
   auto toFrameEnd = [&](const Vector2D& c) { return m.GetMotionAtFraction(c - moverStart, rest) + moverStart; };
   auto toStepEnd = [&](const Vector2D& c) { return m.GetMotionAtFraction(c - moverStart, s.l) + moverStart; };

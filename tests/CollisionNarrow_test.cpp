@@ -307,6 +307,61 @@ TEST_F(NarrowTest, StaticSegmentsOutOfReachGiveWhatTheFullWalkGives) {
   EXPECT_GT(none, 100);
 }
 
+// Segment passes of two moving boxes that lie out of each other's reach are
+// skipped: held against the full passes over a spread of box pairs (sizes,
+// thickness, motion and turn of each, from overlapping to well apart), both
+// objects' results and sub-step places agree to the bit.
+TEST_F(NarrowTest, SegmentPassesOutOfReachGiveWhatTheFullPassesGive) {
+  CollisionScenes::Random random(7);
+  int found = 0, none = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    SCOPED_TRACE(trial);
+    MaximumInterpolationValue = 20;
+    struct Setup {
+      CollisionActor* box;
+      float thickness;
+      Vector2D from, to;
+      float fromAngle, toAngle;
+    } setups[2];
+    for (int k = 0; k < 2; ++k) {
+      const float h = random.Range(1.0f, 12.0f);
+      Setup& u = setups[k];
+      u.box = Actor({{{-h, -h}, {h, -h}, 1}, {{h, -h}, {h, h}, 2}, {{h, h}, {-h, h}, 3}, {{-h, h}, {-h, -h}, 4}});
+      u.thickness = random.Range(0.0f, 6.0f);
+      const float spread = k == 0 ? 0.0f : 40.0f;
+      u.from = Vector2D(random.Range(-spread, spread), random.Range(-spread, spread));
+      u.to = u.from + Vector2D(random.Range(-10.0f, 10.0f), random.Range(-10.0f, 10.0f));
+      u.fromAngle = random.Range(-180.0f, 180.0f);
+      u.toAngle = u.fromAngle + (trial % 3 == 0 ? 0.0f : random.Range(-30.0f, 30.0f));
+    }
+    DynamicObject* pairs[2][2];
+    for (int run = 0; run < 2; ++run) {
+      for (int k = 0; k < 2; ++k) {
+        const Setup& u = setups[k];
+        pairs[run][k] = &Object(u.box, u.thickness, k + 1);
+        MoveObject(*pairs[run][k], u.from, u.to, u.fromAngle, u.toAngle);
+      }
+      Narrow::SkipSegmentPassesOutOfReach = run == 0;
+      const uint8_t layer = 1;
+      pairs[run][0]->CollideGeometry(pairs[run][1], &layer);
+    }
+    Narrow::SkipSegmentPassesOutOfReach = true;
+    for (int k = 0; k < 2; ++k) {
+      const DynamicObject& skipping = *pairs[0][k];
+      const DynamicObject& walking = *pairs[1][k];
+      Core::MemoryFile a, b;
+      skipping.results.Save(a);
+      walking.results.Save(b);
+      ASSERT_EQ(Bytes(a.GetData(), a.GetData() + a.GetSize()), Bytes(b.GetData(), b.GetData() + b.GetSize()));
+      ASSERT_EQ(std::memcmp(&skipping.subStepPosition, &walking.subStepPosition, sizeof(Vector2D)), 0);
+    }
+    (pairs[1][0]->results.currentGeometriesNumber > 0 ? found : none)++;
+  }
+  // Both kinds of case were met.
+  EXPECT_GT(found, 100);
+  EXPECT_GT(none, 100);
+}
+
 TEST_F(NarrowTest, MovingShapesAgainstStaticCirclesAndSegments) {
   struct Case {
     const char* name;
