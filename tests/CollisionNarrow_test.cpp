@@ -66,6 +66,18 @@ class NarrowTest : public ::testing::Test {
     actors_.push_back(MakeShapeActor(KelRect(2, -2, 2, -2), segments, circles, hotSpots));
     return actors_.back();
   }
+  // A square of half-side h around the origin, its four sides ids 1 to 4.
+  CollisionActor* Square(float h) {
+    return Actor({{{-h, -h}, {h, -h}, 1}, {{h, -h}, {h, h}, 2}, {{h, h}, {-h, h}, 3}, {{-h, h}, {-h, -h}, 4}});
+  }
+  // Two objects left with the same results and sub-step place, to the bit.
+  static void ExpectSameOutcome(const DynamicObject& skipping, const DynamicObject& walking) {
+    Core::MemoryFile a, b;
+    skipping.results.Save(a);
+    walking.results.Save(b);
+    ASSERT_EQ(Bytes(a.GetData(), a.GetData() + a.GetSize()), Bytes(b.GetData(), b.GetData() + b.GetSize()));
+    ASSERT_EQ(std::memcmp(&skipping.subStepPosition, &walking.subStepPosition, sizeof(Vector2D)), 0);
+  }
   // A geometry object (type 1) of the level builders' kind.
   DynamicObject& Object(CollisionActor* actor, float thickness = 4.0f, int32_t slot = 1) {
     objects_.emplace_back(MakeObject(actor, 1));
@@ -264,8 +276,7 @@ TEST_F(NarrowTest, StaticSegmentsOutOfReachGiveWhatTheFullWalkGives) {
     SCOPED_TRACE(trial);
     MaximumInterpolationValue = 20;
     const float h = random.Range(1.0f, 12.0f);
-    CollisionActor* box = Actor({{{-h, -h}, {h, -h}, 1}, {{h, -h}, {h, h}, 2}, {{h, h}, {-h, h}, 3},
-                                 {{-h, h}, {-h, -h}, 4}});
+    CollisionActor* box = Square(h);
     const float thickness = random.Range(0.0f, 6.0f);
     const Vector2D centre(random.Range(-3.0f, 3.0f), random.Range(-3.0f, 3.0f));
     // The segment through the origin, the box somewhere off it.
@@ -291,11 +302,8 @@ TEST_F(NarrowTest, StaticSegmentsOutOfReachGiveWhatTheFullWalkGives) {
     Narrow::SkipStaticSegmentsOutOfReach = true;
     const DynamicObject& skipping = *objects[0];
     const DynamicObject& walking = *objects[1];
-    Core::MemoryFile a, b;
-    skipping.results.Save(a);
-    walking.results.Save(b);
-    ASSERT_EQ(Bytes(a.GetData(), a.GetData() + a.GetSize()), Bytes(b.GetData(), b.GetData() + b.GetSize()));
-    ASSERT_EQ(std::memcmp(&skipping.subStepPosition, &walking.subStepPosition, sizeof(Vector2D)), 0);
+    ExpectSameOutcome(skipping, walking);
+    if (HasFatalFailure()) return;
     for (std::size_t i = 0; i < 4; ++i) {
       ASSERT_EQ(std::memcmp(&skipping.subStepSegments[i].A, &walking.subStepSegments[i].A, sizeof(Vector2D)), 0);
       ASSERT_EQ(std::memcmp(&skipping.subStepSegments[i].B, &walking.subStepSegments[i].B, sizeof(Vector2D)), 0);
@@ -326,7 +334,7 @@ TEST_F(NarrowTest, SegmentPassesOutOfReachGiveWhatTheFullPassesGive) {
     for (int k = 0; k < 2; ++k) {
       const float h = random.Range(1.0f, 12.0f);
       Setup& u = setups[k];
-      u.box = Actor({{{-h, -h}, {h, -h}, 1}, {{h, -h}, {h, h}, 2}, {{h, h}, {-h, h}, 3}, {{-h, h}, {-h, -h}, 4}});
+      u.box = Square(h);
       u.thickness = random.Range(0.0f, 6.0f);
       const float spread = k == 0 ? 0.0f : 40.0f;
       u.from = Vector2D(random.Range(-spread, spread), random.Range(-spread, spread));
@@ -347,13 +355,8 @@ TEST_F(NarrowTest, SegmentPassesOutOfReachGiveWhatTheFullPassesGive) {
     }
     Narrow::SkipSegmentPassesOutOfReach = true;
     for (int k = 0; k < 2; ++k) {
-      const DynamicObject& skipping = *pairs[0][k];
-      const DynamicObject& walking = *pairs[1][k];
-      Core::MemoryFile a, b;
-      skipping.results.Save(a);
-      walking.results.Save(b);
-      ASSERT_EQ(Bytes(a.GetData(), a.GetData() + a.GetSize()), Bytes(b.GetData(), b.GetData() + b.GetSize()));
-      ASSERT_EQ(std::memcmp(&skipping.subStepPosition, &walking.subStepPosition, sizeof(Vector2D)), 0);
+      ExpectSameOutcome(*pairs[0][k], *pairs[1][k]);
+      if (HasFatalFailure()) return;
     }
     (pairs[1][0]->results.currentGeometriesNumber > 0 ? found : none)++;
   }
