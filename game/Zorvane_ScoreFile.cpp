@@ -10,10 +10,48 @@ namespace ScoreFile {
 
 namespace {
 
-// Exactly two integers that fit 16 bits, with whitespace around them.
-bool ParseLine(const std::string& line, short& score, short& stars) {
-  char rest = 0;
-  return std::sscanf(line.c_str(), "%hd %hd %c", &score, &stars, &rest) == 2;
+// Whitespace as the C library's isspace sees it in the "C" locale: the
+// line breaks never reach a line (they end it).
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+void SkipBlanks(const std::string& line, size_t& at) {
+  while (at < line.size() && IsBlank(line[at])) ++at;
+}
+
+// A decimal integer with an optional sign, however long: a value beyond
+// the 16 bits the format holds saturates at the nearer end (a number that
+// wrapped would turn a great score into a negative one).
+bool ReadNumber(const std::string& line, size_t& at, int32_t& value) {
+  bool negative = false;
+  if (at < line.size() && (line[at] == '+' || line[at] == '-')) negative = line[at++] == '-';
+  const size_t digits = at;
+  int32_t magnitude = 0;
+  for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+    if (magnitude <= 32768) magnitude = magnitude * 10 + (line[at] - '0');
+  }
+  if (at == digits) return false;
+  if (magnitude > 32768) magnitude = 32768;
+  value = negative ? -magnitude : (magnitude > 32767 ? 32767 : magnitude);
+  return true;
+}
+
+// A record line: two integers separated by blanks, blanks around them and
+// nothing else. The total is clamped to 0..32767; the stars keep the low
+// byte of their 16-bit value (258 reads as 2).
+bool ParseLine(const std::string& line, ScoreRecord& record) {
+  size_t at = 0;
+  int32_t score = 0;
+  int32_t stars = 0;
+  SkipBlanks(line, at);
+  if (!ReadNumber(line, at, score)) return false;
+  const size_t gap = at;
+  SkipBlanks(line, at);
+  if (at == gap || !ReadNumber(line, at, stars)) return false;
+  SkipBlanks(line, at);
+  if (at != line.size()) return false;
+  record.score = ClampTotal(score);
+  record.stars = static_cast<int8_t>(static_cast<uint8_t>(stars & 0xFF));
+  return true;
 }
 
 }  // namespace
@@ -21,22 +59,18 @@ bool ParseLine(const std::string& line, short& score, short& stars) {
 LoadResult Load(const std::string& path, ScoreRecords& records) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (!file) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
+  // A line ends at "\n", at "\r" or at both: a file whose lines end in
+  // "\r" alone is as many lines as it shows, not one line of junk.
   std::string line;
   int c = 0;
   do {
     c = std::fgetc(file);
-    if (c != EOF && c != '\n') {
+    if (c != EOF && c != '\n' && c != '\r') {
       line.push_back(static_cast<char>(c));
       continue;
     }
-    short score = 0;
-    short stars = 0;
-    if (ParseLine(line, score, stars)) {
-      ScoreRecord record;
-      record.score = score;
-      record.stars = static_cast<int8_t>(stars & 0xFF);  // the low byte
-      records.push_back(record);
-    }
+    ScoreRecord record;
+    if (ParseLine(line, record)) records.push_back(record);
     line.clear();
   } while (c != EOF);
   const bool failed = std::ferror(file) != 0;
@@ -54,10 +88,11 @@ std::string Format(const ScoreRecords& records) {
   return text;
 }
 
-bool Save(const std::string& path, const ScoreRecords& records) {
-  std::string error;
-  if (PAL::ReplaceFileContents(path, Format(records), &error)) return true;
-  std::fprintf(stderr, "Best results not saved, %s kept as it was: %s\n", path.c_str(), error.c_str());
+bool Save(const std::string& path, const ScoreRecords& records, std::string* error) {
+  std::string why;
+  if (PAL::ReplaceFileContents(path, Format(records), &why)) return true;
+  std::fprintf(stderr, "Best results not saved, %s kept as it was: %s\n", path.c_str(), why.c_str());
+  if (error) *error = why;
   return false;
 }
 

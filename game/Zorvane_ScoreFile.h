@@ -7,9 +7,11 @@
 // decimal integers separated by a space ("%hd %hd\n" when written).
 //
 // Design note: a player's results are never lost.
-// - Reading goes line by line. A line that is not two integers adds
-//   nothing and the reader goes on to the end of the file; a stars value
-//   keeps its low byte (258 reads as 2).
+// - Reading goes line by line (a line ends at "\n", "\r" or both). A line
+//   that is not exactly two integers adds nothing and every line after it
+//   is still read. A number is never wrapped: a total outside 0..32767 is
+//   clamped into it; the stars, a 16-bit number in the file (clamped to
+//   that range), keep their low byte (258 reads as 2).
 // - A file is rewritten only when it was read at start: a file that exists
 //   but could not be read stays as it is. The two files are independent.
 // - A save writes a temporary file in the same folder, checks every write,
@@ -40,8 +42,9 @@ enum class LoadResult {
 LoadResult Load(const std::string& path, ScoreRecords& records);
 
 // Replaces the file with the records (see the design note). False, with a
-// line on stderr, when the old file had to be kept.
-bool Save(const std::string& path, const ScoreRecords& records);
+// line on stderr and the reason in `error` (when given), when the old file
+// had to be kept.
+bool Save(const std::string& path, const ScoreRecords& records, std::string* error = nullptr);
 
 // The text Save writes for the records.
 std::string Format(const ScoreRecords& records);

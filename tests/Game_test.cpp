@@ -148,6 +148,11 @@ const ScoreCase kScoreCases[] = {
     {"no final line break", "5 1\n6 2", {{5, 1}, {6, 2}}},
     {"blank lines and spaces", "\n  7   3  \r\n\n", {{7, 3}}},
     {"a bad token mid-file", "1 1\n2 x\n3 3\n", {{1, 1}, {3, 3}}},
+    {"numbers out of range are clamped, never wrapped", "99999999 300\n-5 1\n500 99999\n-99999999 -99999999\n",
+     {{32767, 44}, {0, 1}, {500, -1}, {0, 0}}},
+    {"lines ended by a carriage return alone", "abc\r500 1\r600 2", {{500, 1}, {600, 2}}},
+    {"junk of every kind, and the valid lines after it", "--5 1\n5 1x\n\x01\x02\n+12 +3\n\t\v 8\f2 \n500 1\n",
+     {{12, 3}, {8, 2}, {500, 1}}},
 };
 
 TEST(ScoreFiles, ReadLineByLineWhateverTheLinesHold) {
