@@ -1,5 +1,6 @@
-// Arbitrary bytes read as a skin's region file (".gui"). The reader never
-// takes more regions than the file holds; an image made from the file
+// Arbitrary bytes read as a skin's region file (".gui"). The reader gives
+// exactly the regions the file announces, never more than the most a skin
+// may hold (the missing values 0); an image made from the file
 // always has at least one region (the whole texture when the file gives
 // none), lays out every region inside its own size with texture
 // coordinates that stay finite, and its saved record reads back whole.
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,7 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Core::MemoryFile file(data, static_cast<int32_t>(size));
   const bool read = GUI::ReadSkinRegions(file, regions, problem);
   Check(read == !regions.empty());
-  Check(size < 4 || regions.size() <= (size - 4) / GUI::kSkinRegionBytes);
+  Check(regions.size() <= static_cast<size_t>(GUI::kMaxSkinRegions));
+  if (read) {
+    int32_t announced = 0;
+    std::memcpy(&announced, data, sizeof announced);  // the test machines are little-endian
+    Check(static_cast<int32_t>(regions.size()) == announced);
+  }
 
   Core::SmartPointer<GUI::GuiImage> image(
       new ("GuiSkin_fuzz", __LINE__) GUI::GuiImage(skin.c_str(), Math::Vector2D(100.0f, 60.0f)));

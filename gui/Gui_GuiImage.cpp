@@ -58,25 +58,28 @@ bool ReadSkinRegions(Core::File& file, std::vector<SkinRegion>& regions, std::st
     problem = "holds no region count";
     return false;
   }
-  if (count <= 0) {
-    problem = "announces " + std::to_string(count) + " regions";
+  if (count <= 0 || count > kMaxSkinRegions) {
+    problem = "announces " + std::to_string(count) + " regions (at most " + std::to_string(kMaxSkinRegions) +
+              " are read)";
     return false;
   }
-  const int64_t remaining = file.GetRemaining();
-  if (remaining >= 0 && remaining / kSkinRegionBytes < count) {
-    const int64_t present = remaining / kSkinRegionBytes;
-    problem = "announces " + std::to_string(count) + " regions but holds " + std::to_string(present);
-    count = static_cast<int32_t>(present);
-  }
+  // Zero-filled first, then read value by value: whatever the file lacks
+  // stays 0, so a short file still gives every region it announces.
+  regions.assign(static_cast<size_t>(count), SkinRegion{});
   for (int32_t i = 0; i < count; ++i) {
-    SkinRegion region;
-    if (!ReadSkinRegion(file, region)) {
-      problem = "ends inside region " + std::to_string(i);
-      break;
+    SkinRegion& r = regions[static_cast<size_t>(i)];
+    float* const values[8] = {&r.x, &r.y, &r.width, &r.height, &r.innerLeft, &r.innerRight, &r.innerBottom,
+                              &r.innerTop};
+    for (int32_t k = 0; k < 8; ++k) {
+      if (!file.ReadFloat(*values[k])) {
+        *values[k] = 0.0f;
+        problem = "announces " + std::to_string(count) + " regions but ends inside region " + std::to_string(i) +
+                  ": the rest are 0";
+        return true;
+      }
     }
-    regions.push_back(region);
   }
-  return !regions.empty();
+  return true;
 }
 
 // ---- GuiImage ----

@@ -57,11 +57,16 @@ struct SkinRegion {
 };
 
 constexpr int32_t kSkinRegionBytes = 32;
+// The most regions a skin file may announce; no skin comes near it, and a
+// larger count is taken for a damaged file rather than allocated.
+constexpr int32_t kMaxSkinRegions = 4096;
 
-// Reads a region file's contents from `file` (read to its end). Returns
-// false, with `regions` empty, when the file holds no whole region (or
-// announces none); a count larger than the regions present is capped. Any
-// problem is described in `problem` (empty when the file was sound).
+// Reads a region file's contents from `file` (read to its end). A file
+// shorter than its count announces still gives the announced number of
+// regions, every value past the end of the file 0. Returns false, with
+// `regions` empty, when the file announces no region or more than
+// kMaxSkinRegions. Any problem is described in `problem` (empty when the
+// file was sound).
 bool ReadSkinRegions(Core::File& file, std::vector<SkinRegion>& regions, std::string& problem);
 void WriteSkinRegion(Core::File& file, const SkinRegion& region);
 // All eight values or nothing.

@@ -191,6 +191,15 @@ TEST(GuiPaths, SizesCrossToScriptsAsTables) {
   s = GUI::LuaToSize(L, 1);
   EXPECT_FLOAT_EQ(s.Width, 3);
   EXPECT_FLOAT_EQ(s.Height, 4);
+  // A table without "Height" raises the argument error.
+  lua_register(L, "ToSize", [](lua_State* s) {
+    GUI::LuaToSize(s, 1);
+    return 0;
+  });
+  const int before = lua_gettop(L);
+  ASSERT_NE(luaL_dostring(L, "ToSize({ Width = 2 })"), 0);
+  EXPECT_NE(std::string(lua_tostring(L, -1)).find("\"Height\", got nil"), std::string::npos) << lua_tostring(L, -1);
+  lua_settop(L, before);
   // Anything else is (0, 0), without an error.
   lua_pushnumber(L, 5);
   lua_pushnil(L);
@@ -215,22 +224,28 @@ std::vector<uint8_t> SkinBytes(int32_t count, const std::vector<GUI::SkinRegion>
 const GUI::SkinRegion kRegionA{0, 0, 64, 64, 8, 56, 8, 56};
 const GUI::SkinRegion kRegionB{64, 0, 32, 32, 4, 28, 4, 28};
 
-TEST(GuiSkinFile, TheCountIsCappedByTheFileAndBadFilesGiveNothing) {
+TEST(GuiSkinFile, AShortFileGivesEveryAnnouncedRegionAndBadCountsGiveNothing) {
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
     size_t regions;
+    float firstInnerRight;  // of region 0
+    float lastX;            // of the last region
     bool complaint;
   } cases[] = {
-      {"sound", SkinBytes(2, {kRegionA, kRegionB}), 2, false},
-      {"bytes after the last region", SkinBytes(1, {kRegionA, kRegionB}), 1, false},
-      {"count larger than the file", SkinBytes(3, {kRegionA, kRegionB}), 2, true},
-      {"huge count", SkinBytes(0x7FFFFFFF, {kRegionA}), 1, true},
-      {"half a region at the end", SkinBytes(2, {kRegionA}, 16), 1, true},
-      {"zero count", SkinBytes(0, {kRegionA}), 0, true},
-      {"negative count", SkinBytes(-5, {kRegionA}), 0, true},
-      {"count without regions", SkinBytes(4, {}), 0, true},
-      {"shorter than a count", {1, 0}, 0, true},
+      {"sound", SkinBytes(2, {kRegionA, kRegionB}), 2, 56, 64, false},
+      {"bytes after the last region", SkinBytes(1, {kRegionA, kRegionB}), 1, 56, 0, false},
+      {"count larger than the file", SkinBytes(3, {kRegionA, kRegionB}), 3, 56, 0, true},
+      {"count at the largest allowed", SkinBytes(GUI::kMaxSkinRegions, {kRegionA}), GUI::kMaxSkinRegions, 56, 0, true},
+      {"count past the largest allowed", SkinBytes(GUI::kMaxSkinRegions + 1, {kRegionA}), 0, 0, 0, true},
+      {"huge count", SkinBytes(0x7FFFFFFF, {kRegionA}), 0, 0, 0, true},
+      // Half a region: its first four values are read (0x40404040 is
+      // 3.0039...), the other four are 0.
+      {"half a region at the end", SkinBytes(2, {kRegionA}, 16), 2, 56, 3.00392f, true},
+      {"zero count", SkinBytes(0, {kRegionA}), 0, 0, 0, true},
+      {"negative count", SkinBytes(-5, {kRegionA}), 0, 0, 0, true},
+      {"count without regions", SkinBytes(4, {}), 4, 0, 0, true},
+      {"shorter than a count", {1, 0}, 0, 0, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,7 +255,8 @@ TEST(GuiSkinFile, TheCountIsCappedByTheFileAndBadFilesGiveNothing) {
     EXPECT_EQ(GUI::ReadSkinRegions(file, regions, problem), c.regions > 0);
     ASSERT_EQ(regions.size(), c.regions);
     if (c.regions > 0) {
-      EXPECT_EQ(regions[0].innerRight, 56);
+      EXPECT_EQ(regions[0].innerRight, c.firstInnerRight);
+      EXPECT_NEAR(regions.back().x, c.lastX, 1e-4f);
     }
     EXPECT_EQ(!problem.empty(), c.complaint) << problem;
   }
