@@ -32,7 +32,9 @@ struct PointAndVector {
 };
 
 void ReadPointAndVector(lua_State* thread, void* context) {
-  if (!lua_istable(thread, -2) || !lua_istable(thread, -1)) return;
+  // Read after the protected call: a result that is not a whole point and
+  // vector is left out here rather than raising with nothing to catch it.
+  if (!IsPointTable(thread, -2) || !IsPointTable(thread, -1)) return;
   auto* out = static_cast<PointAndVector*>(context);
   *out->point = LuaToPoint(thread, -2);
   *out->vector = LuaToVector(thread, -1);

@@ -26,15 +26,6 @@ Core::String PathInOwnFolder(const char* kind, const Core::String& name) {
   return folder + "/" + name;
 }
 
-// Read raw: a script's metamethods never run inside an engine call.
-float SizeField(lua_State* L, int table, const char* name) {
-  lua_pushstring(L, name);
-  lua_rawget(L, table);
-  const float value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
-  lua_pop(L, 1);
-  return value;
-}
-
 }  // namespace
 
 const char* GetResourcesFolderName() { return "Resources"; }
@@ -75,10 +66,10 @@ Core::String ResolveResourceFile(const Core::String& path) {
 
 Size LuaToSize(lua_State* state, int index) {
   if (!lua_istable(state, index)) return Size();
-  const int table = index > 0 ? index : lua_gettop(state) + index + 1;
-  const float width = SizeField(state, table, "Width");
-  const float height = SizeField(state, table, "Height");
-  return Size(width, height);
+  static const char* const kFields[2] = {"Width", "Height"};
+  float v[2];
+  Script::CheckNumberFields(state, index, kFields, 2, v);
+  return Size(v[0], v[1]);
 }
 
 int PushSize(lua_State* state, float width, float height) {

@@ -47,8 +47,8 @@ Core::String GetCursorPath(const Core::String& name);
 Core::String ResolveResourceFile(const Core::String& path);
 
 // A size from the script table at `index` (fields "Width", "Height"); any
-// other value gives (0, 0). A field that is missing or not a number reads
-// as 0.
+// other value gives (0, 0). A field that is missing or not a number raises
+// the script's argument error (fields read raw, as points and colours are).
 Size LuaToSize(lua_State* state, int index);
 // Leaves a new size table on the stack, made by the script global
 // "CreateSize" when the script defines it, else a plain table; returns its

@@ -1,7 +1,8 @@
 // Argument readers and result pushers of the GUI's script methods. A
-// reader refuses (false, nothing written) a value it cannot convert; none
-// of them raises a script error, so a method never leaves C++ frames by a
-// script error's jump.
+// reader refuses (false, nothing written) a value of the wrong type. The
+// one script error they raise is that of a point, colour or size table
+// missing a number field; the methods read those before they make any
+// object with a destructor, so the error's jump skips none.
 #pragma once
 #include <lua.hpp>
 

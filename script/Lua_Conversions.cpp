@@ -8,12 +8,15 @@ int Absolute(lua_State* L, int index) {
   return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
 }
 
-float NumberField(lua_State* L, int table, const char* name, float fallback) {
+// The raw field `name` of the table at `table` (absolute): true with its
+// value when it is a number. Leaves the stack as it was.
+bool NumberField(lua_State* L, int table, const char* name, float& value) {
   lua_pushstring(L, name);
   lua_rawget(L, table);
-  const float value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : fallback;
+  const bool number = lua_isnumber(L, -1) != 0;
+  if (number) value = static_cast<float>(lua_tonumber(L, -1));
   lua_pop(L, 1);
-  return value;
+  return number;
 }
 
 void SetNumberField(lua_State* L, const char* name, float value) {
@@ -22,13 +25,44 @@ void SetNumberField(lua_State* L, const char* name, float value) {
   lua_rawset(L, -3);
 }
 
+const char* const kXY[2] = {"X", "Y"};
+const char* const kRGBA[4] = {"R", "G", "B", "A"};
+
 Math::Vector2D ReadXY(lua_State* L, int index) {
   if (!lua_istable(L, index)) return Math::Vector2D();
-  const int table = Absolute(L, index);
-  return Math::Vector2D(NumberField(L, table, "X", 0.0f), NumberField(L, table, "Y", 0.0f));
+  float v[2];
+  Script::CheckNumberFields(L, index, kXY, 2, v);
+  return Math::Vector2D(v[0], v[1]);
 }
 
 }  // namespace
+
+namespace Script {
+
+// Nothing with a destructor is alive in this frame, and the converters
+// build their result only afterwards, so the error's jump leaves no C++
+// object behind.
+void CheckNumberFields(lua_State* state, int index, const char* const* names, int count, float* values) {
+  const int table = Absolute(state, index);
+  for (int k = 0; k < count; ++k) {
+    if (NumberField(state, table, names[k], values[k])) continue;
+    lua_pushstring(state, names[k]);
+    lua_rawget(state, table);
+    const char* got = luaL_typename(state, -1);
+    luaL_argerror(state, index, lua_pushfstring(state, "number expected in field \"%s\", got %s", names[k], got));
+  }
+}
+
+bool HasNumberFields(lua_State* state, int index, const char* const* names, int count) {
+  if (!lua_istable(state, index)) return false;
+  const int table = Absolute(state, index);
+  float unused = 0.0f;
+  for (int k = 0; k < count; ++k)
+    if (!NumberField(state, table, names[k], unused)) return false;
+  return true;
+}
+
+}  // namespace Script
 
 Math::Vector2D LuaToPoint(lua_State* state, int index) { return ReadXY(state, index); }
 
@@ -36,10 +70,12 @@ Math::Vector2D LuaToVector(lua_State* state, int index) { return ReadXY(state, i
 
 Math::Color LuaToColor(lua_State* state, int index) {
   if (!lua_istable(state, index)) return Math::Color(0.0f, 0.0f, 0.0f, 1.0f);
-  const int table = Absolute(state, index);
-  return Math::Color(NumberField(state, table, "R", 0.0f), NumberField(state, table, "G", 0.0f),
-                     NumberField(state, table, "B", 0.0f), NumberField(state, table, "A", 0.0f));
+  float v[4];
+  Script::CheckNumberFields(state, index, kRGBA, 4, v);
+  return Math::Color(v[0], v[1], v[2], v[3]);
 }
+
+bool IsPointTable(lua_State* state, int index) { return Script::HasNumberFields(state, index, kXY, 2); }
 
 void PushPoint(lua_State* state, const Math::Vector2D& point) {
   Script::PushConstructedTable(state, "CreatePoint", "Point2D");

@@ -21,12 +21,17 @@
 struct lua_State;
 
 // The fields "X" and "Y" of the table at `index`; (0, 0) when the value is
-// not a table. A missing or non-numeric field reads as 0.
+// not a table. A table whose field is missing or not a number raises the
+// script's argument error for that argument (so call these only inside a
+// protected call, with no C++ object alive that the jump would skip).
 Math::Vector2D LuaToPoint(lua_State* state, int index);
 Math::Vector2D LuaToVector(lua_State* state, int index);
 // The fields "R", "G", "B", "A"; (0, 0, 0, 1) when the value is not a
-// table.
+// table; a table without one of them raises as above.
 Math::Color LuaToColor(lua_State* state, int index);
+// Whether the value at `index` is a table with numbers "X" and "Y": what a
+// caller that must not raise checks before LuaToPoint or LuaToVector.
+bool IsPointTable(lua_State* state, int index);
 
 // Each leaves one new table on the stack.
 void PushPoint(lua_State* state, const Math::Vector2D& point);
@@ -41,6 +46,13 @@ void* LuaToUserData(lua_State* state, int index, const char* className);
 Core::Object* LuaToObject(lua_State* state, int index);
 
 namespace Script {
+
+// Reads the number fields `names[0..count)` of the table at `index` into
+// `values`, raising the number check's argument error for the first one
+// that is missing or not a number; read raw, like every field here.
+void CheckNumberFields(lua_State* state, int index, const char* const* names, int count, float* values);
+// The same test without raising: a table whose fields are all numbers.
+bool HasNumberFields(lua_State* state, int index, const char* const* names, int count);
 
 // Leaves the table the script global `constructor` returns (called with
 // no argument), or a new table whose "className" is `className` when

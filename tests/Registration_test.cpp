@@ -596,14 +596,72 @@ TEST_F(ValueStreamTest, NothingHappensOutsideAHookOrWithoutValuesAndBadBlocksFai
 
 // ---- The conversions ----
 
+// A table that lacks a field, or holds something else than a number in
+// it, raises the number check's argument error naming the field; the
+// same tables reach the engine's methods, which then change nothing.
+TEST_F(ScriptTest, ConversionsOfATableWithoutANumberFieldRaiseTheArgumentError) {
+  lua_register(L, "ToPoint", [](lua_State* s) {
+    LuaToPoint(s, 1);
+    return 0;
+  });
+  lua_register(L, "ToVector", [](lua_State* s) {
+    LuaToVector(s, 1);
+    return 0;
+  });
+  lua_register(L, "ToColor", [](lua_State* s) {
+    LuaToColor(s, 1);
+    return 0;
+  });
+  const struct {
+    const char* call;
+    const char* field;  // named in the error; null: no error
+  } cases[] = {
+      {"ToPoint({ X = 1 })", "\"Y\", got nil"},
+      {"ToPoint({ X = 'left', Y = 1 })", "\"X\", got string"},
+      {"ToVector({ Y = 1 })", "\"X\", got nil"},
+      {"ToColor({ R = 1, G = 1, B = 1 })", "\"A\", got nil"},
+      {"ToColor({ R = 1, G = {}, B = 1, A = 1 })", "\"G\", got table"},
+      {"ToPoint({ X = 1, Y = 2 })", nullptr},
+      {"ToPoint(5)", nullptr},
+      {"ToColor()", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    lua_settop(L, 0);
+    const int status = luaL_dostring(L, c.call);
+    if (!c.field) {
+      EXPECT_EQ(status, 0) << lua_tostring(L, -1);
+      continue;
+    }
+    ASSERT_NE(status, 0);
+    const std::string message = lua_tostring(L, -1);
+    EXPECT_NE(message.find("bad argument #1"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.field), std::string::npos) << message;
+  }
+
+  // Through an engine method: the error reaches the script and the object
+  // keeps its position.
+  SmartPointer<GameObject> o = new ("Registration_test", __LINE__) GameObject();
+  o->SetPosition(Math::Vector2D(3.0f, 4.0f));
+  static GameObject* target;
+  target = o.Get();
+  lua_register(L, "SetTargetPosition",
+               [](lua_State* s) { return Tandrel::CallScriptMethod("GameObject", "SetPosition", *target, s); });
+  lua_settop(L, 0);
+  ASSERT_NE(luaL_dostring(L, "SetTargetPosition({ X = 9 })"), 0);
+  EXPECT_NE(std::string(lua_tostring(L, -1)).find("\"Y\""), std::string::npos) << lua_tostring(L, -1);
+  EXPECT_EQ(o->GetPosition(), Math::Vector2D(3.0f, 4.0f));
+}
+
 TEST_F(ScriptTest, ConversionsReadFieldsAndFallBackForOtherValues) {
-  ASSERT_EQ(luaL_dostring(L, "return { X = 1.5, Y = -2 }, 7, { R = 0.5 }"), 0);
+  ASSERT_EQ(luaL_dostring(L, "return { X = 1.5, Y = -2 }, 7, { R = 0.5, G = 0, B = '1', A = 0 }"), 0);
   EXPECT_EQ(LuaToPoint(L, 1), Math::Vector2D(1.5f, -2.0f));
   EXPECT_EQ(LuaToVector(L, -3), Math::Vector2D(1.5f, -2.0f));  // relative indexes too
   EXPECT_EQ(LuaToPoint(L, 2), Math::Vector2D());
   const Math::Color other = LuaToColor(L, 2);
   EXPECT_EQ(other.A, 1.0f);
   EXPECT_EQ(LuaToColor(L, 3).R, 0.5f);
+  EXPECT_EQ(LuaToColor(L, 3).B, 1.0f);  // a numeric string is a number, as the number check takes it
   EXPECT_EQ(LuaToColor(L, 3).A, 0.0f);
 
   // Without the script's makers the tables are built directly, with the
