@@ -1,11 +1,13 @@
 #include "engine/Engine_BitmapFont.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/PAL_Files.h"
+#include "platform/PAL_Image.h"
 #include "renderer/Renderer_Texture.h"
 
 namespace Engine {
@@ -16,6 +18,40 @@ FontCache* g_fontCache = nullptr;
 
 // Far above any real glyph file; a file this long is not read at all.
 constexpr long kMaxGlyphFileSize = 1L << 20;
+
+// No glyph, cell or line can be larger than the largest picture the image
+// decoder takes, so a value beyond that in either direction marks a
+// damaged file. Sizes (box width and height, cell size) cannot be negative;
+// offsets, bearings, advances and spacings can.
+constexpr int32_t kMaxGlyphExtent = PAL::kMaxImageSide;
+
+struct MetricBound {
+  int32_t index;
+  int32_t least;
+  const char* what;
+};
+// The metrics the layout and the picture grid use.
+constexpr MetricBound kMetricBounds[] = {
+    {1, -kMaxGlyphExtent, "baseline offset (metric 2)"},
+    {3, 0, "cell size (metric 4)"},
+    {5, -kMaxGlyphExtent, "ascent (metric 6)"},
+    {6, -kMaxGlyphExtent, "line height (metric 7)"},
+};
+
+struct GlyphBound {
+  int32_t Glyph::*field;
+  int32_t least;
+  const char* what;
+};
+constexpr GlyphBound kGlyphBounds[] = {
+    {&Glyph::width, 0, "width"},
+    {&Glyph::advance, -kMaxGlyphExtent, "advance"},
+    {&Glyph::height, 0, "height"},
+    {&Glyph::value4, -kMaxGlyphExtent, "fourth value"},
+    {&Glyph::value5, -kMaxGlyphExtent, "fifth value"},
+    {&Glyph::spacing, -kMaxGlyphExtent, "spacing"},
+    {&Glyph::offsetY, -kMaxGlyphExtent, "vertical offset"},
+};
 
 uint32_t U32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -65,15 +101,29 @@ Core::String BitmapFont::GetDefaultFontName() {
 }
 
 bool BitmapFont::ParseGlyphFile(const uint8_t* data, size_t size, int32_t metrics[kMetricCount],
-                                Glyph glyphs[kGlyphCount]) {
-  for (int32_t i = 0; i < kMetricCount; ++i) metrics[i] = 0;
-  for (int32_t i = 0; i < kGlyphCount; ++i) glyphs[i] = Glyph();
-  if (!data || size < 4) return false;
-  const uint64_t nameUnits = U32(data);
-  if (static_cast<uint64_t>(size) != static_cast<uint64_t>(kGlyphFileBaseSize) + 2u * nameUnits) return false;
+                                Glyph glyphs[kGlyphCount], std::string* why) {
+  auto fail = [&](const std::string& reason) {
+    for (int32_t i = 0; i < kMetricCount; ++i) metrics[i] = 0;
+    for (int32_t i = 0; i < kGlyphCount; ++i) glyphs[i] = Glyph();
+    if (why) *why = reason;
+    return false;
+  };
+  if (why) why->clear();
+  const uint64_t nameUnits = data && size >= 4 ? U32(data) : 0;
+  if (!data || size < 4 ||
+      static_cast<uint64_t>(size) != static_cast<uint64_t>(kGlyphFileBaseSize) + 2u * nameUnits) {
+    return fail("it is not 3300 bytes plus twice its face-name length");
+  }
 
   const uint8_t* p = data + 4 + 2u * nameUnits;
   for (int32_t i = 0; i < kMetricCount; ++i, p += 4) metrics[i] = I32(p);
+  for (const MetricBound& bound : kMetricBounds) {
+    const int32_t value = metrics[bound.index];
+    if (value < bound.least || value > kMaxGlyphExtent) {
+      return fail(std::string("its ") + bound.what + " (" + std::to_string(value) + ") lies outside " +
+                  std::to_string(bound.least) + ".." + std::to_string(kMaxGlyphExtent));
+    }
+  }
   for (int32_t i = 0; i < kGlyphCount; ++i) {
     Glyph& g = glyphs[i];
     g.code = U16(p);
@@ -87,6 +137,19 @@ bool BitmapFont::ParseGlyphFile(const uint8_t* data, size_t size, int32_t metric
     g.spacing = I32(p + 24);
     g.offsetY = I32(p + 28);
     p += 32;
+    for (const GlyphBound& bound : kGlyphBounds) {
+      const int32_t value = g.*bound.field;
+      if (value < bound.least || value > kMaxGlyphExtent) {
+        return fail(std::string("the ") + bound.what + " of glyph " + std::to_string(kFirstCharacter + i) + " (" +
+                    std::to_string(value) + ") lies outside " + std::to_string(bound.least) + ".." +
+                    std::to_string(kMaxGlyphExtent));
+      }
+    }
+    // Written this way round so that NaN fails too.
+    if (!(std::fabs(g.leftOffset) <= static_cast<float>(kMaxGlyphExtent))) {
+      return fail("the left offset of glyph " + std::to_string(kFirstCharacter + i) + " is not a number within " +
+                  std::to_string(kMaxGlyphExtent) + " of 0");
+    }
   }
   return true;
 }
@@ -110,11 +173,11 @@ void BitmapFont::ReadGlyphFile(const Core::String& path) {
     }
   }
   std::fclose(f);
-  hasMetrics_ = !tooLong && ParseGlyphFile(bytes.data(), bytes.size(), metrics_, glyphs_);
+  std::string why = "it is longer than any glyph file";
+  hasMetrics_ = !tooLong && ParseGlyphFile(bytes.data(), bytes.size(), metrics_, glyphs_, &why);
   if (!hasMetrics_) {
-    std::fprintf(stderr,
-                 "Glyph file \"%s\" is not 3300 bytes plus twice its face-name length; the font has no metrics.\n",
-                 path.c_str());
+    std::fprintf(stderr, "Glyph file \"%s\" does not load: %s; the font has no metrics.\n", path.c_str(),
+                 why.c_str());
   }
 }
 
@@ -186,7 +249,7 @@ void BitmapFont::MeasureText(std::string_view text, float& width, float& height)
       } else {
         box = Box{penX, penY - (m6 + m2) + static_cast<float>(glyph.offsetY), static_cast<float>(glyph.width),
                   static_cast<float>(glyph.height)};
-        penX += static_cast<float>(glyph.advance - glyph.spacing);
+        penX += static_cast<float>(static_cast<int64_t>(glyph.advance) - glyph.spacing);
       }
     }
     if (i == 0) extent = box;

@@ -7,8 +7,12 @@
 // all little-endian, so a whole file is 3300 + 2n bytes. The file is read
 // whole and taken only when its length is exactly that; any other file
 // (short, long, a face-name length that does not fit) leaves every metric
-// and glyph at zero and says so on stderr. A glyph's place in the file, not
-// its stored code, decides the character it serves.
+// and glyph at zero and says so on stderr. So does a file whose glyph
+// fields or layout metrics lie beyond the largest picture side in either
+// direction (or below 0 for box sizes and the cell size), or whose left
+// offset is not a finite number in that range: the layout then never
+// meets a value that could overflow. A glyph's place in the file, not its
+// stored code, decides the character it serves.
 //
 // The picture holds the glyphs in 10 columns of square cells of the cell
 // size (metric 4), left to right and top to bottom from the top-left
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "core/Core_Memory.h"
@@ -90,10 +95,11 @@ class BitmapFont : public Core::Object {
   // The default font's name: the executable's folder and
   // Resources/Fonts/DefaultFont/DefaultFont.
   static Core::String GetDefaultFontName();
-  // Parses a whole glyph file. False (outputs zeroed) unless the length
-  // is exactly 3300 + 2n.
+  // Parses a whole glyph file. False (outputs zeroed, the reason in `why`
+  // when given) unless the length is exactly 3300 + 2n and every value lies
+  // within its bounds.
   static bool ParseGlyphFile(const uint8_t* data, size_t size, int32_t metrics[kMetricCount],
-                             Glyph glyphs[kGlyphCount]);
+                             Glyph glyphs[kGlyphCount], std::string* why = nullptr);
 
  private:
   void ReadGlyphFile(const Core::String& path);

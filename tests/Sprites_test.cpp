@@ -8,11 +8,13 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -789,6 +791,71 @@ TEST_F(FontTest, AGlyphFileOfAnyOtherLengthGivesNoMetrics) {
   }
   EXPECT_TRUE(Font(good)->HasMetrics());
   EXPECT_EQ(Font(good)->GetMetric(8), 0);
+}
+
+// Each case puts one value at a byte offset of a good file; the glyph
+// record of character c starts at 36 + 34 (c - 32) with no face name.
+TEST_F(FontTest, AGlyphFileWithAValueOutOfBoundsGivesNoMetricsAndSaysWhich) {
+  const std::vector<uint8_t> good = GlyphFile(0, kMetrics, 3);
+  auto glyphField = [](char c, int field) { return 36 + 34 * static_cast<size_t>(c - 32) + 2 + 4 * field; };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    const char* said;  // part of the stderr line
+  };
+  auto bits = [](float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+  };
+  const Case cases[] = {
+      // The advance minus the spacing once overflowed in the layout.
+      {"huge advance", glyphField('A', 1), 0x7FFFFFFFu, "advance of glyph 65 (2147483647)"},
+      {"most negative spacing", glyphField('B', 6), 0x80000000u, "spacing of glyph 66"},
+      {"negative width", glyphField('~', 0), static_cast<uint32_t>(-1), "width of glyph 126 (-1)"},
+      {"negative height", glyphField(' ', 2), static_cast<uint32_t>(-5), "height of glyph 32"},
+      {"width past the largest picture", glyphField('A', 0), 16385u, "outside 0..16384"},
+      {"vertical offset", glyphField('A', 7), static_cast<uint32_t>(-16385), "vertical offset"},
+      {"fourth value", glyphField('A', 3), 1u << 30, "fourth value"},
+      {"fifth value", glyphField('A', 4), 1u << 30, "fifth value"},
+      {"left offset NaN", glyphField('A', 5), bits(nan), "left offset of glyph 65"},
+      {"left offset infinite", glyphField('z', 5), bits(HUGE_VALF), "left offset of glyph 122"},
+      {"negative cell size", 4 + 4 * 3, static_cast<uint32_t>(-24), "cell size"},
+      {"huge line height", 4 + 4 * 6, 0x7FFFFFFFu, "line height"},
+      {"baseline offset", 4 + 4 * 1, 0x80000000u, "baseline offset"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = good;
+    for (int i = 0; i < 4; ++i) bad[c.at + static_cast<size_t>(i)] = static_cast<uint8_t>(c.value >> (8 * i));
+    testing::internal::CaptureStderr();
+    SmartPointer<Engine::BitmapFont> font = Font(bad);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(font->HasMetrics()) << c.what;
+    EXPECT_EQ(font->GetGlyph('A').advance, 0) << c.what;
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+    float width = 1, height = 1;
+    font->MeasureText("AB~", width, height);
+    EXPECT_EQ(width, 0.0f) << c.what;
+  }
+
+  // The extremes that are allowed still load, and measure without
+  // overflow: an advance of 16384 after a spacing of -16384.
+  std::vector<uint8_t> edge = good;
+  auto put = [&](size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) edge[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+  };
+  put(glyphField('A', 1), 16384);
+  put(glyphField('A', 6), -16384);
+  put(glyphField('A', 0), 16384);
+  SmartPointer<Engine::BitmapFont> font = Font(edge);
+  ASSERT_TRUE(font->HasMetrics());
+  float width = 0, height = 0;
+  font->MeasureText("AA", width, height);
+  // The second A starts at (16384 + 16384) - 16384 and is 16384 wide.
+  EXPECT_EQ(width, 32768.0f);
 }
 
 TEST_F(FontTest, AFontWhoseFilesAreMissingNamesThemOnce) {
