@@ -4,8 +4,13 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/PAL_ErrorCheck.h"
+#include "platform/PAL_Files.h"
+#include "platform/PAL_Image.h"
 #include "platform/PAL_MessagePump.h"
 #include "platform/PAL_Video.h"
 
@@ -93,11 +98,87 @@ void Window::SetTitle(const char* text) {
   if (handle_) SDL_SetWindowTitle(handle_, title_.c_str());
 }
 
+namespace {
+
+uint32_t IconLittle32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The icon decoder allocates from the sizes an icon file's pictures
+// declare, as the picture decoders do; so every picture an icon file
+// lists gets the same size check as a picture file before any decoding.
+// Returns why the file is refused, or an empty string. `isIcon` says
+// whether the file is an icon (or cursor) file at all.
+std::string CheckIconFile(const char* path, bool* isIcon, bool* isCursor) {
+  *isIcon = false;
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return WhyUnreadable(path);
+  uint8_t head[6] = {};
+  const bool icon = std::fread(head, 1, sizeof head, f) == sizeof head && head[0] == 0 && head[1] == 0 &&
+                    (head[2] == 1 || head[2] == 2) && head[3] == 0;
+  std::string why;
+  if (icon) {
+    *isIcon = true;
+    *isCursor = head[2] == 2;
+    const uint32_t count = uint32_t(head[4]) | (uint32_t(head[5]) << 8);
+    if (count == 0) why = "an icon file that lists no picture";
+    for (uint32_t i = 0; i < count && why.empty(); ++i) {
+      uint8_t entry[16], picture[26] = {};
+      if (std::fseek(f, static_cast<long>(6 + 16 * i), SEEK_SET) != 0 || std::fread(entry, 1, 16, f) != 16 ||
+          std::fseek(f, static_cast<long>(IconLittle32(entry + 12)), SEEK_SET) != 0 ||
+          std::fread(picture, 1, sizeof picture, f) != sizeof picture) {
+        why = "an icon file cut short";
+        break;
+      }
+      int64_t w = 0, h = 0;
+      static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+      if (std::memcmp(picture, kPng, 8) == 0) {
+        w = (int64_t(picture[16]) << 24) | (picture[17] << 16) | (picture[18] << 8) | picture[19];
+        h = (int64_t(picture[20]) << 24) | (picture[21] << 16) | (picture[22] << 8) | picture[23];
+      } else if (IconLittle32(picture) == 12) {
+        w = picture[4] | (picture[5] << 8);
+        h = (picture[6] | (picture[7] << 8)) / 2;  // the picture, then its mask
+      } else {
+        w = std::llabs(int64_t(int32_t(IconLittle32(picture + 4))));
+        h = std::llabs(int64_t(int32_t(IconLittle32(picture + 8)))) / 2;
+      }
+      if (!IsImageSizeAllowed(w, h)) {
+        why = "its picture " + std::to_string(i + 1) + " (" + std::to_string(w) + " x " + std::to_string(h) +
+              ") is beyond the decoder's limits";
+      }
+    }
+  }
+  std::fclose(f);
+  return why;
+}
+
+}  // namespace
+
 void Window::SetIcon(const char* fileName) {
   iconFile_ = fileName ? fileName : "";
   if (!handle_ || iconFile_.empty()) return;
-  SDL_Surface* icon = IMG_Load(iconFile_.c_str());
-  if (!icon) return;
+  bool isIcon = false, isCursor = false;
+  std::string why = CheckIconFile(iconFile_.c_str(), &isIcon, &isCursor);
+  SDL_Surface* icon = nullptr;
+  DecodedImage picture;
+  if (why.empty() && isIcon) {
+    SDL_RWops* rw = SDL_RWFromFile(iconFile_.c_str(), "rb");
+    icon = rw ? IMG_LoadTyped_RW(rw, 1, isCursor ? "CUR" : "ICO") : nullptr;
+    if (!icon) why = std::string("a damaged icon (") + IMG_GetError() + ")";
+  } else if (why.empty()) {
+    // Any other file is a picture, through the picture decoder's checks.
+    if (DecodeImage(iconFile_.c_str(), picture)) {
+      icon = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height, 32,
+                                                picture.width * 4, SDL_PIXELFORMAT_RGBA32);
+      if (!icon) why = std::string("cannot be converted (") + SDL_GetError() + ")";
+    } else {
+      why = GetImageError();
+    }
+  }
+  if (!icon) {
+    ReportUnloadableFile(iconFile_, why + "; the window has no icon");
+    return;
+  }
   SDL_SetWindowIcon(handle_, icon);
   SDL_FreeSurface(icon);
 }

@@ -40,8 +40,10 @@ class Window {
 
   void SetTitle(const char* text);
   const char* GetTitle() const { return title_.c_str(); }
-  // Loads the image (any format the image decoder reads, .ico included);
-  // a file that cannot be loaded leaves the window without an icon.
+  // Loads an icon (.ico or .cur) file or a picture the image decoder reads.
+  // Every picture an icon file lists passes the decoder's size check first.
+  // A file that cannot be loaded leaves the window without an icon and is
+  // named on stderr.
   void SetIcon(const char* fileName);
   const char* GetIconFile() const { return iconFile_.c_str(); }
 

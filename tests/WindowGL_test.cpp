@@ -9,11 +9,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "platform/PAL_Files.h"
 #include "platform/PAL_MessagePump.h"
 #include "platform/PAL_Video.h"
 #include "platform/PAL_Window.h"
+#include "tests/ImageFiles.h"
 
 namespace {
 
@@ -230,6 +237,98 @@ TEST_F(WindowTest, PositionTitleIconAndVisibility) {
   window_->SetVisible(true);
   EXPECT_TRUE(window_->IsVisible());
   EXPECT_NE(SDL_GetWindowFlags(window_->GetHandle()) & SDL_WINDOW_SHOWN, 0u);
+}
+
+// An icon file: a directory with an entry per picture, then the pictures
+// in order. `pastEnd` points the first entry past the end of the file.
+std::vector<uint8_t> IconFile(uint8_t type, const std::vector<std::vector<uint8_t>>& pictures,
+                              bool pastEnd = false) {
+  const size_t count = pictures.size();
+  std::vector<uint8_t> out = {0, 0, type, 0, static_cast<uint8_t>(count), 0};
+  uint32_t offset = static_cast<uint32_t>(6 + 16 * count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t at = pastEnd && i == 0 ? 1u << 20 : offset;
+    const uint8_t entry[16] = {32, 32, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, static_cast<uint8_t>(at),
+                               static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at >> 16),
+                               static_cast<uint8_t>(at >> 24)};
+    out.insert(out.end(), entry, entry + 16);
+    offset += static_cast<uint32_t>(pictures[i].size());
+  }
+  for (const auto& picture : pictures) out.insert(out.end(), picture.begin(), picture.end());
+  return out;
+}
+
+// The 40-byte picture header of an icon entry (the height counts the
+// picture and its mask), then a little of its pixels.
+std::vector<uint8_t> IconPicture(int32_t width, int32_t doubledHeight) {
+  std::vector<uint8_t> out(40 + 64, 0);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put(0, 40);
+  put(4, static_cast<uint32_t>(width));
+  put(8, static_cast<uint32_t>(doubledHeight));
+  out[12] = 1;
+  out[14] = 32;
+  return out;
+}
+
+// A PNG signature and header declaring the size, nothing after it.
+std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (uint32_t v : {width, height}) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  out.insert(out.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+  return out;
+}
+
+// The icon goes through the same size check as every picture before a
+// decoder allocates for it; a file that is refused is named on stderr with
+// the reason, and a good one says nothing.
+TEST_F(WindowTest, IconFilesPassThePictureSizeCheckBeforeDecoding) {
+  ImageFiles::TempDir dir("zv_icons_");
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;  // empty: `path` as it stands
+    std::string path;
+    const char* said;  // null for an icon that loads
+  };
+  const std::vector<uint8_t> huge = IconPicture(100000, 200000);
+  const Case cases[] = {
+      {"the game's icon", {}, PAL::ResourcePath("GameIcon", "GameIcon.ico"), nullptr},
+      {"a PNG picture", {}, PAL::ResourcePath("Cursors", "Arrow.png"), nullptr},
+      {"an icon declaring 100000 x 100000", IconFile(1, {huge}), "huge.ico", "(100000 x 100000) is beyond"},
+      {"a cursor declaring 20000 high", IconFile(2, {IconPicture(16, 40000)}), "tall.cur", "beyond the decoder"},
+      {"the most negative width", IconFile(1, {IconPicture(INT32_MIN, 64)}), "negative.ico", "beyond the decoder"},
+      {"a PNG entry 70000 wide", IconFile(1, {PngHeader(70000, 16)}), "png.ico", "(70000 x 16) is beyond"},
+      {"a small picture, then a huge one", IconFile(1, {IconPicture(16, 32), huge}), "second.ico", "picture 2"},
+      {"an entry past the end", IconFile(1, {IconPicture(16, 32)}, true), "short.ico", "cut short"},
+      {"no entries", IconFile(1, {}), "empty.ico", "lists no picture"},
+      {"a PNG declaring 20000 x 20000", PngHeader(20000, 20000), "big.png", "beyond the decoder's limits"},
+      {"not a picture", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "gif.ico", "not a PNG, BMP or JPG"},
+      {"no such file", {}, "", "No such file"},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.path;
+    if (!c.bytes.empty()) {
+      path = dir.File(c.path);
+      ImageFiles::WriteBytes(path, c.bytes);
+    } else if (path.empty()) {
+      path = dir.File("absent.ico");
+    }
+    testing::internal::CaptureStderr();
+    window_->SetIcon(path.c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(window_->GetIconFile(), path.c_str()) << c.what;
+    if (!c.said) {
+      EXPECT_EQ(said, "") << c.what;
+      continue;
+    }
+    EXPECT_NE(said.find(path), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+  }
 }
 
 TEST(WindowLifetime, DestroyCallsBackAndReleasesTheVideoSubsystem) {
