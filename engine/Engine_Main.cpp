@@ -24,13 +24,14 @@ class MathScratchGuard {
 
 }  // namespace
 
-void RunFrameLoop(Application& application) {
+int RunFrameLoop(Application& application) {
   while (PAL::PumpMessages()) {
     application.BeginFrame();
     application.Update();
     application.EndFrame();
   }
   application.Shutdown();
+  return application.GetExitCode();
 }
 
 int Main(const char* commandLine) {
@@ -38,16 +39,17 @@ int Main(const char* commandLine) {
   // first, then the scratch list, then the Core.
   Core::Initializer core;
   MathScratchGuard scratch;
-  // Said at once; the game runs on without it.
+  // Said at once; the engine runs on without it, and the game decides
+  // whether it can start.
   PAL::CheckResourceFolder(PAL::ResourceFolder(nullptr));
   Core::SmartPointer<Application> application = CreateApplication(commandLine);
   if (!application) {
     std::fprintf(stderr, "The game could not be created\n");
     return 1;
   }
-  RunFrameLoop(*application);
+  const int exitCode = RunFrameLoop(*application);
   application.Reset();
-  return 0;
+  return exitCode;
 }
 
 }  // namespace Engine

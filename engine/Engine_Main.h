@@ -7,13 +7,15 @@
 
 namespace Engine {
 
-// Runs the whole program; returns the process exit code (0).
+// Runs the whole program; returns the process exit code: the
+// application's (0 after a normal run), 1 when there is no application.
 int Main(const char* commandLine);
 
 // The frame loop: pump, and while the pump reports no quit, BeginFrame,
 // Update, EndFrame; then Shutdown once. The pump runs before every frame,
-// the first one included.
-void RunFrameLoop(Application& application);
+// the first one included. Returns the application's exit code as it
+// stands after Shutdown.
+int RunFrameLoop(Application& application);
 
 }  // namespace Engine
 

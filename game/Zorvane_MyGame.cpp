@@ -10,6 +10,7 @@
 #include "input/Input_Keys.h"
 #include "physics/Physics_Engine.h"
 #include "platform/PAL_Files.h"
+#include "platform/PAL_MessageBox.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ bool IsPlatformName(const Core::String& name) {
 }
 
 const char* const kScoreFiles[2] = {"ScoreC.txt", "ScoreS.txt"};
+
+// The caption of the boxes that tell the player why the game stopped.
+const char* const kBoxCaption = "Zorvane";
 
 }  // namespace
 
@@ -151,7 +155,8 @@ void MyGame::SetScoreRecord(int8_t level, bool style, const ScoreRecord& record)
 
 void MyGame::LoadScores() {
   // In order, stopping at the first file that cannot be read: the game
-  // quits after its first frame and leaves both files as they are.
+  // quits after its first frame, as a failure, and leaves both files as
+  // they are.
   for (int style = 0; style < 2; ++style) {
     const std::string path = ScorePath(style != 0);
     const ScoreFile::LoadResult result = ScoreFile::Load(path, Results(style != 0));
@@ -159,6 +164,8 @@ void MyGame::LoadScores() {
     if (!scoresLoaded_[style]) {
       std::fprintf(stderr, "Best results file %s %s: the game cannot run without it\n", path.c_str(),
                    result == ScoreFile::LoadResult::kMissing ? "is missing" : "cannot be read");
+      PAL::ShowErrorBox(kBoxCaption, CannotStartText(PAL::ResourceFolder(nullptr), path, result).c_str());
+      SetExitCode(kExitFailure);
       Quit();
       return;
     }
@@ -169,7 +176,32 @@ void MyGame::SaveScores() {
   // Only a game that read both files played, and only then is there
   // anything new to keep.
   if (!scoresLoaded_[0] || !scoresLoaded_[1]) return;
-  for (int style = 0; style < 2; ++style) ScoreFile::Save(ScorePath(style != 0), Results(style != 0));
+  std::string lost;
+  for (int style = 0; style < 2; ++style) {
+    const std::string path = ScorePath(style != 0);
+    std::string error;
+    if (ScoreFile::Save(path, Results(style != 0), &error)) continue;
+    lost += (lost.empty() ? "\"" : ", \"") + path + "\" (" + error + ")";
+  }
+  if (lost.empty()) return;
+  // ScoreFile::Save has said each on stderr; the player hears of it once.
+  // A box behind a full-screen window would be a game that hangs.
+  if (PAL::CanShowMessageBoxes() && IsFullscreen()) SetFullscreen(false);
+  PAL::ShowErrorBox(kBoxCaption,
+                    ("Your best results could not be saved; each file keeps what it held: " + lost).c_str());
+  SetExitCode(kExitFailure);
+}
+
+std::string MyGame::CannotStartText(const std::string& resourceFolder, const std::string& scorePath,
+                                    ScoreFile::LoadResult result) {
+  // Without the Resources folder every file in it is missing: the folder
+  // is the reason to name.
+  const std::string folderProblem = PAL::WhyNotAReadableFolder(resourceFolder);
+  if (!folderProblem.empty()) {
+    return "Zorvane cannot start: its Resources folder \"" + resourceFolder + "\" " + folderProblem + ".";
+  }
+  return "Zorvane cannot start: the best results file \"" + scorePath + "\" " +
+         (result == ScoreFile::LoadResult::kMissing ? "is missing." : "cannot be read.");
 }
 
 // ---- The program's game ----

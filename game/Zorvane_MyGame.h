@@ -54,12 +54,22 @@ class MyGame : public Tandrel::Game {
   ScoreRecord GetScoreRecord(int8_t level, bool style);
   void SetScoreRecord(int8_t level, bool style, const ScoreRecord& record);
   // Reads "ScoreC.txt", then "ScoreS.txt" (once, at game start). The
-  // first that cannot be read asks the game to quit; the files after it
-  // are not read.
+  // first that cannot be read is said (stderr, and a box where a display
+  // exists) and ends the game after its first frame with kExitFailure; the
+  // files after it are not read.
   void LoadScores();
   // Rewrites both score files, when both were read at start: a game that
-  // quit for a missing file leaves every file as it was.
+  // quit for a missing file leaves every file as it was. A file that could
+  // not be rewritten keeps its old contents; the loss is said (stderr, and
+  // one box for both files) and the run ends with kExitFailure.
   void SaveScores();
+  // The exit code of a run that could not start or could not keep the
+  // player's results.
+  static constexpr int32_t kExitFailure = 1;
+  // The one line of the box when the start fails on `scorePath`: the
+  // Resources folder when that is what is missing, else the score file.
+  static std::string CannotStartText(const std::string& resourceFolder, const std::string& scorePath,
+                                     ScoreFile::LoadResult result);
   // The folder of the score files: Resources/Platforms beside the program
   // unless a test points it elsewhere.
   void SetScoreFolder(const std::string& folder) { scoreFolder_ = folder; }

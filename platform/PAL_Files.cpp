@@ -93,26 +93,23 @@ void ReportUnloadableFile(const std::string& path, const std::string& reason) {
   std::fprintf(stderr, "Could not load \"%s\": %s\n", path.c_str(), reason.c_str());
 }
 
-bool CheckResourceFolder(const std::string& folder) {
+std::string WhyNotAReadableFolder(const std::string& folder) {
   struct stat st;
-  const char* problem = nullptr;
-  std::string why;
-  if (stat(folder.c_str(), &st) != 0) {
-    why = std::strerror(errno);
-    problem = "is missing";
-  } else if (!S_ISDIR(st.st_mode)) {
-    problem = "is not a folder";
-  } else if (DIR* dir = opendir(folder.c_str())) {
-    closedir(dir);
-    return true;
-  } else {
-    why = std::strerror(errno);
-    problem = "cannot be read";
-  }
+  if (stat(folder.c_str(), &st) != 0) return std::string("is missing (") + std::strerror(errno) + ")";
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  closedir(dir);
+  return std::string();
+}
+
+bool CheckResourceFolder(const std::string& folder) {
+  const std::string why = WhyNotAReadableFolder(folder);
+  if (why.empty()) return true;
   std::fprintf(stderr,
-               "The resources folder \"%s\" %s%s%s%s. The game runs on without it: no pictures (grey stand-ins), "
+               "The resources folder \"%s\" %s. The game runs on without it: no pictures (grey stand-ins), "
                "no sound, no level files.\n",
-               folder.c_str(), problem, why.empty() ? "" : " (", why.c_str(), why.empty() ? "" : ")");
+               folder.c_str(), why.c_str());
   return false;
 }
 

@@ -59,6 +59,10 @@ std::string WhyUnreadable(const char* path);
 // Says on stderr `Could not load "<path>": <reason>`, the first time only
 // for each path. Thread-safe.
 void ReportUnloadableFile(const std::string& path, const std::string& reason);
+// Why `folder` cannot be listed ("is missing (No such file or directory)",
+// "is not a folder", "cannot be read (Permission denied)"), or an empty
+// string when it can. Says nothing.
+std::string WhyNotAReadableFolder(const std::string& folder);
 // Says on stderr when `folder` (the Resources folder at start) is missing or
 // cannot be read, and that the program runs on without it. True when it is
 // a readable folder.

@@ -1,7 +1,6 @@
 #include "platform/PAL_MessageBox.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +67,8 @@ bool HasDisplay() {
   return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
 }
 
+MessageBoxHook g_hook = nullptr;
+
 MessageBoxResult Headless(const char* caption, const char* text, int32_t buttons) {
   std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
   std::fflush(stderr);
@@ -77,9 +78,15 @@ MessageBoxResult Headless(const char* caption, const char* text, int32_t buttons
 }  // namespace
 
 bool CanShowMessageBoxes() {
+  if (g_hook) return true;
   if (EnvIs("ZORVANE_HEADLESS", "1")) return false;
-  if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) return false;
   return HasDisplay();
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { g_hook = hook; }
+
+void ShowErrorBox(const char* caption, const char* text) {
+  if (CanShowMessageBoxes()) ShowMessageBox(caption, text, kMessageBoxIconError, kMessageBoxOK);
 }
 
 MessageBoxResult DefaultMessageBoxAnswer(int32_t buttons) {
@@ -90,6 +97,7 @@ MessageBoxResult DefaultMessageBoxAnswer(int32_t buttons) {
 
 MessageBoxResult ShowMessageBox(const char* caption, const char* text, int32_t icon,
                                 int32_t buttons) {
+  if (g_hook) return g_hook(caption, text, icon, buttons);
   if (!CanShowMessageBoxes()) return Headless(caption, text, buttons);
 
   const ButtonSet& set = FindSet(buttons);

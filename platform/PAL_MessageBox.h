@@ -2,12 +2,15 @@
 //
 // Port contract:
 // - ShowMessageBox never blocks a run that no person watches: with no
-//   display, with ZORVANE_HEADLESS=1, or when stdin or stderr is not a
-//   terminal, it prints "caption: text" to stderr and returns the default
-//   answer of the button set (DefaultMessageBoxAnswer).
+//   display (none named, or an SDL video driver that draws nowhere) or with
+//   ZORVANE_HEADLESS=1, it prints "caption: text" to stderr and returns the
+//   default answer of the button set (DefaultMessageBoxAnswer).
 // - Otherwise it shows a box without an owner window and returns the code
 //   of the button chosen; a box the system cannot show falls back to the
-//   headless path.
+//   headless path. A display is what counts, not a terminal: a game started
+//   from a desktop has none, and its player sees only the box.
+// - While a test hook is set (SetMessageBoxHook), every box goes to it
+//   instead and its answer is returned; boxes count as shown.
 #pragma once
 #include <cstdint>
 
@@ -39,6 +42,15 @@ MessageBoxResult ShowMessageBox(const char* caption, const char* text, int32_t i
 
 // False when boxes take the headless path (see above).
 bool CanShowMessageBoxes();
+
+// A failure the player must see: an error box with an OK button, captioned
+// `caption`, when boxes can be shown; nothing otherwise (the caller has
+// already said it on stderr, which is all a headless run reads).
+void ShowErrorBox(const char* caption, const char* text);
+
+// Test hook: records or answers boxes in place of the screen; null ends it.
+using MessageBoxHook = MessageBoxResult (*)(const char* caption, const char* text, int32_t icon, int32_t buttons);
+void SetMessageBoxHook(MessageBoxHook hook);
 
 // The answer a headless box gives: the set's first button (what Enter
 // chooses), except that Retry/Cancel answers Cancel so that a caller that

@@ -58,6 +58,35 @@ TEST_F(FrameLoopTest, QuitDuringAFrameFinishesThatFrameThenEnds) {
   EXPECT_TRUE(PAL::PumpMessages());  // the quit was used up by the loop
 }
 
+// The program's exit code is the application's as Shutdown leaves it: a
+// failure recorded in a frame or at shut-down (results not kept) is not
+// lost, and a normal run ends with 0.
+TEST_F(FrameLoopTest, TheLoopReturnsTheExitCodeTheApplicationLeft) {
+  class FailingApp : public TraceApp {
+   public:
+    FailingApp(int32_t inFrame, int32_t atShutdown) : TraceApp(2), inFrame_(inFrame), atShutdown_(atShutdown) {}
+    void Update() override {
+      if (inFrame_ != 0) SetExitCode(inFrame_);
+      TraceApp::Update();
+    }
+    void Shutdown() override {
+      if (atShutdown_ != 0) SetExitCode(atShutdown_);
+      TraceApp::Shutdown();
+    }
+
+   private:
+    int32_t inFrame_, atShutdown_;
+  };
+  struct Case {
+    int32_t inFrame, atShutdown, expected;
+  } cases[] = {{0, 0, 0}, {3, 0, 3}, {0, 1, 1}};
+  for (const Case& c : cases) {
+    Core::SmartPointer<FailingApp> app(new ("App_test", __LINE__) FailingApp(c.inFrame, c.atShutdown));
+    EXPECT_EQ(Engine::RunFrameLoop(*app), c.expected) << c.inFrame << " " << c.atShutdown;
+    EXPECT_EQ(app->trace, "BUEBUES");
+  }
+}
+
 TEST_F(FrameLoopTest, TheApplicationInstanceLivesWithTheObject) {
   {
     Core::SmartPointer<TraceApp> app(new ("App_test", __LINE__) TraceApp(1));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/PAL_ErrorCheck.h"
 #include "platform/PAL_MessageBox.h"
@@ -83,6 +84,42 @@ TEST(MessageBox, HeadlessRunsAnswerWithoutBlocking) {
   // Abort alone is no known set: an OK box, answered OK.
   EXPECT_EQ(PAL::ShowMessageBox("Caption", "Text", PAL::kMessageBoxIconError, 0), PAL::kMessageBoxOK);
   EXPECT_EQ(PAL::ShowMessageBox("Caption", "Text", 99, 272), PAL::kMessageBoxYes);
+}
+
+// The test hook stands in for the screen: boxes count as shown, reach it
+// with their caption, text, icon and buttons, and answer what it answers.
+// An error box without a display adds nothing to what its caller said on
+// stderr.
+struct SeenBox {
+  std::string caption, text;
+  int32_t icon, buttons;
+};
+std::vector<SeenBox> g_seenBoxes;
+PAL::MessageBoxResult RecordBox(const char* caption, const char* text, int32_t icon, int32_t buttons) {
+  g_seenBoxes.push_back({caption, text, icon, buttons});
+  return PAL::kMessageBoxNo;
+}
+
+TEST(MessageBox, TheTestHookTakesEveryBoxInPlaceOfTheScreen) {
+  g_seenBoxes.clear();
+  PAL::SetMessageBoxHook(RecordBox);
+  EXPECT_TRUE(PAL::CanShowMessageBoxes());
+  EXPECT_EQ(PAL::ShowMessageBox("Question", "Go on?", PAL::kMessageBoxIconQuestion, 272), PAL::kMessageBoxNo);
+  PAL::ShowErrorBox("Zorvane", "It broke.");
+  PAL::SetMessageBoxHook(nullptr);
+  ASSERT_EQ(g_seenBoxes.size(), 2u);
+  EXPECT_EQ(g_seenBoxes[0].caption, "Question");
+  EXPECT_EQ(g_seenBoxes[0].buttons, 272);
+  EXPECT_EQ(g_seenBoxes[1].caption, "Zorvane");
+  EXPECT_EQ(g_seenBoxes[1].text, "It broke.");
+  EXPECT_EQ(g_seenBoxes[1].icon, PAL::kMessageBoxIconError);
+  EXPECT_EQ(g_seenBoxes[1].buttons, PAL::kMessageBoxOK);
+
+  EXPECT_FALSE(PAL::CanShowMessageBoxes());
+  testing::internal::CaptureStderr();
+  PAL::ShowErrorBox("Zorvane", "It broke.");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(g_seenBoxes.size(), 2u);
 }
 
 TEST(MessageBox, DefaultAnswers) {

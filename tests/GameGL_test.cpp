@@ -21,6 +21,7 @@
 #include "gui/Gui_Paths.h"
 #include "platform/PAL_Image.h"
 #include "platform/PAL_Files.h"
+#include "platform/PAL_MessageBox.h"
 #include "tests/GameHarness.h"
 
 namespace {
@@ -115,6 +116,114 @@ TEST(GameEnd, AScoreFileThatFailedToLoadLeavesBothFilesAsTheyWere) {
     EXPECT_EQ(std::filesystem::exists(broken), !c.missing);
     EXPECT_EQ(std::filesystem::is_directory(broken), !c.missing);
     EXPECT_EQ(session.ScoreFolder().Read(c.other), "700  3\n");
+  }
+}
+
+// The boxes the game shows, taken by the platform's test hook in place of
+// the screen; the hook goes with the recorder.
+class BoxRecorder {
+ public:
+  BoxRecorder() {
+    Seen().clear();
+    PAL::SetMessageBoxHook(&Record);
+  }
+  ~BoxRecorder() { PAL::SetMessageBoxHook(nullptr); }
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+  // "caption|text" per box.
+  static std::vector<std::string>& Seen() {
+    static std::vector<std::string> seen;
+    return seen;
+  }
+
+ private:
+  static PAL::MessageBoxResult Record(const char* caption, const char* text, int32_t icon, int32_t) {
+    EXPECT_EQ(icon, PAL::kMessageBoxIconError);
+    Seen().push_back(std::string(caption) + "|" + text);
+    return PAL::kMessageBoxOK;
+  }
+};
+
+// A start that cannot go on (a score file missing or unreadable) is told in
+// one box naming the file, and the run ends as a failure; without the
+// Resources folder the box names the folder instead.
+TEST(GameStart, AStartThatCannotGoOnShowsWhyAndFails) {
+  struct Case {
+    const char* broken;
+    bool missing;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"ScoreC.txt", true, "\" is missing."},
+      {"ScoreS.txt", false, "\" cannot be read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.broken);
+    BoxRecorder boxes;
+    Session session;
+    const std::string broken = session.ScoreFolder().File(c.broken);
+    std::filesystem::remove(broken);
+    if (!c.missing) std::filesystem::create_directory(broken);
+    testing::internal::CaptureStderr();
+    session.Start();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(session.QuitSeen());
+    EXPECT_EQ(session.ExitCode(), MyGame::kExitFailure);
+    ASSERT_EQ(BoxRecorder::Seen().size(), 1u);
+    EXPECT_EQ(BoxRecorder::Seen()[0],
+              "Zorvane|Zorvane cannot start: the best results file \"" + broken + c.said);
+    session.End();
+    EXPECT_EQ(session.ExitCode(), MyGame::kExitFailure);
+    EXPECT_EQ(BoxRecorder::Seen().size(), 1u);  // nothing more at the end
+  }
+  // Without its Resources folder the game has none of its files: the
+  // folder is what the player must put back.
+  const std::string gone = std::filesystem::temp_directory_path().string() + "/zv_no_such_folder/Resources";
+  EXPECT_EQ(MyGame::CannotStartText(gone, gone + "/Platforms/ScoreC.txt", ScoreFile::LoadResult::kMissing),
+            "Zorvane cannot start: its Resources folder \"" + gone + "\" is missing (No such file or directory).");
+}
+
+// Best results that cannot be kept are told in one box naming each file
+// that kept its old contents, and the run ends as a failure; a run whose
+// files were rewritten ends with 0 and shows nothing.
+TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
+  for (const bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "ScoreC.txt blocked" : "both saved");
+    BoxRecorder boxes;
+    Session session;
+    session.ScoreFolder().Write("ScoreS.txt", "700 3\n");
+    session.Start();
+    ScoreRecord best;
+    best.score = 900;
+    best.stars = 1;
+    session.Game()->SetScoreRecord(0, false, best);
+    session.Game()->SetScoreRecord(1, true, best);
+    // A non-empty folder where the file was: no replacement can land.
+    const std::string scoreC = session.ScoreFolder().File("ScoreC.txt");
+    if (blocked) {
+      std::filesystem::remove(scoreC);
+      std::filesystem::create_directory(scoreC);
+      session.ScoreFolder().Write("ScoreC.txt/kept", "x");
+    }
+    testing::internal::CaptureStderr();
+    session.End();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(session.ScoreFolder().Read("ScoreS.txt"), "700 3\n900 1\n");
+    if (!blocked) {
+      EXPECT_EQ(session.ExitCode(), 0);
+      EXPECT_TRUE(BoxRecorder::Seen().empty());
+      EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt"), "900 1\n");
+      continue;
+    }
+    EXPECT_NE(said.find("Best results not saved, " + scoreC), std::string::npos) << said;
+    EXPECT_EQ(session.ExitCode(), MyGame::kExitFailure);
+    ASSERT_EQ(BoxRecorder::Seen().size(), 1u);
+    const std::string& box = BoxRecorder::Seen()[0];
+    EXPECT_EQ(box.rfind("Zorvane|Your best results could not be saved", 0), 0u) << box;
+    EXPECT_NE(box.find("\"" + scoreC + "\""), std::string::npos) << box;
+    EXPECT_EQ(box.find("ScoreS.txt"), std::string::npos) << box;
+    EXPECT_EQ(box.find('\n'), std::string::npos) << box;
+    EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt/kept"), "x");
   }
 }
 

@@ -201,6 +201,7 @@ class Session {
     PAL::PumpMessages();
     keptTextures_.clear();  // before the renderer's context goes
     game_->Shutdown();
+    exitCode_ = game_->GetExitCode();
     game_.Reset();
     CGameLvl::SetClockForRandom(0);
   }
@@ -213,6 +214,8 @@ class Session {
   uint32_t LevelIndex() const { return game_->GetCurrentLevelIndex(); }
   // The game asked to quit since the session started.
   bool QuitSeen() const { return quitSeen_ || PAL::IsQuitPosted(); }
+  // The exit code the program would end with (as it stood at End).
+  int32_t ExitCode() const { return game_ ? game_->GetExitCode() : exitCode_; }
   int64_t FrameCount() const { return frames_; }
   const TempFolder& ScoreFolder() const { return scores_; }
 
@@ -252,6 +255,7 @@ class Session {
   std::set<int32_t> held_;
   bool quitSeen_ = false;
   int64_t frames_ = 0;
+  int32_t exitCode_ = 0;
 };
 
 }  // namespace GameHarness
