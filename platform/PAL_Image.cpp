@@ -147,7 +147,13 @@ bool DecodeImage(const char* path, DecodedImage& image) {
 
   SDL_RWops* rw = SDL_RWFromFile(path, "rb");
   if (!rw) return Fail(std::string("cannot be opened (") + SDL_GetError() + ")");
-  SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, TypeName(format));
+  // The format's own decoder, named: the library's typed load still goes by
+  // content and would hand a file that merely contains "<svg" or another
+  // format's marks to a decoder whose sizes nobody checked.
+  SDL_Surface* (*const decode)(SDL_RWops*) =
+      format == Format::kPng ? IMG_LoadPNG_RW : format == Format::kBmp ? IMG_LoadBMP_RW : IMG_LoadJPG_RW;
+  SDL_Surface* decoded = decode(rw);
+  SDL_RWclose(rw);
   if (!decoded) return Fail(std::string("a damaged ") + TypeName(format) + " picture (" + IMG_GetError() + ")");
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(decoded);

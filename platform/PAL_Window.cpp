@@ -163,7 +163,9 @@ void Window::SetIcon(const char* fileName) {
   DecodedImage picture;
   if (why.empty() && isIcon) {
     SDL_RWops* rw = SDL_RWFromFile(iconFile_.c_str(), "rb");
-    icon = rw ? IMG_LoadTyped_RW(rw, 1, isCursor ? "CUR" : "ICO") : nullptr;
+    // Named, not typed: a typed load still goes by content.
+    icon = rw ? (isCursor ? IMG_LoadCUR_RW : IMG_LoadICO_RW)(rw) : nullptr;
+    if (rw) SDL_RWclose(rw);
     if (!icon) why = std::string("a damaged icon (") + IMG_GetError() + ")";
   } else if (why.empty()) {
     // Any other file is a picture, through the picture decoder's checks.
