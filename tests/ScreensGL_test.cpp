@@ -540,13 +540,29 @@ TEST_F(ScreensTest, GoldenMainMenu) {
   ImageFiles::CompareWithGolden(Shot(), "ScreensGL_menu.png");
 }
 
-TEST_F(ResultsTest, GoldenResults) {
-  Run(1234, 2, 2, 0, false);
-  Enter(kWinLevel);
-  CountUp();
-  // The bursts have burnt out; the highlighted choice keeps animating.
-  session_.Frames(120);
-  ImageFiles::CompareWithGolden(Shot(), "ScreensGL_results.png");
+// One picture serves a won level and an endless run ended by death: both
+// pictures must read true, with the choice the player is on unmistakable
+// (the next level after the win, the main menu after the endless run).
+TEST_F(ResultsTest, GoldenResultsOfAWonLevelAndOfAnEndedEndlessRun) {
+  struct Case {
+    const char* golden;
+    int32_t score, stars;
+    int8_t level;
+    uint8_t style;
+    bool random, toMainMenu;
+  };
+  for (const Case& c : {Case{"ScreensGL_results.png", 1234, 2, 2, 0, false, false},
+                        Case{"ScreensGL_results_endless.png", 867, 0, 0, 1, true, true}}) {
+    SCOPED_TRACE(c.golden);
+    Run(c.score, c.stars, c.level, c.style, c.random);
+    Enter(kWinLevel);
+    CountUp();
+    if (c.toMainMenu) session_.Tap(Input::kKeyDown);
+    // The bursts have burnt out; the highlighted choice keeps animating.
+    session_.Frames(120);
+    ImageFiles::CompareWithGolden(Shot(), c.golden);
+    session_.End();
+  }
 }
 
 }  // namespace

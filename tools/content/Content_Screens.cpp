@@ -330,51 +330,157 @@ void PaintLoading(cairo_t* cr, int, int, double w, double h) {
 }
 
 // ------------------------------------------------------------- results
+//
+// One picture serves a won level and an ended endless run, so the title
+// says only what both are. The level content fixes where every sprite
+// sits: score digits at y 6, the stars at y -53 (50 apart, scale 0.7), the
+// total at y -108, the two choices at y -178 and -227. The panel is cut to
+// those three rows, and each row reads label, leader, value.
+//
+// Both forms of a choice are shown at the same depth, so either may be
+// drawn over the other: the plain form is see-through apart from its
+// caption and thin rim, and the lit form alone carries a filled bar and
+// pointers beyond the caption's ends, so the selection reads the same in
+// either order.
 
-const Caption kNextLevel{"Next Level", 34, Align::Centre, 2, -178};
-const Caption kMainMenu{"Main Menu", 34, Align::Centre, 0, -227};
+const Caption kNextLevel{"Next Level", 32, Align::Centre, 2, -178};
+const Caption kMainMenu{"Main Menu", 32, Align::Centre, 0, -227};
+
+constexpr double kPanelLeft = -300, kPanelRight = 300, kPanelTop = 50, kPanelBottom = -142;
+constexpr double kLabelX = -262;
+// Rows: label, where the leader ends, the value's left edge.
+struct ResultRow {
+  const char* label;
+  double y;
+  double valueLeft;
+  bool total;
+};
+constexpr ResultRow kRows[] = {
+    {"Score", 6, 80, false},
+    {"Stars", -53, 97, false},
+    {"Total", -108, 35, true},
+};
+const Rgb kLabelColour = Mix(Palette::Amber, Palette::White, 0.5);
 
 void PaintWinBG(cairo_t* cr, int, int, double w, double h) {
   Backdrop(cr, w, h, 41);
   DrawTunnel(cr, w / 2, h / 2, 520, false, 0.5);
-  DrawPanel(cr, ScreenX(-330), ScreenY(128), 660, 270, Palette::Amber, 0.85);
-  Title(cr, "LEVEL COMPLETE", w / 2, ScreenY(205), 54, Align::Centre, Palette::Amber);
+  Title(cr, "RESULTS", w / 2, ScreenY(132), 58, Align::Centre, Palette::Amber);
+  DrawPanel(cr, ScreenX(kPanelLeft), ScreenY(kPanelTop), kPanelRight - kPanelLeft, kPanelTop - kPanelBottom,
+            Palette::Amber, 0.85);
   TextStyle label;
   label.size = 28;
-  label.align = Align::Right;
-  label.colour = Mix(Palette::Amber, Palette::White, 0.5);
-  DrawText(cr, "Score", ScreenX(10), ScreenY(6), label);
-  DrawText(cr, "Stars", ScreenX(10), ScreenY(-53), label);
-  label.colour = Palette::Amber;
-  DrawText(cr, "Total", ScreenX(10), ScreenY(-108), label);
+  label.align = Align::Left;
   TextStyle note;
   note.face = Face::Sans;
   note.size = 15;
-  note.align = Align::Left;
+  note.align = Align::Right;
   note.colour = Palette::Dim;
-  DrawText(cr, "each star adds 1000", ScreenX(-300), ScreenY(-53), note);
+  for (const ResultRow& row : kRows) {
+    label.colour = row.total ? Palette::Amber : kLabelColour;
+    DrawText(cr, row.label, ScreenX(kLabelX), ScreenY(row.y), label);
+    double leaderEnd = row.valueLeft - 14;
+    if (row.y == kRows[1].y) {
+      // What a star is worth, just before the stars.
+      DrawText(cr, "+1000 each", ScreenX(leaderEnd), ScreenY(row.y), note);
+      leaderEnd -= TextWidth(cr, "+1000 each", note.face, note.size) + 12;
+    }
+    const double from = kLabelX + TextWidth(cr, row.label, label.face, label.size) + 14;
+    SetColour(cr, Palette::Dim, 0.55);
+    for (double x = from; x <= leaderEnd; x += 9) {
+      cairo_arc(cr, ScreenX(x), ScreenY(row.y - 9), 1.3, 0, 2 * kPi);
+      cairo_fill(cr);
+    }
+  }
+  // The rule above the total.
   SetColour(cr, Palette::Amber, 0.5);
-  cairo_rectangle(cr, ScreenX(-280), ScreenY(-80), 560, 1.5);
+  cairo_rectangle(cr, ScreenX(kLabelX), ScreenY(-80), 2 * -kLabelX, 1.5);
   cairo_fill(cr);
-  Footer(cr, w, ScreenY(-272), "Up / Down or W / S to choose       Space or Return to confirm");
+  Footer(cr, w, ScreenY(-274), "Up / Down or W / S to choose       Space or Return to confirm");
+}
+
+// The bar of a choice, inset so that the two choices keep a gap between
+// them whatever their picture heights.
+constexpr double kChoiceBarHeight = 40;
+
+void ChoiceBar(cairo_t* cr, double w, double h, double inset) {
+  const double top = (h - kChoiceBarHeight) / 2;
+  RoundedRect(cr, inset, top, w - 2 * inset, kChoiceBarHeight, kChoiceBarHeight / 2);
+}
+
+TextStyle ChoiceCaption(const Caption& c) {
+  TextStyle s;
+  s.size = c.size;
+  s.align = c.align;
+  s.colour = Mix(Palette::Dim, Palette::White, 0.55);
+  s.outline = 2.5;
+  return s;
 }
 
 void PaintChoiceOff(cairo_t* cr, double w, double h, const Caption& screen, double sx, double sy) {
-  RoundedRect(cr, 4, 3, w - 8, h - 6, (h - 6) / 2);
-  SetColour(cr, Palette::Night, 0.7);
-  cairo_fill_preserve(cr);
-  SetColour(cr, Palette::Dim, 0.7);
+  ChoiceBar(cr, w, h, 40);
+  SetColour(cr, Palette::Dim, 0.6);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
-  DrawDimCaption(cr, InSprite(screen, sx, sy, w, h));
+  const Caption c = InSprite(screen, sx, sy, w, h);
+  DrawText(cr, c.text, c.x, c.y, ChoiceCaption(c));
 }
 
 void PaintChoiceOn(cairo_t* cr, int frame, int frames, double w, double h, const Caption& screen, double sx,
                    double sy) {
-  RoundedRect(cr, 4, 3, w - 8, h - 6, (h - 6) / 2);
-  SetColour(cr, Palette::Night, 0.85);
+  const double pulse = 0.5 - 0.5 * std::cos(2 * kPi * frame / frames);
+  const Caption c = InSprite(screen, sx, sy, w, h);
+  // A filled bar, brightest behind the caption.
+  ChoiceBar(cr, w, h, 40);
+  cairo_pattern_t* g = cairo_pattern_create_linear(40, 0, w - 40, 0);
+  const Rgb deep = Mix(Palette::Amber, Palette::Magenta, 0.35);
+  cairo_pattern_add_color_stop_rgba(g, 0, deep.r, deep.g, deep.b, 0.75);
+  cairo_pattern_add_color_stop_rgba(g, 0.5, Palette::Amber.r, Palette::Amber.g, Palette::Amber.b, 0.8 + 0.15 * pulse);
+  cairo_pattern_add_color_stop_rgba(g, 1, deep.r, deep.g, deep.b, 0.75);
+  cairo_set_source(cr, g);
   cairo_fill(cr);
-  DrawHighlight(cr, w, h, InSprite(screen, sx, sy, w, h), frame, frames, Palette::Amber);
+  cairo_pattern_destroy(g);
+  Neon(cr, static_cast<int>(w), static_cast<int>(h), 4, 1.2 + 0.6 * pulse, [&](cairo_t* n) {
+    ChoiceBar(n, w, h, 40);
+    SetColour(n, Mix(Palette::Amber, Palette::White, 0.6));
+    cairo_set_line_width(n, 2.5);
+    cairo_stroke(n);
+    // Pointers at both ends of the bar, nudging inwards with the pulse.
+    const double reach = 22 + 4 * pulse;
+    for (int side = -1; side <= 1; side += 2) {
+      const double tip = w / 2 + side * (w / 2 - 40 - reach);
+      const double back = tip + side * 16;
+      cairo_move_to(n, back, c.y - 11);
+      cairo_line_to(n, tip, c.y);
+      cairo_line_to(n, back, c.y + 11);
+      cairo_close_path(n);
+      SetColour(n, Palette::White);
+      cairo_fill(n);
+    }
+  });
+  TextStyle s = ChoiceCaption(c);
+  s.colour = Palette::White;
+  DrawText(cr, c.text, c.x, c.y, s);
+}
+
+// The results screen's stars: small enough within their cell that at the
+// level's scale of 0.7 and 50 apart they stand clear of each other (a star
+// of radius 30 in the cell is 42 across on screen), glow included.
+void PaintResultStar(cairo_t* cr, int, int, double w, double h) {
+  Neon(cr, static_cast<int>(w), static_cast<int>(h), 5, 1.5, [&](cairo_t* c) {
+    StarPath(c, w / 2, h / 2 + 2, 30, 13, 5, 0);
+    cairo_pattern_t* g = cairo_pattern_create_radial(w / 2, h / 2, 1, w / 2, h / 2, 32);
+    cairo_pattern_add_color_stop_rgb(g, 0, 1, 1, 0.9);
+    cairo_pattern_add_color_stop_rgb(g, 0.45, 1.0, 0.85, 0.35);
+    cairo_pattern_add_color_stop_rgb(g, 1, Palette::Magenta.r, Palette::Magenta.g, Palette::Magenta.b);
+    cairo_set_source(c, g);
+    cairo_fill_preserve(c);
+    cairo_pattern_destroy(g);
+    cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(c, 2);
+    SetColour(c, Palette::White, 0.9);
+    cairo_stroke(c);
+  });
 }
 
 // ------------------------------------------------------------- options
@@ -789,6 +895,9 @@ void AddScreenMakers(Registry& r) {
   r.painters["Animations/MainMenu_On.png"] = [](cairo_t* cr, int f, int n, double w, double h) {
     PaintChoiceOn(cr, f, n, w, h, kMainMenu, 0, -227);
   };
+  // Replaces the star that the HUD's makers register under this name: the
+  // picture is the results screen's alone, laid out for its spacing.
+  r.painters["Animations/Star.png"] = PaintResultStar;
   r.painters["Animations/OptionBG.png"] = PaintOptionBG;
   for (const Entry& e : kOptions) {
     r.painters[e.file] = [e](cairo_t* cr, int f, int n, double w, double h) {
