@@ -1,7 +1,10 @@
 // The generated Resources/ tree against its manifest: every picture has the
 // size of its grid of cells and really animates, every sound parses with
-// its format and loops cleanly where it loops, and the font, skin and icon
-// files have the layouts their readers expect.
+// its format and loops cleanly where it loops, the font, skin and icon
+// files have the layouts their readers expect, and the platform pictures
+// mark where the game lets a landing count.
+#include "game/Zorvane_CPlatform.h"
+#include "game/Zorvane_LevelFiles.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +283,63 @@ std::string ReadWav(const std::string& path, WavInfo* w) {
   }
   *w = it->second.second;
   return it->second.first;
+}
+
+// A landing counts only within the figure's reach of a platform type's
+// landing points, so each platform picture draws those points, and only
+// those, in the mark colour. Checked against the game's own reading of the
+// shipped platform-type table, for every type and every frame of the
+// picture it shows: a mark on each point, and mark colour nowhere out of
+// the reach of one. The plain plates (shown by no type, on platforms
+// further off) mark nothing.
+TEST(Content, PlatformPicturesMarkExactlyTheLandingPointsOfTheirTypes) {
+  PlatformTypes types;
+  ASSERT_TRUE(LevelFiles::ReadPlatformTypes(Root() + "Platforms/Platforms.txt", types));
+  const char* kPictures[] = {"Animations/Lined_Plat.png",      "Animations/Square_Lined.png",
+                             "Animations/Platform.png",        "Animations/Square_Platform.png",
+                             "Animations/Final_Circle.png",    "Animations/Final_Square.png"};
+  constexpr double kReach = 27, kGlow = 8;
+  auto isMark = [](const uint8_t* p) { return p[3] >= 200 && p[1] >= 200 && p[0] <= 150 && p[1] - p[2] >= 60; };
+  std::set<int> shown;
+  for (int a = CPlatform::kLinedPlat; a <= CPlatform::kFinalSquare; ++a) {
+    SCOPED_TRACE(kPictures[a]);
+    const auto line = std::find_if(kImages.begin(), kImages.end(), [&](const ImageLine& l) { return l.path == kPictures[a]; });
+    ASSERT_NE(line, kImages.end());
+    Picture pic;
+    ASSERT_EQ(ReadPng(Root() + line->path, &pic, true), "");
+    // Each type showing the picture, or none (an empty set of points).
+    std::vector<std::vector<Math::Vector2D>> sets;
+    for (const PlatformType& type : types)
+      if (type.animation == a) sets.push_back(type.collisionPoints);
+    if (sets.empty()) sets.emplace_back();
+    else shown.insert(a);
+    for (int frame = 0; frame < line->frames; ++frame) {
+      const int cx = (frame % line->columns) * line->cellWidth + line->cellWidth / 2;
+      const int cy = (line->rows - 1 - frame / line->columns) * line->cellHeight + line->cellHeight / 2;
+      auto at = [&](int x, int y) { return &pic.rgba[(size_t(y) * pic.width + x) * 4]; };
+      for (const std::vector<Math::Vector2D>& points : sets) {
+        for (const Math::Vector2D& p : points) {
+          const int x = cx + static_cast<int>(std::lround(p.x)), y = cy - static_cast<int>(std::lround(p.y));
+          EXPECT_TRUE(isMark(at(x, y))) << "no mark at " << p.x << "," << p.y << " in frame " << frame;
+        }
+        int strays = 0;
+        for (int y = cy - line->cellHeight / 2; y < cy + line->cellHeight / 2; ++y) {
+          for (int x = cx - line->cellWidth / 2; x < cx + line->cellWidth / 2; ++x) {
+            if (!isMark(at(x, y))) continue;
+            const bool near = std::any_of(points.begin(), points.end(), [&](const Math::Vector2D& p) {
+              return std::hypot(x - cx - p.x, cy - y - p.y) <= kReach + kGlow;
+            });
+            if (!near && strays++ == 0)
+              ADD_FAILURE() << "mark colour out of reach of every landing point at " << x - cx << "," << cy - y
+                            << " in frame " << frame;
+          }
+        }
+      }
+    }
+  }
+  // The next platform's plates and both final plates are each some type's.
+  EXPECT_EQ(shown, (std::set<int>{CPlatform::kPlatform, CPlatform::kSquarePlatform, CPlatform::kFinalCircle,
+                                   CPlatform::kFinalSquare}));
 }
 
 TEST(Content, EveryWavParsesWithTheFormatOfItsLine) {

@@ -8,7 +8,11 @@
 #include "tools/content/Content_Registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace Content {
@@ -358,6 +362,132 @@ void PaintLargeHourglass(cairo_t* cr, int, int, double w, double h) {
   });
 }
 
+// ---------------------------------------------------------------- landing marks
+//
+// A landing counts only within the reach of a platform type's landing
+// points, so the platform pictures draw exactly those points and nothing
+// else in the mark colour. The points come from the game's own platform-
+// type table, read here word by word as the game reads it, so a picture
+// cannot drift from the rule: a picture marks the points of the types that
+// show it, and the tool refuses a table in which two types showing one
+// picture land on different points (one picture cannot teach both). A
+// picture that no type shows (the plain plates of platforms further off)
+// marks nothing.
+
+using Point = std::pair<double, double>;  // platform coordinates, y up
+
+// The platform sprite's six animations, by index.
+constexpr const char* kPlatformPictures[6] = {
+    "Animations/Lined_Plat.png", "Animations/Square_Lined.png", "Animations/Platform.png",
+    "Animations/Square_Platform.png", "Animations/Final_Circle.png", "Animations/Final_Square.png"};
+
+struct MarkType {
+  int animation = 0;
+  std::vector<Point> points;
+};
+
+// The few words that matter here; the rest (and their numbers) are skipped
+// as the game skips unknown words. An index out of range skips the entry.
+bool ReadMarkTypes(const std::string& path, std::vector<MarkType>* types, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot read the platform-type table " + path;
+    return false;
+  }
+  std::string word;
+  auto index = [&](size_t* i) {
+    long v;
+    if (!(in >> v)) {
+      in.clear();
+      return false;
+    }
+    if (v < 0 || static_cast<size_t>(v) >= types->size()) return false;
+    *i = static_cast<size_t>(v);
+    return true;
+  };
+  while (in >> word) {
+    size_t i = 0;
+    if (word == "addplatform") {
+      types->emplace_back();
+    } else if (word == "setanimation" && index(&i)) {
+      int a;
+      if (in >> a) (*types)[i].animation = a;
+      else in.clear();
+    } else if (word == "addcolpoint" && index(&i)) {
+      double x, y;
+      if (in >> x >> y) (*types)[i].points.push_back({x, y});
+      else in.clear();
+    }
+  }
+  return true;
+}
+
+bool SamePoints(std::vector<Point> a, std::vector<Point> b) {
+  auto order = [](std::vector<Point>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
+  order(a);
+  order(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::hypot(a[i].first - b[i].first, a[i].second - b[i].second) > 0.5) return false;
+  return true;
+}
+
+// The marks of each picture, by animation index.
+bool MarksByPicture(const std::string& path, std::array<std::vector<Point>, 6>* marks, std::string* error) {
+  std::vector<MarkType> types;
+  if (!ReadMarkTypes(path, &types, error)) return false;
+  std::array<int, 6> shownBy;
+  shownBy.fill(-1);
+  for (size_t t = 0; t < types.size(); ++t) {
+    const int a = types[t].animation;
+    if (a < 0 || a >= 6) {
+      *error = "platform type " + std::to_string(t) + " shows no platform picture (animation " + std::to_string(a) + ")";
+      return false;
+    }
+    if (shownBy[a] < 0) {
+      shownBy[a] = static_cast<int>(t);
+      (*marks)[a] = types[t].points;
+    } else if (!SamePoints((*marks)[a], types[t].points)) {
+      *error = "platform types " + std::to_string(shownBy[a]) + " and " + std::to_string(t) + " show " +
+               kPlatformPictures[a] + " but land on different points";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The reach of a landing point (the figure's radius): a landing counts
+// within it.
+constexpr double kLandingReach = 27;
+// Nothing else on a platform picture is drawn in this colour.
+constexpr Rgb kMarkColour = Palette::Green;
+
+// Each landing point: its reach as a faint disc inside a ring, and a solid
+// dot of the mark colour on the point itself.
+void DrawLandingMarks(cairo_t* cr, double cx, double cy, const std::vector<Point>& points, double w, double h) {
+  for (const Point& p : points) {
+    cairo_arc(cr, cx + p.first, cy - p.second, kLandingReach, 0, 2 * kPi);
+    SetColour(cr, Palette::Night, 0.55);
+    cairo_fill(cr);
+  }
+  Neon(cr, static_cast<int>(w), static_cast<int>(h), 5, 1.4, [&](cairo_t* c) {
+    for (const Point& p : points) {
+      const double x = cx + p.first, y = cy - p.second;
+      cairo_new_sub_path(c);
+      cairo_arc(c, x, y, kLandingReach - 1.5, 0, 2 * kPi);
+      SetColour(c, kMarkColour, 0.8);
+      cairo_set_line_width(c, 3);
+      cairo_stroke(c);
+      cairo_arc(c, x, y, 8, 0, 2 * kPi);
+      SetColour(c, kMarkColour);
+      cairo_fill(c);
+    }
+  });
+}
+
 // ---------------------------------------------------------------- platforms
 
 enum class Shape { Round, Square };
@@ -404,34 +534,16 @@ void DrawPlate(cairo_t* cr, Shape shape, double cx, double cy, double size, Rgb 
     PlatformOutline(cr, shape, 0, 0, s);
     cairo_stroke(cr);
   }
-  // Grid of rivets.
-  for (int i = 0; i < 12; ++i) {
-    const double a = i * 2 * kPi / 12;
-    const double r = size * 0.86;
-    double x = std::cos(a) * r, y = std::sin(a) * r;
-    if (shape == Shape::Square) {
-      const double m = std::max(std::fabs(std::cos(a)), std::fabs(std::sin(a)));
-      x /= m;
-      y /= m;
-      x *= 0.97;
-      y *= 0.97;
-    }
-    cairo_arc(cr, x, y, size * 0.02, 0, 2 * kPi);
-    SetColour(cr, Palette::White, 0.35);
-    cairo_fill(cr);
-  }
-  // Landing marker: an arrow on one side (shows turning), a pad in the middle.
-  cairo_move_to(cr, 0, -size * 0.72);
-  cairo_line_to(cr, size * 0.08, -size * 0.58);
-  cairo_line_to(cr, -size * 0.08, -size * 0.58);
-  cairo_close_path(cr);
-  SetColour(cr, rim, 0.8);
-  cairo_fill(cr);
-  cairo_arc(cr, 0, 0, size * 0.12, 0, 2 * kPi);
-  SetColour(cr, rim, 0.25);
-  cairo_fill_preserve(cr);
-  SetColour(cr, rim, 0.7);
+  // Three faint seams, so that the turning of a rotating plate shows. They
+  // lie between any landing marks and are drawn in no mark's colour: the
+  // plate itself marks nowhere to land.
+  SetColour(cr, Palette::White, 0.12);
   cairo_set_line_width(cr, 3);
+  for (int i = 0; i < 3; ++i) {
+    const double a = kPi / 12 + i * 2 * kPi / 3;
+    cairo_move_to(cr, std::cos(a) * size * 0.3, std::sin(a) * size * 0.3);
+    cairo_line_to(cr, std::cos(a) * size * 0.92, std::sin(a) * size * 0.92);
+  }
   cairo_stroke(cr);
   cairo_restore(cr);
 }
@@ -447,17 +559,18 @@ void DrawPlateRim(cairo_t* cr, Shape shape, double cx, double cy, double size, R
   cairo_stroke(cr);
 }
 
-void PaintPlatform(cairo_t* cr, double w, double h, Shape shape, bool lined) {
+void PaintPlatform(cairo_t* cr, double w, double h, Shape shape, bool lined, const std::vector<Point>& marks) {
   const double size = shape == Shape::Round ? kRoundRadius : kSquareHalf;
   const Rgb rim = lined ? Palette::Magenta : Palette::Cyan;
   DrawPlate(cr, shape, w / 2, h / 2, size, rim, lined, 0);
   Neon(cr, static_cast<int>(w), static_cast<int>(h), 7, 1.5,
        [&](cairo_t* c) { DrawPlateRim(c, shape, w / 2, h / 2, size, rim); });
+  DrawLandingMarks(cr, w / 2, h / 2, marks, w, h);
 }
 
 // The final platform: gold, with rays that turn one ray spacing over the
 // strip and a shimmer running over the plate.
-void PaintFinal(cairo_t* cr, int frame, int frames, double w, double h, Shape shape) {
+void PaintFinal(cairo_t* cr, int frame, int frames, double w, double h, Shape shape, const std::vector<Point>& marks) {
   const double t = static_cast<double>(frame) / frames;
   const double size = shape == Shape::Round ? kRoundRadius : kSquareHalf;
   const double cx = w / 2, cy = h / 2;
@@ -491,6 +604,7 @@ void PaintFinal(cairo_t* cr, int frame, int frames, double w, double h, Shape sh
     SetColour(c, Palette::Amber);
     cairo_fill(c);
   });
+  DrawLandingMarks(cr, cx, cy, marks, w, h);
 }
 
 // A platform breaking into shards that drift apart, turn and fade. The
@@ -590,24 +704,27 @@ void AddFieldMakers(Registry& r) {
   r.painters["Animations/Time_Item.png"] = PaintTimeItem;
   r.painters["Animations/Star_Item.png"] = PaintStarItem;
   r.painters["Animations/Large_Hourglass.png"] = PaintLargeHourglass;
-  r.painters["Animations/Platform.png"] = [](cairo_t* cr, int, int, double w, double h) {
-    PaintPlatform(cr, w, h, Shape::Round, false);
-  };
-  r.painters["Animations/Lined_Plat.png"] = [](cairo_t* cr, int, int, double w, double h) {
-    PaintPlatform(cr, w, h, Shape::Round, true);
-  };
-  r.painters["Animations/Square_Platform.png"] = [](cairo_t* cr, int, int, double w, double h) {
-    PaintPlatform(cr, w, h, Shape::Square, false);
-  };
-  r.painters["Animations/Square_Lined.png"] = [](cairo_t* cr, int, int, double w, double h) {
-    PaintPlatform(cr, w, h, Shape::Square, true);
-  };
-  r.painters["Animations/Final_Circle.png"] = [](cairo_t* cr, int f, int n, double w, double h) {
-    PaintFinal(cr, f, n, w, h, Shape::Round);
-  };
-  r.painters["Animations/Final_Square.png"] = [](cairo_t* cr, int f, int n, double w, double h) {
-    PaintFinal(cr, f, n, w, h, Shape::Square);
-  };
+  std::array<std::vector<Point>, 6> marks;
+  std::string error;
+  if (!MarksByPicture(ZV_PLATFORM_TYPES, &marks, &error)) {
+    r.errors.push_back(error);
+    return;
+  }
+  // By animation index: the plain plates of platforms further off, the
+  // plates of the next platform to land on, the final platforms.
+  for (int a = 0; a < 4; ++a) {
+    const Shape shape = a % 2 ? Shape::Square : Shape::Round;
+    const bool lined = a < 2;
+    r.painters[kPlatformPictures[a]] = [shape, lined, m = marks[a]](cairo_t* cr, int, int, double w, double h) {
+      PaintPlatform(cr, w, h, shape, lined, m);
+    };
+  }
+  for (int a = 4; a < 6; ++a) {
+    const Shape shape = a % 2 ? Shape::Square : Shape::Round;
+    r.painters[kPlatformPictures[a]] = [shape, m = marks[a]](cairo_t* cr, int f, int n, double w, double h) {
+      PaintFinal(cr, f, n, w, h, shape, m);
+    };
+  }
   r.painters["Animations/Destroyed_Sprite.png"] = [](cairo_t* cr, int f, int n, double w, double h) {
     PaintBreakup(cr, f, n, w, h, Shape::Round, 901);
   };

@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
   AddScreenMakers(reg);
   AddGuiMakers(reg);
   AddAudioMakers(reg);
+  if (!reg.errors.empty()) return Fail(reg.errors.front());
 
   // The manifest and the makers must agree exactly.
   std::set<std::string> listed;

@@ -23,6 +23,7 @@ struct Registry {
   std::map<std::string, FramePainter> painters;                    // PNG strips
   std::map<std::string, std::function<Wave()>> waves;              // WAV files
   std::map<std::string, std::function<std::vector<uint8_t>()>> blobs;  // .fbf, .gui, .ico
+  std::vector<std::string> errors;  // what a part could not make, and why
 };
 
 void AddHudMakers(Registry& r);      // play-level HUD and pause overlay
