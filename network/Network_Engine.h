@@ -24,7 +24,8 @@
 //   streams (the peers wait in TCP) and drops datagrams. At most
 //   kMaxPendingConnections accepted connections may wait to be admitted by
 //   the application (AdmitAcceptedConnection); one not admitted within the
-//   pending time-out is closed.
+//   pending time-out is closed, and when they are all taken a newcomer
+//   closes the oldest of them, an idle one first (AcceptedClosed follows).
 // - Records live in node-stable lists and are removed only by the network
 //   thread (and by Shutdown once it has ended). A caller that works on a
 //   record outside the session lock holds its use count; the thread closes a
@@ -62,6 +63,7 @@ constexpr int32_t kMaxQueuedEvents = 4096;
 constexpr int64_t kMaxQueuedBytes = 32 << 20;
 constexpr int32_t kMaxPendingConnections = 32;
 constexpr int32_t kPendingConnectionTimeoutMs = 5000;
+constexpr int32_t kMinListenBacklog = 256;  // connects the system queues before accept
 constexpr int32_t kMaxDatagramSize = 65536;
 
 // ---- Bits and kinds ----
@@ -212,6 +214,7 @@ class Kel_Socket {
   // admitted it (a joined peer); those not admitted are bounded and timed.
   double acceptedAt = 0.0;
   bool admitted = false;
+  bool spoke = false;  // a whole frame arrived (network thread, session lock)
 };
 
 // ---- Events ----
@@ -355,6 +358,7 @@ class Kel_Session : public Core::Object {
   // pending time-out; admitted ones are kept until they close.
   bool AdmitAcceptedConnection(int32_t key, const Kel_Address& peer);
   void SetPendingConnectionTimeout(int32_t milliseconds) { pendingTimeoutMs_.store(milliseconds); }
+  // Accepted connections that are not being closed.
   int32_t GetAcceptedConnectionCount();
 
   // ---- Frames ----
@@ -408,6 +412,9 @@ class Kel_Session : public Core::Object {
   void ProcessConnectRequests(PAL::Thread* thread);
   void ProcessSendRequests(PAL::Thread* thread);
   void ExpirePendingConnections();
+  // Closes the oldest connection not yet admitted, preferring one that has
+  // sent no whole frame, when they fill their bound.
+  void MakeRoomForNewcomer();
   void HandleReadable(Kel_Socket* record, PAL::Thread* thread);
   void AcceptConnections(Kel_Socket* listener, PAL::Thread* thread);
   void HandleWritable(Kel_Socket* record, PAL::Thread* thread);

@@ -419,7 +419,10 @@ bool Kel_Session::AdmitAcceptedConnection(int32_t key, const Kel_Address& peer) 
 
 int32_t Kel_Session::GetAcceptedConnectionCount() {
   ReadGuard lock(sessionLock_);
-  return lock.Held() ? static_cast<int32_t>(accepted_.size()) : 0;
+  if (!lock.Held()) return 0;
+  // One being closed is no longer a connection to anyone: no search finds it.
+  return static_cast<int32_t>(
+      std::count_if(accepted_.begin(), accepted_.end(), [](const Kel_Socket& r) { return !r.closing; }));
 }
 
 bool Kel_Session::ListenForSessions(int32_t port) {
@@ -434,7 +437,11 @@ bool Kel_Session::StopListeningForSessions(bool wait) { return CloseSocket(KEY_D
 bool Kel_Session::StartHosting(const Kel_Address& endpoint, int32_t backlog) {
   if (hosting_) return false;
   if (!OpenSocket(KEY_LISTENER, SOCKET_STREAM, endpoint, STATE_WATCHED, OPT_NONBLOCKING)) return false;
-  if (!Listen(KEY_LISTENER, backlog)) {
+  // The system's queue in front of accept drops a connect that finds it
+  // full, and the dropped peer retries only a second or more later, before
+  // the engine could make room for it among the connections that never join.
+  // Callers size their backlog by players; the queue is kept deeper.
+  if (!Listen(KEY_LISTENER, std::max(backlog, kMinListenBacklog))) {
     CloseSocket(KEY_LISTENER, false);
     return false;
   }

@@ -7,7 +7,8 @@
 // datagrams and accepts per socket per cycle, no stream reads while the
 // event queue is full (the peers wait in TCP), at most
 // kMaxPendingConnections connections that the application has not
-// admitted, each closed when the pending time-out passes.
+// admitted, each closed when the pending time-out passes or when a newcomer
+// needs its place.
 #include <algorithm>
 
 #include "network/Network_Engine.h"
@@ -204,6 +205,26 @@ void Kel_Session::ExpirePendingConnections() {
     if (!r.admitted && !r.closing && now - r.acceptedAt >= timeout) RequestCloseLocked(&r, nullptr);
 }
 
+void Kel_Session::MakeRoomForNewcomer() {
+  // Turning the newcomer away would let a peer that keeps the slots full
+  // (reopening each connection as it is closed) shut every player out; the
+  // oldest unjoined connection has had the longest to join, so it goes.
+  // Idle ones (no whole frame received yet) go first: a player asks to join
+  // as soon as it is connected, and while a churning peer makes the slots
+  // turn over faster than the application dispatches, a plain oldest-first
+  // rule would close that player before its request is read.
+  Kel_Socket* oldest = nullptr;
+  Kel_Socket* oldestIdle = nullptr;
+  int32_t pending = 0;
+  for (Kel_Socket& r : accepted_) {  // in accepting order
+    if (r.admitted || r.closing) continue;
+    if (!oldest) oldest = &r;
+    if (!oldestIdle && !r.spoke) oldestIdle = &r;
+    ++pending;
+  }
+  if (pending >= kMaxPendingConnections) RequestCloseLocked(oldestIdle ? oldestIdle : oldest, nullptr);
+}
+
 void Kel_Session::HandleWritable(Kel_Socket* record, PAL::Thread* thread) {
   if (record->connecting) {
     const PAL::SocketError e = PAL::SocketConnectResult(record->handle);
@@ -243,6 +264,7 @@ void Kel_Session::HandleReadable(Kel_Socket* record, PAL::Thread* thread) {
     if (!ThreadManager::Lock(record->receiveMutex)) return;
     const bool finished = record->stream.Read(record->handle, packets);
     ThreadManager::Unlock(record->receiveMutex);
+    if (!packets.empty()) record->spoke = true;
     for (uint8_t* p : packets) PostThread(MakeEvent(DataReceived, record->key, record, record->remote, p, false), thread);
     if (finished) RequestCloseLocked(record, nullptr);
     return;
@@ -286,14 +308,7 @@ void Kel_Session::AcceptConnections(Kel_Socket* listener, PAL::Thread* thread) {
       return;
     }
     peer.UpdateText();
-    int32_t pending = 0;
-    for (const Kel_Socket& r : accepted_)
-      if (!r.admitted && !r.closing) ++pending;
-    if (pending >= kMaxPendingConnections) {
-      // A flood of connections that never join: the newest are turned away.
-      PAL::SocketClose(h);
-      continue;
-    }
+    MakeRoomForNewcomer();
     Kel_Socket* record = nullptr;
     try {
       accepted_.emplace_back();

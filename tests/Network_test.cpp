@@ -766,6 +766,199 @@ TEST_F(NetworkTest, AFloodOfConnectionsThatNeverJoinStaysBoundedAndTimesOut) {
   ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == 1; }));
 }
 
+TEST_F(NetworkTest, ANewcomerClosesTheOldestIdleConnectionThatHasNotJoined) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);
+  ASSERT_NE(host, nullptr);
+  // Accepted in this order: one that asks for something but is never
+  // admitted, then enough idle ones to fill the bound.
+  std::vector<std::unique_ptr<RawSocket>> peers;
+  std::vector<uint16_t> ports;
+  for (int32_t i = 0; i < kMaxPendingConnections; ++i) {
+    peers.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
+    ASSERT_TRUE(peers.back()->Connect(address));
+    PAL::SocketAddress local;
+    PAL::SocketGetLocalAddress(peers.back()->Handle(), local);
+    ports.push_back(PAL::GetAddressPort(local));
+    if (i == 0) {
+      ASSERT_TRUE(peers.back()->SendAll(Frame(9, {})));
+    }
+    const size_t want = static_cast<size_t>(i) + 1;
+    ASSERT_TRUE(PumpUntil(host, [&] {
+      return CollectorFor(0).Count(ConnectionAccepted) == want && CollectorFor(0).Count(DataReceived) == 1;
+    }));
+  }
+  // Full: each newcomer closes the oldest idle one, whose close is reported.
+  for (size_t evicted = 1; evicted <= 2; ++evicted) {
+    auto newcomer = std::make_unique<RawSocket>(PAL::kSocketStream);
+    ASSERT_TRUE(newcomer->Connect(address));
+    peers.push_back(std::move(newcomer));
+    ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(AcceptedClosed) == evicted; }));
+    const Seen closed = CollectorFor(0).OfKind(AcceptedClosed).back();
+    EXPECT_EQ(closed.key, KEY_LISTENER);
+    EXPECT_EQ(closed.endpoint.GetPort(), ports[evicted]);
+    std::vector<uint8_t> ignored;
+    EXPECT_FALSE(peers[evicted]->ReadExactly(ignored, 1, 3000));  // closed by the host
+    EXPECT_EQ(host->GetAcceptedConnectionCount(), kMaxPendingConnections);
+  }
+  // With no idle one left, the oldest of all goes.
+  ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(ConnectionAccepted) == peers.size(); }));
+  for (size_t i = 3; i < peers.size(); ++i) ASSERT_TRUE(peers[i]->SendAll(Frame(9, {})));
+  ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(DataReceived) == peers.size() - 2; }));
+  RawSocket last(PAL::kSocketStream);
+  ASSERT_TRUE(last.Connect(address));
+  ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(AcceptedClosed) == 3; }));
+  EXPECT_EQ(CollectorFor(0).OfKind(AcceptedClosed).back().endpoint.GetPort(), ports[0]);
+}
+
+// A hostile peer on a thread of its own: it holds `count` connections to
+// the host that never send a byte and opens a fresh one whenever the host
+// closes one. It first opens them one at a time, so that none waits out the
+// system's retry of a connect that met a full queue. Bounded in time
+// whatever happens to the test.
+class IdleConnectionHolder {
+ public:
+  IdleConnectionHolder(const Kel_Address& host, size_t count) : host_(host), peers_(count) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~IdleConnectionHolder() {
+    stop_ = true;
+    thread_.join();
+    for (Peer& p : peers_) PAL::SocketClose(p.handle);
+  }
+  // Every connection has been opened once.
+  bool Holding() const { return holding_.load(); }
+  int32_t Reopened() const { return reopened_.load(); }
+
+ private:
+  struct Peer {
+    PAL::SocketHandle handle = PAL::kNoSocket;
+    bool connecting = false;
+    bool settled = false;  // connected or reopened since it was first opened
+  };
+  void Open(Peer& p) {
+    p.handle = PAL::SocketOpen(PAL::kSocketStream);
+    PAL::SocketSetNonBlocking(p.handle, true);
+    p.connecting = PAL::SocketConnect(p.handle, host_.address) != PAL::SocketError::kNone;
+  }
+  void Run() {
+    std::vector<PAL::PollEntry> entries(peers_.size());
+    size_t opened = 0;
+    const double start = Core::GetTime();
+    while (!stop_ && Core::GetTime() - start < 60000) {
+      const bool waiting = opened > 0 && !peers_[opened - 1].settled;
+      if (opened < peers_.size() && !waiting) Open(peers_[opened++]);
+      if (opened == peers_.size() && !waiting) holding_ = true;
+      for (size_t i = 0; i < opened; ++i) {
+        entries[i] = PAL::PollEntry();
+        entries[i].handle = peers_[i].handle;
+        entries[i].wantRead = !peers_[i].connecting;
+        entries[i].wantWrite = peers_[i].connecting;
+      }
+      if (PAL::SocketPoll(entries.data(), static_cast<int32_t>(opened), 5) <= 0) continue;
+      for (size_t i = 0; i < opened; ++i) {
+        Peer& p = peers_[i];
+        if (p.connecting && entries[i].writable && !entries[i].failed) {
+          p.connecting = false;
+          p.settled = true;
+          continue;
+        }
+        if (!entries[i].readable && !entries[i].failed) continue;
+        uint8_t byte;
+        if (!entries[i].failed && PAL::SocketReceive(p.handle, &byte, 1) < 0 &&
+            PAL::GetLastSocketError() == PAL::SocketError::kWouldBlock)
+          continue;
+        PAL::SocketClose(p.handle);
+        Open(p);
+        p.settled = true;
+        ++reopened_;
+      }
+    }
+  }
+
+  const Kel_Address host_;
+  std::vector<Peer> peers_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> holding_{false};
+  std::atomic<int32_t> reopened_{0};
+  std::thread thread_;
+};
+
+// A host that admits a connection when it asks to join and welcomes it.
+constexpr int32_t kJoinType = 70;
+constexpr int32_t kWelcomeType = 71;
+bool AdmittingHandler(Kel_Event* e) {
+  CollectorFor(0).Add(*e);
+  if (e->kind == DataReceived && e->key == KEY_LISTENER && e->packetType == kJoinType &&
+      e->session->AdmitAcceptedConnection(KEY_LISTENER, e->endpoint))
+    e->session->Send(KEY_LISTENER, kWelcomeType, nullptr, 0, e->endpoint);
+  return true;
+}
+
+// Connects and asks to join at once, as a player does, then waits for the
+// welcome while the host's events are dispatched; false when the host
+// closes the connection first or the wait passes `deadlineMs`.
+bool JoinWithin(Kel_Session* host, const Kel_Address& address, RawSocket& client, double deadlineMs) {
+  const double start = Core::GetTime();
+  const auto waitFor = [&](bool write) {
+    PAL::PollEntry e;
+    e.handle = client.Handle();
+    e.wantRead = !write;
+    e.wantWrite = write;
+    while (Core::GetTime() - start < deadlineMs) {
+      if (PAL::SocketPoll(&e, 1, 0) > 0) return !e.failed || !write;
+      host->DispatchEvents(1, 0);
+    }
+    return false;
+  };
+  PAL::SocketSetNonBlocking(client.Handle(), true);
+  PAL::SocketConnect(client.Handle(), address.address);
+  if (!waitFor(true) || !client.SendAll(Frame(kJoinType, {}))) return false;
+  std::vector<uint8_t> reply;
+  while (reply.size() < 8) {
+    if (!waitFor(false)) return false;
+    uint8_t bytes[8];
+    const int32_t n = PAL::SocketReceive(client.Handle(), bytes, 8 - static_cast<int32_t>(reply.size()));
+    if (n == 0 || (n < 0 && PAL::GetLastSocketError() != PAL::SocketError::kWouldBlock)) return false;
+    if (n > 0) reply.insert(reply.end(), bytes, bytes + n);
+  }
+  return ReadFrameInt(reply.data()) == kWelcomeType;
+}
+
+TEST_F(NetworkTest, IdleConnectionsHeldAndReopenedCannotShutOutAJoiningClient) {
+  Kel_Session* host = Create(&AdmittingHandler);
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(host->StartHosting(Loopback(0), 8));
+  Kel_Address address;
+  host->GetLocalAddress(KEY_LISTENER, address);
+  IdleConnectionHolder holder(address, 200);
+  ASSERT_TRUE(PumpUntil(host, [&] { return holder.Holding() && holder.Reopened() > 0; }));
+
+  // Each newcomer closes the oldest idle connection that has not joined, so
+  // a client that asks to join at once keeps its place while the holder
+  // churns, and the system's queue in front of accept has room for it.
+  std::vector<std::unique_ptr<RawSocket>> members;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    auto client = std::make_unique<RawSocket>(PAL::kSocketStream);
+    if (JoinWithin(host, address, *client, 2000)) members.push_back(std::move(client));
+  }
+  EXPECT_GE(members.size(), 9u);
+  // The churn goes on: the holder's connections are closed and reported,
+  // the members' stay.
+  const size_t closedBefore = CollectorFor(0).Count(AcceptedClosed);
+  const int32_t reopenedBefore = holder.Reopened();
+  ASSERT_TRUE(PumpUntil(host, [&] {
+    return CollectorFor(0).Count(AcceptedClosed) > closedBefore + 100 && holder.Reopened() > reopenedBefore + 100;
+  }));
+  for (const auto& m : members) {
+    PAL::PollEntry e;
+    e.handle = m->Handle();
+    e.wantRead = true;
+    EXPECT_EQ(PAL::SocketPoll(&e, 1, 0), 0);  // neither closed nor sent anything
+  }
+  EXPECT_EQ(host->GetAcceptedConnectionCount(), static_cast<int32_t>(members.size()) + kMaxPendingConnections);
+}
+
 TEST_F(NetworkTest, TheEventQueueStaysBoundedWhileNobodyDispatches) {
   Kel_Session* s = Create(&Handler<0>);
   ASSERT_NE(s, nullptr);
