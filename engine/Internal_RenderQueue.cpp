@@ -579,6 +579,14 @@ void RenderQueue::DrawScreenObjects(const std::vector<const ScreenObject*>& obje
   r->SetViewMatrix(savedView);
 }
 
+void RenderQueue::GetScreenPassMatrices(int32_t w, int32_t h, Math::Matrix4x4& projection, Math::Matrix4x4& view) {
+  const float aspect = h != 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+  projection = Math::PerspectiveMatrix4x4(45.0f, aspect, 1.0f, 10000.0f);
+  // One unit is one pixel in the plane z = 0, origin at the window centre.
+  const float d = static_cast<float>(h) / (2.0f * std::tan(22.5f * 0.017453292f));
+  view = Math::TranslationMatrix4x4(0.0f, 0.0f, -d);
+}
+
 void RenderQueue::RenderScreenPass() {
   if (screen_.empty()) return;
   Renderer::IRenderer* r = renderer_;
@@ -591,11 +599,10 @@ void RenderQueue::RenderScreenPass() {
 
   const Math::Matrix4x4 savedView = r->GetViewMatrix();
   const Math::Matrix4x4 savedProjection = r->GetProjectionMatrix();
-  const float aspect = h != 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
-  r->SetProjectionMatrix(Math::PerspectiveMatrix4x4(45.0f, aspect, 1.0f, 10000.0f));
-  // One unit is one pixel in the plane z = 0, origin at the window centre.
-  const float d = static_cast<float>(h) / (2.0f * std::tan(22.5f * 0.017453292f));
-  r->SetViewMatrix(Math::TranslationMatrix4x4(0.0f, 0.0f, -d));
+  Math::Matrix4x4 projection, view;
+  GetScreenPassMatrices(w, h, projection, view);
+  r->SetProjectionMatrix(projection);
+  r->SetViewMatrix(view);
 
   DrawItems(screen_, screenOrder_);
 

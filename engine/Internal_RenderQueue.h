@@ -124,6 +124,10 @@ class RenderQueue {
   // Whether the current scene graph is drawing its last viewport (always
   // true without a scene graph).
   static bool IsLastPass();
+  // The projection and view of the screen pass for a w x h window: one
+  // unit is one pixel in the plane z = 0, origin at the window centre, and
+  // a larger z-order comes nearer (and so draws a little larger).
+  static void GetScreenPassMatrices(int32_t w, int32_t h, Math::Matrix4x4& projection, Math::Matrix4x4& view);
   // Batches of unit quads (see the design note); on by default. Off, every
   // item is drawn on its own (tests compare the two).
   void SetBatching(bool on) { batching_ = on; }

@@ -189,6 +189,9 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, const Te
   cairo_move_to(cr, left, baseline);
   SetColour(cr, style.colour, style.alpha);
   cairo_show_text(cr, text.c_str());
+  // Showing text leaves its end as the current point, which the saved
+  // state does not cover: the next arc would be joined to it by a line.
+  cairo_new_path(cr);
   cairo_restore(cr);
 }
 

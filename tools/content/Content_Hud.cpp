@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The side bar spans x 266..400 of the window; the HUD pieces lie on it.
+// The side bar spans x 266..400 of the window; the HUD pieces lie on it,
+// each picture cut so that it stays on the bar (and so in the window) at
+// the place and scale the level content gives it.
 void PaintSidebar(cairo_t* cr, int, int, double w, double h) {
   cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w, 0);
   cairo_pattern_add_color_stop_rgba(g, 0, Palette::Indigo.r, Palette::Indigo.g, Palette::Indigo.b, 0.92);
@@ -48,25 +50,27 @@ void PaintSidebar(cairo_t* cr, int, int, double w, double h) {
   });
 }
 
+// Waits with its centre 40 units above the window's top edge and slides
+// down 80: no taller than 80, so that none of it shows while it waits.
 void PaintAbilityNotification(cairo_t* cr, int, int, double w, double h) {
   DrawPanel(cr, 4, 4, w - 8, h - 8, Palette::Green, 0.9);
   Neon(cr, static_cast<int>(w), static_cast<int>(h), 5, 1.2, [&](cairo_t* c) {
-    DrawHourglass(c, 46, h / 2, 34, 64, 0.85, Palette::Green, Palette::Cyan);
+    DrawHourglass(c, 46, h / 2, h * 0.42, h * 0.72, 0.85, Palette::Green, Palette::Cyan);
   });
   TextStyle title;
-  title.size = 26;
+  title.size = 24;
   title.align = Align::Left;
   title.glow = 5;
   title.glowColour = Palette::Green;
   title.glowStrength = 1.3;
   title.size = FitSize(cr, "TIME SLOW READY", title, w - 84 - 18);
-  DrawText(cr, "TIME SLOW READY", 84, h * 0.38, title);
+  DrawText(cr, "TIME SLOW READY", 84, h * 0.37, title);
   TextStyle hint;
   hint.face = Face::Sans;
-  hint.size = 17;
+  hint.size = 16;
   hint.align = Align::Left;
   hint.colour = Mix(Palette::White, Palette::Green, 0.3);
-  DrawText(cr, "Hold Space to slow time", 86, h * 0.70, hint);
+  DrawText(cr, "Hold Space to slow time", 86, h * 0.71, hint);
 }
 
 void PaintDigits(cairo_t* cr, int frame, double w, double h, Rgb glow) {
@@ -165,7 +169,18 @@ void PaintScoreTitle(cairo_t* cr, int, int, double w, double h) {
   DrawText(cr, "SCORE", w / 2, h / 2, s);
 }
 
-void PaintPowerFill(cairo_t* cr, int, int, double w, double h) {
+// The bar is scaled about the middle of its picture and turned a quarter
+// up about a point 90 units left of it, so the picture's middle lands at
+// y 75 of the window and, at full power, its right half reaches up the
+// frame from just above the time symbol. Only that half is painted: the
+// left half would hang over the symbols and below the frame. A fuller
+// power grows the bar upwards from its foot.
+constexpr double kPowerBarFoot = 183;  // picture x where the bar begins
+
+void PaintPowerFill(cairo_t* cr, int, int, double fullW, double h) {
+  cairo_save(cr);
+  cairo_translate(cr, kPowerBarFoot, 0);
+  const double w = fullW - kPowerBarFoot;
   RoundedRect(cr, 3, 4, w - 6, h - 8, (h - 8) / 2);
   cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w, 0);
   cairo_pattern_add_color_stop_rgb(g, 0, Palette::Cyan.r, Palette::Cyan.g, Palette::Cyan.b);
@@ -187,6 +202,7 @@ void PaintPowerFill(cairo_t* cr, int, int, double w, double h) {
   SetColour(cr, Palette::White, 0.85);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 void PaintTimeSymbol(cairo_t* cr, int, int, double w, double h) {
@@ -195,15 +211,21 @@ void PaintTimeSymbol(cairo_t* cr, int, int, double w, double h) {
   });
 }
 
-// A frame around the power bar (left column) and the health meter (right).
+// A frame around the power bar (left column) and the health meter (right),
+// with the time and health symbols below them. The frame spans window
+// x 268..398 and y -19..281; in its picture the bars reach from y 9 to
+// 221 and the symbols lie below y 224.
 void PaintHealthFrame(cairo_t* cr, int, int, double w, double h) {
   Neon(cr, static_cast<int>(w), static_cast<int>(h), 6, 1.4, [&](cairo_t* c) {
     RoundedRect(c, 8, 8, w - 16, h - 16, 16);
     SetColour(c, Palette::Cyan);
     cairo_set_line_width(c, 3);
     cairo_stroke(c);
-    cairo_move_to(c, 85, 24);
-    cairo_line_to(c, 85, h - 24);
+    // Between the two bars, and above the symbols.
+    cairo_move_to(c, 62, 18);
+    cairo_line_to(c, 62, 216);
+    cairo_move_to(c, 18, 224);
+    cairo_line_to(c, w - 18, 224);
     SetColour(c, Palette::Violet, 0.8);
     cairo_set_line_width(c, 2);
     cairo_stroke(c);

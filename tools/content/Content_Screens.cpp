@@ -714,8 +714,17 @@ void PaintTeamSplash(cairo_t* cr, int, int, double w, double h) {
 
 // ------------------------------------------------------------- tutorial
 
-// The pages are drawn at (70, -3) above the field, so their left 730
-// pixels are on screen; everything sits on a panel in that part.
+// The pages hang at (70, -3) of the play layer at depth 30, in front of the
+// field, which the level camera shows 65 units to the right and a little
+// larger: a page's centre lands near the window's centre and its picture is
+// cut to stay inside the window. The side bar covers the window from
+// x 266 on, which is picture x 628 and beyond: everything the page says
+// stays left of it, on a panel in the picture's first 628 columns.
+constexpr double kPageClear = 628;  // picture x where the side bar begins
+constexpr double kPanelX = 10, kPanelY = 8, kPanelW = kPageClear - 20, kPanelH = 552;
+constexpr double kTextLeft = kPanelX + 28, kTextRight = kPanelX + kPanelW - 24;
+constexpr double kPageMiddle = kPanelX + kPanelW / 2;
+
 struct Page {
   const char* title;
   const char* counter;
@@ -723,16 +732,16 @@ struct Page {
 };
 
 void PagePanel(cairo_t* cr, const Page& p) {
-  DrawPanel(cr, 20, 24, 680, 552, Palette::Cyan, 0.93);
-  Title(cr, p.title, 50, 70, 34, Align::Left, Palette::Cyan);
+  DrawPanel(cr, kPanelX, kPanelY, kPanelW, kPanelH, Palette::Cyan, 0.93);
+  Title(cr, p.title, kTextLeft, 50, 32, Align::Left, Palette::Cyan);
   TextStyle c;
   c.face = Face::Sans;
-  c.size = 18;
+  c.size = 17;
   c.align = Align::Right;
   c.colour = Palette::Dim;
-  DrawText(cr, p.counter, 670, 70, c);
+  DrawText(cr, p.counter, kTextRight, 50, c);
   SetColour(cr, Palette::Cyan, 0.4);
-  cairo_rectangle(cr, 50, 98, 620, 1.5);
+  cairo_rectangle(cr, kTextLeft, 76, kTextRight - kTextLeft, 1.5);
   cairo_fill(cr);
   TextStyle f;
   f.size = 20;
@@ -740,19 +749,29 @@ void PagePanel(cairo_t* cr, const Page& p) {
   f.glow = 4;
   f.glowColour = Palette::Magenta;
   f.glowStrength = 1.0;
-  DrawText(cr, p.footer, 360, 544, f);
+  DrawText(cr, p.footer, kPageMiddle, kPanelY + kPanelH - 26, f);
 }
 
-void BodyText(cairo_t* cr, const std::vector<std::string>& lines, double x, double y, double step = 28) {
+void BodyText(cairo_t* cr, const std::vector<std::string>& lines, double x, double y, double step = 25) {
   TextStyle s;
   s.face = Face::Sans;
-  s.size = 19;
+  s.size = 17;
   s.align = Align::Left;
   s.colour = Palette::White;
   for (const std::string& l : lines) {
+    s.size = FitSize(cr, l, TextStyle{Face::Sans, 17}, kTextRight - x);
     DrawText(cr, l, x, y, s);
     y += step;
   }
+}
+
+// A heading in the body of a page.
+void Heading(cairo_t* cr, const std::string& text, double x, double y, Rgb colour = Palette::Cyan) {
+  TextStyle h;
+  h.size = 19;
+  h.align = Align::Left;
+  h.colour = colour;
+  DrawText(cr, text, x, y, h);
 }
 
 void ArrowKeys(cairo_t* cr, double x, double y, double k) {
@@ -769,96 +788,171 @@ void WasdKeys(cairo_t* cr, double x, double y, double k) {
   DrawKeyCap(cr, x + 2 * k + 8, y + k + 4, k, k, "D");
 }
 
+// A platform seen obliquely with a few landing points on it: the figure
+// over one of them casts its shadow there and lands; over bare plate it
+// casts none and falls through.
+void DrawLandingPoints(cairo_t* cr, double cx, double cy, double size) {
+  const double flat = 0.45;
+  DrawPlatformIcon(cr, cx, cy, size, false, Palette::Cyan);
+  // Over a landing point: the shadow under the figure.
+  const double lx = cx + 0.7 * size, ly = cy + 0.25 * size * flat;
+  cairo_save(cr);
+  cairo_translate(cr, lx, ly);
+  cairo_scale(cr, 1.0, flat);
+  cairo_new_path(cr);
+  cairo_arc(cr, 0, 0, 22, 0, 2 * kPi);
+  cairo_restore(cr);
+  SetColour(cr, Palette::Night, 0.8);
+  cairo_fill(cr);
+  const double points[4][2] = {{0, 0}, {0, -0.62}, {-0.7, 0.25}, {0.7, 0.25}};
+  for (const auto& p : points) {
+    const double x = cx + p[0] * size, y = cy + p[1] * size * flat;
+    cairo_new_path(cr);
+    cairo_arc(cr, x, y, 9, 0, 2 * kPi);
+    SetColour(cr, Palette::Green, 0.35);
+    cairo_fill_preserve(cr);
+    SetColour(cr, Palette::Green);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+  }
+  DrawFigure(cr, lx, ly - 56, 54, 0.15);
+  // Over bare plate: no shadow, a cross.
+  const double mx = cx - 0.32 * size, my = cy - 0.12 * size * flat;
+  DrawFigure(cr, mx, my - 56, 54, -0.2, 0.55);
+  cairo_new_path(cr);
+  cairo_move_to(cr, mx - 9, my - 9);
+  cairo_line_to(cr, mx + 9, my + 9);
+  cairo_move_to(cr, mx + 9, my - 9);
+  cairo_line_to(cr, mx - 9, my + 9);
+  SetColour(cr, Palette::Red);
+  cairo_set_line_width(cr, 4);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_stroke(cr);
+}
+
+// A platform rushing out of the tunnel with the figure still on it.
+void DrawRidePast(cairo_t* cr, double cx, double cy) {
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, 1.0, 0.45);
+  cairo_new_path(cr);
+  cairo_arc(cr, 0, 0, 27, 0, 2 * kPi);
+  cairo_restore(cr);
+  SetColour(cr, {0.30, 0.08, 0.14}, 0.95);
+  cairo_fill_preserve(cr);
+  SetColour(cr, Palette::Red);
+  cairo_set_line_width(cr, 3);
+  cairo_stroke(cr);
+  DrawFigure(cr, cx, cy - 16, 30, 0.1);
+  // Speed lines: coming at the viewer.
+  for (int i = -1; i <= 1; ++i) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx - 31, cy + 8 + 5 * i);
+    cairo_line_to(cr, cx - 40, cy + 11 + 9 * i);
+    cairo_move_to(cr, cx + 31, cy + 8 + 5 * i);
+    cairo_line_to(cr, cx + 40, cy + 11 + 9 * i);
+    SetColour(cr, Palette::Red, 0.8);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+  }
+}
+
 void PaintTutorial1(cairo_t* cr, int frame, int, double, double) {
   if (frame == 0) {
     PagePanel(cr, {"HOW TO PLAY", "page 1 of 2", "Press Space for the next page"});
-    // Illustration: the figure above a platform in the tunnel.
-    DrawTunnel(cr, 530, 250, 150, false, 0.9);
-    Neon(cr, 720, 600, 6, 1.3, [&](cairo_t* c) {
-      DrawPlatformIcon(c, 530, 300, 95, false, Palette::Cyan);
-      DrawFigure(c, 530, 210, 70, 0.2);
-    });
-    BodyText(cr, {"You are falling down a neon tunnel.", "Platforms fly up towards you:", "land on each one as it arrives."},
-             50, 140);
-    TextStyle h;
-    h.size = 22;
-    h.align = Align::Left;
-    h.colour = Palette::Cyan;
-    DrawText(cr, "Steer", 50, 262, h);
-    ArrowKeys(cr, 50, 290, 48);
+    BodyText(cr, {"You fall down a neon tunnel while platforms fly", "up towards you: land on each one as it arrives."},
+             kTextLeft, 110);
+    Heading(cr, "Steer", kTextLeft, 176);
+    ArrowKeys(cr, kTextLeft, 196, 38);
     TextStyle o;
     o.face = Face::Sans;
-    o.size = 20;
+    o.size = 18;
     o.colour = Palette::Dim;
-    DrawText(cr, "or", 235, 338, o);
-    WasdKeys(cr, 262, 290, 48);
-    BodyText(cr, {"Keep your figure over the platform: its shadow", "shows where you will land. A missed platform",
-                  "costs health when you land on the next one."},
-             50, 430);
+    DrawText(cr, "or", kTextLeft + 143, 235, o);
+    WasdKeys(cr, kTextLeft + 166, 196, 38);
+    // The rule that decides every landing, with its picture.
+    Neon(cr, static_cast<int>(kPageClear), 568, 5, 1.2,
+         [&](cairo_t* c) { DrawLandingPoints(c, 470, 262, 105); });
+    Heading(cr, "Only the landing points count", kTextLeft, 318, Palette::Green);
+    BodyText(cr, {"A platform holds you only where it has a landing point.",
+                  "Your shadow shows on the platform only while you are",
+                  "over one: no shadow, no landing, and you fall past it.",
+                  "A missed platform costs one point of health",
+                  "the next time you land."},
+             kTextLeft, 352);
   } else {
     PagePanel(cr, {"HOW TO PLAY", "page 2 of 2", "Press Space to start"});
-    Neon(cr, 720, 600, 5, 1.3, [&](cairo_t* c) {
-      DrawHourglass(c, 80, 160, 40, 64, 0.7, Palette::Cyan, Palette::Cyan);
-      StarPath(c, 80, 262, 30, 13, 5, 0);
-      SetColour(c, Palette::Amber);
-      cairo_fill(c);
-      HeartPath(c, 80, 360, 58);
+    const double icon = kTextLeft + 30, text = kTextLeft + 78;
+    Neon(cr, static_cast<int>(kPageClear), 568, 5, 1.3, [&](cairo_t* c) {
+      HeartPath(c, icon, 126, 50);
       SetColour(c, Palette::Magenta);
       cairo_fill(c);
+      DrawRidePast(c, icon, 214);
+      DrawHourglass(c, icon, 306, 30, 50, 0.7, Palette::Cyan, Palette::Cyan);
+      StarPath(c, icon, 386, 25, 11, 5, 0);
+      SetColour(c, Palette::Amber);
+      cairo_fill(c);
     });
-    BodyText(cr, {"Hourglasses fill your time power.", "Hold Space to slow time while it lasts."}, 130, 148);
-    DrawKeyCap(cr, 520, 140, 150, 44, "Space");
-    BodyText(cr, {"Stars light up on the side bar.", "Each star adds 1000 to your total."}, 130, 250);
-    BodyText(cr, {"Five points of health: every missed platform", "takes one. Reach the glowing gold platform",
-                  "at the end of the tunnel to win the level."},
-             130, 345);
-    DrawKeyCap(cr, 50, 450, 70, 40, "Esc");
-    BodyText(cr, {"pauses: Resume, Restart or Quit."}, 135, 470);
+    BodyText(cr, {"Five points of health: a missed platform costs one", "the next time you land."}, text, 116);
+    Heading(cr, "Step off in time", text, 196, Palette::Red);
+    BodyText(cr, {"Riding a platform past you ends the try:", "the level starts again."}, text, 226);
+    BodyText(cr, {"Hourglasses fill your time power.", "Hold Space to slow time while it lasts."}, text, 296);
+    BodyText(cr, {"Stars light up on the side bar.", "Each star adds 1000 to your total."}, text, 376);
+    DrawKeyCap(cr, kTextLeft, 440, 64, 36, "Esc");
+    BodyText(cr, {"pauses: Resume, Restart or Quit."}, kTextLeft + 78, 458);
   }
 }
 
 void PaintTutorial2(cairo_t* cr, int frame, int, double, double) {
   if (frame == 0) {
     PagePanel(cr, {"MOVING PLATFORMS", "page 1 of 2", "Press Space for the next page"});
-    Neon(cr, 720, 600, 6, 1.3, [&](cairo_t* c) {
+    Neon(cr, static_cast<int>(kPageClear), 568, 6, 1.3, [&](cairo_t* c) {
       // A round platform with a turning arrow, a square one with a sliding arrow.
-      DrawPlatformIcon(c, 180, 230, 95, false, Palette::Cyan);
-      cairo_arc(c, 180, 230, 125, kPi * 1.1, kPi * 1.8);
+      DrawPlatformIcon(c, 170, 190, 85, false, Palette::Cyan);
+      cairo_new_path(c);
+      cairo_arc(c, 170, 190, 110, kPi * 1.1, kPi * 1.8);
       SetColour(c, Palette::White);
       cairo_set_line_width(c, 4);
       cairo_stroke(c);
-      DrawPlatformIcon(c, 500, 230, 85, true, Palette::Magenta);
-      cairo_move_to(c, 420, 155);
-      cairo_line_to(c, 580, 155);
+      DrawPlatformIcon(c, 440, 190, 75, true, Palette::Magenta);
+      cairo_new_path(c);
+      cairo_move_to(c, 370, 126);
+      cairo_line_to(c, 510, 126);
       cairo_stroke(c);
-      cairo_move_to(c, 580, 155);
-      cairo_line_to(c, 566, 146);
-      cairo_line_to(c, 566, 164);
+      cairo_move_to(c, 510, 126);
+      cairo_line_to(c, 496, 117);
+      cairo_line_to(c, 496, 135);
       cairo_close_path(c);
       cairo_fill(c);
     });
-    BodyText(cr, {"Round platforms turn, square platforms slide", "across the tunnel. Stay on them as they move:",
-                  "you score for every moment you stand on one."},
-             50, 360);
+    BodyText(cr, {"Round platforms turn, square platforms slide", "across the tunnel. Their landing points move with",
+                  "them: keep your shadow on the platform as it goes.",
+                  "You score for every moment you stand on one."},
+             kTextLeft, 300);
+    Heading(cr, "Step off in time", kTextLeft, 418, Palette::Red);
+    BodyText(cr, {"Riding a platform past you ends the try."}, kTextLeft, 448);
     TextStyle h;
-    h.size = 20;
+    h.size = 18;
     h.align = Align::Left;
     h.colour = Palette::Cyan;
-    DrawText(cr, "Arrows or W A S D steer, as before.", 50, 470, h);
+    DrawText(cr, "Arrows or W A S D steer, as before.", kTextLeft, 488, h);
   } else {
     PagePanel(cr, {"THE FINAL PLATFORM", "page 2 of 2", "Press Space to start"});
-    Neon(cr, 720, 600, 9, 1.6, [&](cairo_t* c) {
-      DrawPlatformIcon(c, 360, 220, 130, false, Palette::Amber);
-      StarPath(c, 360, 220, 34, 15, 5, 0);
+    Neon(cr, static_cast<int>(kPageClear), 568, 9, 1.6, [&](cairo_t* c) {
+      DrawPlatformIcon(c, kPageMiddle, 190, 120, false, Palette::Amber);
+      cairo_new_path(c);
+      StarPath(c, kPageMiddle, 190, 32, 14, 5, 0);
       SetColour(c, Palette::Amber);
       cairo_fill(c);
     });
-    BodyText(cr, {"The last platform of a level glows gold.", "Land on it to win: your score, your stars",
-                  "and the total are shown, and the best result", "of each level is kept."},
-             50, 330);
-    DrawKeyCap(cr, 50, 455, 90, 40, "Space");
-    DrawKeyCap(cr, 150, 455, 100, 40, "Return");
-    BodyText(cr, {"confirm in the menus."}, 265, 475);
+    BodyText(cr, {"The last platform of a level glows gold. Land on one",
+                  "of its landing points to win: your score, your stars",
+                  "and the total are shown, and the best result of each",
+                  "level is kept. Missing it ends the try."},
+             kTextLeft, 300);
+    DrawKeyCap(cr, kTextLeft, 418, 84, 38, "Space");
+    DrawKeyCap(cr, kTextLeft + 94, 418, 96, 38, "Return");
+    BodyText(cr, {"confirm in the menus."}, kTextLeft + 204, 437);
   }
 }
 
