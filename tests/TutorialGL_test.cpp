@@ -3,8 +3,9 @@
 // waits for them, the score display it leaves alone, the red veil of a
 // restart and the way from the first stage through the second to the main
 // menu. Fixed clock (1/60 s a frame) and injected keys; nothing is drawn
-// (the tests read state), and the pictures stay loaded from one build of
-// the tutorial to the next.
+// (the tests read state) but the golden picture of the first page
+// (tests/golden/TutorialGL_page.png; ZV_UPDATE_GOLDEN=1 makes it again),
+// and the pictures stay loaded from one build of the tutorial to the next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include "game/Zorvane_LevelFiles.h"
 #include "game/Zorvane_ObjectLookup.h"
 #include "platform/PAL_Files.h"
+#include "renderer/Renderer_IRenderer.h"
 #include "tests/GameHarness.h"
+#include "tests/ImageFiles.h"
 
 namespace {
 
@@ -185,6 +188,25 @@ TEST_F(TutorialTest, ADeathRestartsTheSameStageBehindARedVeil) {
   ASSERT_NE(level, nullptr);
   EXPECT_TRUE(level->IsPageShowing());
   EXPECT_EQ(Pages()->GetCurrentAnimationIndex(), 1);
+}
+
+// The first page as the player sees it once the white veil has cleared:
+// over the frozen field, left of the side bar, whole.
+TEST_F(TutorialTest, GoldenFirstPage) {
+  // In a window, as the picture was taken (the game asked for full screen
+  // at its start, and a headless display may be larger than the window).
+  session_.Game()->SetFullscreen(false);
+  session_.SetDrawing(true);
+  CTutorialClass1* level = EnterStage(CTutorialClass1::kFirstStage);
+  ASSERT_NE(level, nullptr);
+  session_.Frames(kFramesPerSecond + 10);
+  ASSERT_TRUE(level->IsPageShowing());
+  std::vector<uint8_t> bottomUp(800 * 600 * 3);
+  session_.Game()->GetRenderer()->ReadBackBuffer(bottomUp.data(), bottomUp.size());
+  std::vector<uint8_t> shot(bottomUp.size());
+  for (int y = 0; y < 600; ++y)
+    std::copy_n(&bottomUp[static_cast<size_t>((599 - y) * 800 * 3)], 800 * 3, &shot[static_cast<size_t>(y * 800 * 3)]);
+  ImageFiles::CompareWithGolden(shot, "TutorialGL_page.png");
 }
 
 }  // namespace
