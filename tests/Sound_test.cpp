@@ -568,7 +568,8 @@ int NoDeviceScenario() {
     check(!engine.Initialize(-1, 30), "a second try fails the same way");
     check(std::chrono::duration<double>(Clock::now() - start).count() < 5.0, "no hang");
   }
-  check(CountThreads() == threadsBefore, "no thread left");
+  // A thread of the failed device open may still be on its way out.
+  check(WaitFor([&] { return CountThreads() == threadsBefore; }, 2000), "no thread left");
   std::error_code ec;
   fs::remove_all(CaptureDir(), ec);  // the child's own folder: it never reaches TearDown
   return check.Failures();
