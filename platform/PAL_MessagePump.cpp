@@ -1,10 +1,12 @@
 #include "platform/PAL_MessagePump.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <atomic>
 
 #include "platform/PAL_Keys.h"
+#include "platform/PAL_Libraries.h"
 #include "platform/PAL_Window.h"
 
 namespace PAL {
@@ -12,6 +14,10 @@ namespace PAL {
 namespace {
 
 std::atomic<bool> g_quitPosted{false};
+// The signal handler stores to it: only a lock-free atomic is safe there.
+static_assert(std::atomic<bool>::is_always_lock_free, "the quit flag must be lock-free");
+
+void OnQuitSignal(int) { g_quitPosted.store(true); }
 
 // SDL may follow the last window's close event with a quit event of its
 // own. That quit is part of the same close: it must neither bypass a veto
@@ -50,9 +56,20 @@ void Dispatch(const SDL_Event& e) {
 
 void PostQuit() { g_quitPosted.store(true); }
 
+void CatchQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
 bool IsQuitPosted() { return g_quitPosted.load(); }
 
 bool PumpMessages() {
+  // Before the first frame the renderer has loaded the OpenGL driver.
+  KeepLoadedLibraries();
   if (!g_quitPosted.load() && SDL_WasInit(SDL_INIT_EVENTS)) {
     SDL_Event e;
     while (!g_quitPosted.load() && SDL_PollEvent(&e)) Dispatch(e);

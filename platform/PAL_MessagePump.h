@@ -14,7 +14,9 @@
 //   also sees injected events), which the polled keyboard and mouse read
 //   later in the frame.
 // - The quit message is a flag, as the system's is: posting it twice before
-//   a pump reports it once. A terminal's interrupt (Ctrl+C) also posts it.
+//   a pump reports it once. A termination request (SIGTERM) and a
+//   terminal's interrupt (Ctrl+C, SIGINT) also post it, once
+//   CatchQuitSignals has run.
 #pragma once
 
 namespace PAL {
@@ -26,5 +28,11 @@ void PostQuit();
 
 // True while a posted quit waits for the pump.
 bool IsQuitPosted();
+
+// Makes SIGTERM and SIGINT post the quit message, for the whole process and
+// from any thread. The program calls it on the first line of main: until
+// then such a signal kills it (exit status 143 or 130) instead of ending it
+// normally. SDL keeps a handler that is already set.
+void CatchQuitSignals();
 
 }  // namespace PAL

@@ -1,6 +1,7 @@
 // The clock's stopwatch and the frame loop, driven in-process with an
 // application that records what the loop calls.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
@@ -85,6 +86,38 @@ TEST_F(FrameLoopTest, TheLoopReturnsTheExitCodeTheApplicationLeft) {
     EXPECT_EQ(Engine::RunFrameLoop(*app), c.expected) << c.inFrame << " " << c.atShutdown;
     EXPECT_EQ(app->trace, "BUEBUES");
   }
+}
+
+// Once the program catches them, a termination request (SIGTERM) and a
+// terminal's interrupt (SIGINT) are the quit message: raised in a frame,
+// that frame finishes and the loop ends through Shutdown; raised before
+// the first frame, no frame runs. Each is reported once.
+TEST_F(FrameLoopTest, TerminationSignalsEndTheLoopAsAQuit) {
+  class SignallingApp : public TraceApp {
+   public:
+    SignallingApp(int signal, int inFrame) : TraceApp(-1), signal_(signal), inFrame_(inFrame) {}
+    void Update() override {
+      TraceApp::Update();
+      if (++frame_ == inFrame_) raise(signal_);
+    }
+
+   private:
+    int signal_, inFrame_, frame_ = 0;
+  };
+  PAL::CatchQuitSignals();
+  struct Case {
+    int signal, inFrame;
+    const char* trace;
+  } cases[] = {{SIGTERM, 2, "BUEBUES"}, {SIGINT, 1, "BUES"}, {SIGTERM, 0, "S"}};
+  for (const Case& c : cases) {
+    Core::SmartPointer<SignallingApp> app(new ("App_test", __LINE__) SignallingApp(c.signal, c.inFrame));
+    if (c.inFrame == 0) raise(c.signal);
+    EXPECT_EQ(Engine::RunFrameLoop(*app), 0);
+    EXPECT_EQ(app->trace, c.trace) << "signal " << c.signal;
+    EXPECT_TRUE(PAL::PumpMessages());
+  }
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
 }
 
 TEST_F(FrameLoopTest, TheApplicationInstanceLivesWithTheObject) {

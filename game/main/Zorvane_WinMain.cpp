@@ -3,8 +3,14 @@
 #include <string>
 
 #include "engine/Engine_Main.h"
+#include "platform/PAL_MessagePump.h"
 
 int main(int argc, char** argv) {
+  // First of all: a termination request that comes while the program is
+  // still starting (a session ending, a test's time running out) must end
+  // it through the normal quit, with exit code 0 and the files written,
+  // not kill it.
+  PAL::CatchQuitSignals();
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';
