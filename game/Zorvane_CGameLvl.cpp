@@ -250,7 +250,9 @@ void CGameLvl::Fail(const std::string& what) {
   inert_ = true;
   runScale_ = 0.0f;
   timeScale_ = 0.0f;
-  if (Tandrel::Game* game = Tandrel::Game::GetInstance()) game->Quit();
+  Tandrel::Game* game = Tandrel::Game::GetInstance();
+  if (auto* mine = dynamic_cast<MyGame*>(game)) mine->ReportFailure("The level cannot be played: " + what + ".");
+  if (game) game->Quit();
 }
 
 // ---- Files ----

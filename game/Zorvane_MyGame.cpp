@@ -164,8 +164,7 @@ void MyGame::LoadScores() {
     if (!scoresLoaded_[style]) {
       std::fprintf(stderr, "Best results file %s %s: the game cannot run without it\n", path.c_str(),
                    result == ScoreFile::LoadResult::kMissing ? "is missing" : "cannot be read");
-      PAL::ShowErrorBox(kBoxCaption, CannotStartText(PAL::ResourceFolder(nullptr), path, result).c_str());
-      SetExitCode(kExitFailure);
+      ReportFailure(CannotStartText(PAL::ResourceFolder(nullptr), path, result));
       Quit();
       return;
     }
@@ -185,10 +184,13 @@ void MyGame::SaveScores() {
   }
   if (lost.empty()) return;
   // ScoreFile::Save has said each on stderr; the player hears of it once.
+  ReportFailure("Your best results could not be saved; each file keeps what it held: " + lost);
+}
+
+void MyGame::ReportFailure(const std::string& text) {
   // A box behind a full-screen window would be a game that hangs.
   if (PAL::CanShowMessageBoxes() && IsFullscreen()) SetFullscreen(false);
-  PAL::ShowErrorBox(kBoxCaption,
-                    ("Your best results could not be saved; each file keeps what it held: " + lost).c_str());
+  PAL::ShowErrorBox(kBoxCaption, text.c_str());
   SetExitCode(kExitFailure);
 }
 

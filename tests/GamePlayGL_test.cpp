@@ -23,6 +23,7 @@
 #include "game/Zorvane_ObjectLookup.h"
 #include "game/Zorvane_ScoreFile.h"
 #include "platform/PAL_Files.h"
+#include "platform/PAL_MessageBox.h"
 #include "tests/GameAutopilot.h"
 #include "tests/GameHarness.h"
 
@@ -374,10 +375,22 @@ void PlayLevelTest::AMissingLevelFileLeavesTheLevelInertAndQuits() {
   game->levelFilePath = Core::String(files_.Path().c_str()) + "/Nothing";
   game->randomMode = false;
   game->levelNumber = 3;
+  // The player is told in a box too (taken here by the platform's hook),
+  // and the run ends as a failure.
+  static std::vector<std::string> boxes;
+  boxes.clear();
+  PAL::SetMessageBoxHook([](const char*, const char* text, int32_t, int32_t) {
+    boxes.push_back(text);
+    return PAL::kMessageBoxOK;
+  });
   testing::internal::CaptureStderr();
   session_.GoTo(MyGame::kGameLevel);
   const std::string said = testing::internal::GetCapturedStderr();
+  PAL::SetMessageBoxHook(nullptr);
   EXPECT_NE(said.find("Nothing3c.txt"), std::string::npos) << said;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Nothing3c.txt"), std::string::npos) << boxes[0];
+  EXPECT_EQ(session_.ExitCode(), MyGame::kExitFailure);
   EXPECT_TRUE(Level()->IsInert());
   EXPECT_TRUE(session_.QuitSeen());
   // The frame runs on without a ring until the quit lands.
