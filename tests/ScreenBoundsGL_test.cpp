@@ -12,8 +12,9 @@
 // camera puts left of the window's), the level-select strip that slides
 // its chosen picture under the window's centre, and the sprites that wait
 // outside until the game moves them in, each checked to be wholly outside;
-// the ability notice is also followed in. The tutorial's pages, which the
-// side bar covers in part, are checked to leave that part empty.
+// the ability notice is also followed in. The health meter must stand
+// inside its frame, and the tutorial's pages, which the side bar covers in
+// part, must leave that part empty.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,6 +250,30 @@ TEST_F(ScreenBoundsTest, TheAbilityNoticeSlidesFromWhollyOutsideToWhollyInside) 
   ASSERT_TRUE(session_->RunUntil([&] { return notice->GetPosition().y <= 260.0f; }, 5 * 60));
   session_->Frames(1);
   EXPECT_TRUE(DrawnRect(notice, level).Inside()) << DrawnRect(notice, level).Text();
+}
+
+// The health meter stands inside its frame on both play screens, also
+// where a hit shakes it (up to 5 units each way).
+TEST_F(ScreenBoundsTest, TheHealthMeterStaysInsideItsFrameWhenShaken) {
+  for (uint32_t index : {MyGame::kGameLevel, MyGame::kTutorialLevel}) {
+    Tandrel::Level* level = Enter(index, index == MyGame::kGameLevel ? 1 : 10, 0);
+    ASSERT_NE(level, nullptr);
+    Tandrel::Sprite* meter = FindSprite("HealthMeter");
+    Tandrel::Sprite* frame = FindSprite("HealthFrame");
+    ASSERT_TRUE(meter && frame);
+    const Rect outer = DrawnRect(frame, level);
+    const Math::Point2D place = meter->GetPosition();
+    for (float dx : {-5.0f, 0.0f, 5.0f}) {
+      for (float dy : {-5.0f, 0.0f, 5.0f}) {
+        meter->SetPosition(Math::Point2D(place.x + dx, place.y + dy));
+        session_->Frames(1);
+        const Rect inner = DrawnRect(meter, level);
+        EXPECT_TRUE(inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
+                    inner.top <= outer.top)
+            << "meter " << inner.Text() << " in frame " << outer.Text();
+      }
+    }
+  }
 }
 
 // What a page says stays left of the side bar: every pixel of every page
