@@ -45,7 +45,7 @@ TEST(GameX11GL, FullScreenAtStartWithAWindowManagerAndF12Toggles) {
   const std::string display = StartXvfb(server, kScreenWidth, kScreenHeight);
   ASSERT_FALSE(display.empty());
   Child manager;
-  StartWindowManager(manager, display);
+  ASSERT_TRUE(StartWindowManager(manager, display)) << "evilwm did not take the screen";
   const Verdict verdict = RunOnDisplay(display, [] { return StartAndToggle(true); });
   ASSERT_FALSE(verdict.hung);
   EXPECT_TRUE(verdict.Passed()) << "child status " << verdict.status << ": " << verdict.problems;

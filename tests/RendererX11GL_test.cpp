@@ -89,7 +89,7 @@ TEST(RendererX11GL, FullscreenToggleAndBackRestoresTheWindowSize) {
   const std::string display = StartXvfb(server, kScreenWidth, kScreenHeight);
   ASSERT_FALSE(display.empty()) << "Xvfb did not report a display";
   Child manager;
-  StartWindowManager(manager, display);
+  ASSERT_TRUE(StartWindowManager(manager, display)) << "evilwm did not take the screen";
   const Verdict verdict = RunOnDisplay(display, ToggleOnTheDisplay);
   ASSERT_FALSE(verdict.hung) << "the toggle did not finish within a minute";
   EXPECT_TRUE(verdict.Passed()) << "child status " << verdict.status << ": " << verdict.problems;

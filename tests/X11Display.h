@@ -17,6 +17,10 @@
 #include <string>
 #include <thread>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with headers above;
+// includers put this header after their others.
+#include <X11/Xlib.h>
+
 namespace X11Display {
 
 inline bool OnPath(const char* program) {
@@ -70,9 +74,27 @@ inline std::string StartXvfb(Child& server, int width, int height) {
   return number.empty() ? std::string() : ":" + number;
 }
 
-// Starts evilwm on the display. It needs a font: Xvfb has only its built-in
-// "fixed", and without one evilwm exits at once.
-inline void StartWindowManager(Child& manager, const std::string& display) {
+// True once a window manager has taken the display's screen (it redirects
+// the root window's children), waited for up to `seconds`.
+inline bool WaitForWindowManager(const std::string& display, double seconds) {
+  ::Display* connection = XOpenDisplay(display.c_str());
+  if (!connection) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  bool taken = false;
+  while (!taken && std::chrono::steady_clock::now() < deadline) {
+    XWindowAttributes attributes{};
+    taken = XGetWindowAttributes(connection, DefaultRootWindow(connection), &attributes) &&
+            (attributes.all_event_masks & SubstructureRedirectMask);
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  XCloseDisplay(connection);
+  return taken;
+}
+
+// Starts evilwm on the display and waits (bounded) until it has taken the
+// screen: a window mapped before that is never managed. It needs a font:
+// Xvfb has only its built-in "fixed", and without one evilwm exits at once.
+inline bool StartWindowManager(Child& manager, const std::string& display) {
   manager.pid = fork();
   if (manager.pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
@@ -80,8 +102,7 @@ inline void StartWindowManager(Child& manager, const std::string& display) {
     execlp("evilwm", "evilwm", "-fn", "fixed", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Give the window manager time to take the screen before a window maps.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  return WaitForWindowManager(display, 20.0);
 }
 
 struct Verdict {
