@@ -973,8 +973,19 @@ TEST_F(NetworkTest, TheEventQueueStaysBoundedWhileNobodyDispatches) {
     if (i % 256 == 0) PAL::ThreadManager::Sleep(1, nullptr);
     most = std::max(most, s->GetEventQueue().GetQueuedCount());
   }
-  PAL::ThreadManager::Sleep(50, nullptr);
-  most = std::max(most, s->GetEventQueue().GetQueuedCount());
+  // The session's thread may still be reading what the socket holds (a
+  // loaded machine runs it late): watch the queue, bounded, until it is
+  // full or has stood still for 100 ms.
+  const double start = Core::GetTime();
+  double stillSince = start;
+  for (int32_t last = -1; most < kMaxQueuedEvents && Core::GetTime() - start < 5000;) {
+    const int32_t count = s->GetEventQueue().GetQueuedCount();
+    most = std::max(most, count);
+    if (count != last) stillSince = Core::GetTime();
+    if (Core::GetTime() - stillSince >= 100.0 && most > 100) break;
+    last = count;
+    PAL::ThreadManager::Sleep(1, nullptr);
+  }
   EXPECT_LE(most, kMaxQueuedEvents);
   EXPECT_GT(most, 100);
   // Drained, the socket works on.
