@@ -39,18 +39,26 @@ class CountingApp : public Engine::RenderingApplication {
   }
   void Shutdown() override { ++shutdowns; }
   void Rest(double milliseconds) override {
+    NoteWait();
     ++rests;
     rested += milliseconds;
     RenderingApplication::Rest(milliseconds);
   }
   void Idle() override {
+    NoteWait();
     ++idles;
     RenderingApplication::Idle();
   }
   int begins = 0, ends = 0, shutdowns = 0;
   int rests = 0, idles = 0;
   double rested = 0.0;
+  double waitStart = 0.0;  // when the frame's first Rest or Idle came
   bool closeInFirstFrame = false;
+
+ private:
+  void NoteWait() {
+    if (rests == 0 && idles == 0) waitStart = Core::GetTime();
+  }
 };
 
 class AppTest : public ::testing::Test {
@@ -110,19 +118,28 @@ TEST_F(AppTest, LockedFrameLastsAtLeastThePeriod) {
 TEST_F(AppTest, TheLockSleepsThroughItsWaitAndYieldsOnlyAtItsEnd) {
   app_->SetFrameRate(30.0);
   app_->SetFrameLock(true);
-  for (int i = 0; i < 3; ++i) {
+  // Three frames whose present left a wait worth the name; on a loaded
+  // machine a present may take most of the period, and such a frame shows
+  // nothing of the wait.
+  int waited = 0;
+  for (int i = 0; i < 30 && waited < 3; ++i) {
     app_->rests = app_->idles = 0;
     app_->rested = 0.0;
     const double start = Core::GetTime();
     app_->BeginFrame();
     app_->EndFrame();
     EXPECT_GE(Core::GetTime() - start, 1000.0 / 30.0);
-    // Most of the 33 ms is slept; the yields fill only the last quarter
+    if (app_->rests == 0 && app_->idles == 0) continue;
+    const double wait = start + 1000.0 / 30.0 - app_->waitStart;
+    if (wait < 2.0) continue;
+    ++waited;
+    // Most of the wait is slept; the yields fill only its last quarter
     // millisecond (a loop of nothing but yields made tens of thousands).
     EXPECT_GE(app_->rests, 1);
-    EXPECT_GT(app_->rested, 1000.0 / 30.0 / 2.0);
+    EXPECT_GT(app_->rested, wait / 2.0);
     EXPECT_LT(app_->idles, 2000);
   }
+  EXPECT_EQ(waited, 3) << "no present left time to wait";
 }
 
 TEST_F(AppTest, UnmeasurableFrameKeepsThePreviousRate) {
