@@ -155,9 +155,14 @@ bool DecodeImage(const char* path, DecodedImage& image) {
   SDL_Surface* decoded = decode(rw);
   SDL_RWclose(rw);
   if (!decoded) return Fail(std::string("a damaged ") + TypeName(format) + " picture (" + IMG_GetError() + ")");
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(decoded);
-  if (!rgba) return Fail(std::string("cannot be converted (") + SDL_GetError() + ")");
+  // A picture already in R, G, B, A bytes is read as it stands: a large
+  // picture's pixels are not copied once more for nothing.
+  SDL_Surface* rgba = decoded;
+  if (decoded->format->format != SDL_PIXELFORMAT_RGBA32) {
+    rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(decoded);
+    if (!rgba) return Fail(std::string("cannot be converted (") + SDL_GetError() + ")");
+  }
 
   bool ok = IsImageSizeAllowed(rgba->w, rgba->h);
   if (!ok) g_imageError = "its decoded size is beyond the decoder's limits";
@@ -166,11 +171,13 @@ bool DecodeImage(const char* path, DecodedImage& image) {
     const size_t row = static_cast<size_t>(rgba->w) * 4u;
     image.width = rgba->w;
     image.height = rgba->h;
-    image.pixels.resize(row * static_cast<size_t>(rgba->h));
+    // Appended row by row: the buffer is written once, not cleared first.
+    image.pixels.reserve(row * static_cast<size_t>(rgba->h));
     const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels);
-    for (int y = 0; y < rgba->h; ++y)
-      std::memcpy(image.pixels.data() + row * static_cast<size_t>(y),
-                  src + static_cast<size_t>(rgba->pitch) * static_cast<size_t>(y), row);
+    for (int y = 0; y < rgba->h; ++y) {
+      const uint8_t* line = src + static_cast<size_t>(rgba->pitch) * static_cast<size_t>(y);
+      image.pixels.insert(image.pixels.end(), line, line + row);
+    }
     if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
   }
   SDL_FreeSurface(rgba);

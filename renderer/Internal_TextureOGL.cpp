@@ -203,6 +203,13 @@ std::vector<std::pair<int32_t, int32_t>> TextureOGL::MipLevelSizes(int32_t width
   return sizes;
 }
 
+std::pair<int32_t, int32_t> TextureOGL::TargetSize(int32_t width, int32_t height, bool nonPowerOfTwo,
+                                                    int32_t maxSize) {
+  const int32_t w = nonPowerOfTwo ? width : NearestPowerOfTwo(width);
+  const int32_t h = nonPowerOfTwo ? height : NearestPowerOfTwo(height);
+  return {std::min(w, maxSize), std::min(h, maxSize)};
+}
+
 bool TextureOGL::LoadImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize) {
   width_ = 0;
   height_ = 0;
@@ -213,28 +220,52 @@ bool TextureOGL::LoadImage(const std::string& fileName, bool mipmaps, bool nonPo
   width_ = source.width;
   height_ = source.height;
 
-  int32_t w = nonPowerOfTwo ? source.width : NearestPowerOfTwo(source.width);
-  int32_t h = nonPowerOfTwo ? source.height : NearestPowerOfTwo(source.height);
-  w = std::min(w, maxSize);
-  h = std::min(h, maxSize);
+  const std::pair<int32_t, int32_t> target = TargetSize(source.width, source.height, nonPowerOfTwo, maxSize);
 
   // Every level is drawn from the full source, never from the level above;
-  // the source is converted for the resampler once, on the first level
-  // that needs it.
-  std::vector<Core::SmartPointer<Surface>> chain;
-  std::unique_ptr<ResampleSource> resampler;
-  for (const auto& size : MipLevelSizes(w, h, mipmaps)) {
-    if (size.first == source.width && size.second == source.height) {
-      chain.push_back(BitmapToSurface(source));
+  // all the levels that differ from the source come out of one pass over
+  // it. Each level is uploaded as soon as it is converted, and every buffer
+  // goes as soon as it has been used: nothing of the picture stays on this
+  // side once OpenGL has it.
+  const std::vector<std::pair<int32_t, int32_t>> sizes = MipLevelSizes(target.first, target.second, mipmaps);
+  const std::pair<int32_t, int32_t> sourceSize(source.width, source.height);
+  std::vector<std::pair<int32_t, int32_t>> resampledSizes;
+  size_t lastSourceLevel = 0;
+  for (size_t level = 0; level < sizes.size(); ++level) {
+    if (sizes[level] == sourceSize) {
+      lastSourceLevel = level;
     } else {
-      if (!resampler) resampler = std::make_unique<ResampleSource>(source);
-      PAL::DecodedImage level;
-      resampler->Resample(size.first, size.second, level);
-      chain.push_back(BitmapToSurface(level));
+      resampledSizes.push_back(sizes[level]);
     }
   }
-  UploadMipChain(chain);
+  std::vector<PAL::DecodedImage> resampled;
+  if (!resampledSizes.empty()) ResampleLevels(source, resampledSizes, resampled);
+
+  BeginMipChain();
+  size_t next = 0;
+  for (size_t level = 0; level < sizes.size(); ++level) {
+    PAL::DecodedImage picture;
+    if (sizes[level] != sourceSize) {
+      picture = std::move(resampled[next++]);
+    } else if (level >= lastSourceLevel) {
+      picture = std::move(source);
+    } else {
+      picture = source;
+    }
+    ConvertInPlace(picture);
+    UploadMipLevel(static_cast<int32_t>(level), picture.width, picture.height, picture.pixels.data());
+  }
   return true;
+}
+
+void TextureOGL::BeginMipChain() {
+  DeleteName();
+  name_ = CreateName();
+}
+
+void TextureOGL::UploadMipLevel(int32_t level, int32_t width, int32_t height, const uint8_t* pixels) {
+  UnpackAlignment alignment;
+  glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
 void TextureOGL::UploadMipChain(const std::vector<Core::SmartPointer<Surface>>& chain) {

@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "renderer/Renderer_Surface.h"
@@ -51,7 +52,16 @@ class TextureOGL : public ITexture {
   // Uploads surface i as level i of a new texture object (deleting any it
   // had).
   void UploadMipChain(const std::vector<Core::SmartPointer<Surface>>& chain);
+  // The same one level at a time: a new texture object (deleting any it
+  // had), then level after level, so that each level's pixels can go as
+  // soon as they are uploaded.
+  void BeginMipChain();
+  void UploadMipLevel(int32_t level, int32_t width, int32_t height, const uint8_t* pixels);
 
+  // The image path's level-0 size for a picture of width × height: powers
+  // of two unless the implementation takes any size, no side above maxSize.
+  static std::pair<int32_t, int32_t> TargetSize(int32_t width, int32_t height, bool nonPowerOfTwo,
+                                                int32_t maxSize);
   // The level sizes of the image path for a target size (W, H).
   static std::vector<std::pair<int32_t, int32_t>> MipLevelSizes(int32_t width, int32_t height, bool mipmaps);
 

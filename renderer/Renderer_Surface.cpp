@@ -130,6 +130,26 @@ void Surface::ConvertFrom(const PAL::DecodedImage& bitmap) {
   }
 }
 
+void ConvertInPlace(PAL::DecodedImage& image) {
+  const int32_t width = image.width, height = image.height;
+  const size_t stride = 4u * static_cast<size_t>(std::max(width, 0));
+  if (width <= 0 || height <= 0 || image.pixels.size() < stride * static_cast<size_t>(height)) return;
+  // The bleed of a pixel reads only visible neighbours, which it never
+  // changes, and alpha never changes: every pixel can take its bleed in
+  // place, in any order, as if from an untouched copy.
+  uint8_t* pixels = image.pixels.data();
+  for (int32_t row = 0; row < height; ++row) {
+    uint8_t* p = pixels + static_cast<size_t>(row) * stride;
+    for (int32_t column = 0; column < width; ++column, p += 4) {
+      if (p[3] == 0) ComputeBleedColor(pixels, width, height, static_cast<int32_t>(stride), column, row, p);
+    }
+  }
+  for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(pixels + static_cast<size_t>(top) * stride, pixels + static_cast<size_t>(top + 1) * stride,
+                     pixels + static_cast<size_t>(bottom) * stride);
+  }
+}
+
 Core::SmartPointer<Surface> BitmapToSurface(const PAL::DecodedImage& bitmap) {
   Core::SmartPointer<Surface> surface(new ("Renderer_Surface", __LINE__) Surface(0, 0, 0));
   surface->ConvertFrom(bitmap);
@@ -165,117 +185,222 @@ void ComputeBleedColor(const uint8_t* pixels, int32_t width, int32_t height, int
 
 // ---- Resampling ----
 //
-// Separable: rows first, then columns. Each output sample is a weighted sum
-// of source samples (taps). Colours are carried twice: weighted by alpha
-// (used wherever the result has coverage) and plain (used where it has
-// none), so transparent texels neither darken nor lose their colour.
+// Every level of a mip chain is an area average of the whole picture (a
+// linear interpolation along an axis that grows), so the chain is made in
+// one walk down the picture's rows instead of one walk per level:
+// - Along a row, each output sample is the integral of the row over its
+//   interval [lo, hi) (the row edge-extended), read from the row's prefix
+//   sums: two look-ups per sample whatever the scale. The integral over
+//   [c, c + 1) is exactly the linear interpolation at c, so growing and
+//   shrinking share it.
+// - Down the columns, each finished row of samples is added, weighted by
+//   its overlap, into the few output rows still open (a ring); an output
+//   row is written out as soon as the source rows have passed it.
+// Colours are carried weighted by alpha (used wherever the result has
+// coverage) and, only when the picture has fully transparent pixels, also
+// plain (used where it has none), so transparent texels neither darken nor
+// lose their colour. Prefix sums are exact integers; the fractions are
+// float. The work is one pass over the picture plus the outputs' own size.
 
 namespace {
 
-struct Tap {
+// One end of a sample's interval: index + fraction, the index clamped to
+// the row so that the fraction extends the edge pixel beyond it.
+struct IntervalEnd {
   int32_t index;
-  float weight;
+  float fraction;
 };
 
-// Taps of every output index along one axis of `from` samples scaled to `to`.
-std::vector<std::vector<Tap>> AxisTaps(int32_t from, int32_t to) {
-  std::vector<std::vector<Tap>> taps(static_cast<size_t>(to));
-  const double scale = double(from) / double(to);
+struct AxisIntervals {
+  std::vector<IntervalEnd> lo, hi;
+  std::vector<double> loAt, hiAt;  // the same ends as positions
+  double length = 1.0;             // hi - lo, alike for every sample
+};
+
+AxisIntervals MakeAxis(int32_t from, int32_t to) {
+  AxisIntervals axis;
+  axis.lo.resize(static_cast<size_t>(to));
+  axis.hi.resize(static_cast<size_t>(to));
+  axis.loAt.resize(static_cast<size_t>(to));
+  axis.hiAt.resize(static_cast<size_t>(to));
+  const bool shrinks = to < from;
+  axis.length = shrinks ? double(from) / double(to) : 1.0;
+  auto end = [from](double at) {
+    const int32_t index = std::clamp(static_cast<int32_t>(std::floor(at)), 0, from - 1);
+    return IntervalEnd{index, static_cast<float>(at - index)};
+  };
   for (int32_t i = 0; i < to; ++i) {
-    std::vector<Tap>& t = taps[static_cast<size_t>(i)];
-    if (to < from) {
-      // Area average over [i * scale, (i + 1) * scale).
-      const double lo = i * scale, hi = (i + 1) * scale;
-      for (int32_t j = static_cast<int32_t>(std::floor(lo)); j < from && j < hi; ++j) {
-        const double overlap = std::min(hi, double(j + 1)) - std::max(lo, double(j));
-        if (overlap > 0.0) t.push_back({j, static_cast<float>(overlap / scale)});
-      }
-    } else {
-      // Linear interpolation between the two nearest centres, edges clamped.
-      const double centre = (i + 0.5) * scale - 0.5;
-      const int32_t j = static_cast<int32_t>(std::floor(centre));
-      const float f = static_cast<float>(centre - j);
-      const int32_t a = std::clamp(j, 0, from - 1), b = std::clamp(j + 1, 0, from - 1);
-      t.push_back({a, 1.0f - f});
-      if (f > 0.0f) t.push_back({b, f});
-    }
+    // Shrinking: the sample's own share of the row. Growing: a unit
+    // interval starting at the sample's centre mapped into the row.
+    const double lo = shrinks ? double(i) * from / to : (i + 0.5) * from / to - 0.5;
+    const double hi = shrinks ? double(i + 1) * from / to : lo + 1.0;
+    const size_t k = static_cast<size_t>(i);
+    axis.loAt[k] = lo;
+    axis.hiAt[k] = hi;
+    axis.lo[k] = end(lo);
+    axis.hi[k] = end(hi);
   }
-  return taps;
+  return axis;
 }
 
-constexpr int kChannels = 7;  // alpha-weighted R, G, B; alpha; plain R, G, B
+// Channels: alpha-weighted R, G, B (R × A, ...), alpha; then, when kC is 8,
+// plain R, G, B and a spare.
+template <int kC>
+class LevelBuilder {
+ public:
+  LevelBuilder(int32_t sourceWidth, int32_t sourceHeight, PAL::DecodedImage& out)
+      : width_(out.width), height_(out.height), x_(MakeAxis(sourceWidth, width_)),
+        y_(MakeAxis(sourceHeight, height_)), out_(out) {
+    total_ = static_cast<float>(x_.length * y_.length);
+    // The most output rows one source row can leave open at once.
+    int32_t next = 0;
+    ringRows_ = 1;
+    for (int32_t j = 0; j < sourceHeight; ++j) {
+      const double cellHi = j + 1 == sourceHeight ? HUGE_VAL : j + 1.0;
+      int32_t k = next;
+      while (k < height_ && y_.loAt[static_cast<size_t>(k)] < cellHi) ++k;
+      ringRows_ = std::max(ringRows_, k - next);
+      while (next < height_ && y_.hiAt[static_cast<size_t>(next)] <= cellHi) ++next;
+    }
+    const size_t rowFloats = static_cast<size_t>(width_) * kC;
+    row_.assign(rowFloats, 0.0f);
+    ring_.assign(rowFloats * static_cast<size_t>(ringRows_), 0.0f);
+  }
+
+  // Source row j: its prefix sums (n + 1 entries) and its samples as floats.
+  void AddSourceRow(int32_t j, int32_t sourceHeight, const uint32_t* prefix, const float* samples) {
+    float* h = row_.data();
+    for (int32_t i = 0; i < width_; ++i, h += kC) {
+      const IntervalEnd lo = x_.lo[static_cast<size_t>(i)], hi = x_.hi[static_cast<size_t>(i)];
+      const uint32_t* pl = prefix + static_cast<size_t>(lo.index) * kC;
+      const uint32_t* ph = prefix + static_cast<size_t>(hi.index) * kC;
+      const float* sl = samples + static_cast<size_t>(lo.index) * kC;
+      const float* sh = samples + static_cast<size_t>(hi.index) * kC;
+      for (int c = 0; c < kC; ++c) {
+        h[c] = static_cast<float>(ph[c] - pl[c]) + hi.fraction * sh[c] - lo.fraction * sl[c];
+      }
+    }
+    const double cellLo = j == 0 ? -HUGE_VAL : double(j);
+    const double cellHi = j + 1 == sourceHeight ? HUGE_VAL : j + 1.0;
+    const size_t rowFloats = static_cast<size_t>(width_) * kC;
+    for (int32_t k = next_; k < height_ && y_.loAt[static_cast<size_t>(k)] < cellHi; ++k) {
+      const float w = static_cast<float>(std::min(y_.hiAt[static_cast<size_t>(k)], cellHi) -
+                                         std::max(y_.loAt[static_cast<size_t>(k)], cellLo));
+      if (w <= 0.0f) continue;
+      float* acc = ring_.data() + static_cast<size_t>(k % ringRows_) * rowFloats;
+      const float* r = row_.data();
+      for (size_t f = 0; f < rowFloats; ++f) acc[f] += w * r[f];
+    }
+    while (next_ < height_ && y_.hiAt[static_cast<size_t>(next_)] <= cellHi) FinishRow(next_++);
+  }
+
+ private:
+  void FinishRow(int32_t k) {
+    const size_t rowFloats = static_cast<size_t>(width_) * kC;
+    float* acc = ring_.data() + static_cast<size_t>(k % ringRows_) * rowFloats;
+    uint8_t* d = out_.pixels.data() + static_cast<size_t>(k) * static_cast<size_t>(width_) * 4u;
+    const float inverseTotal = 1.0f / total_;
+    for (int32_t i = 0; i < width_; ++i, d += 4) {
+      const float* s = acc + static_cast<size_t>(i) * kC;
+      const float alpha = s[3] * inverseTotal;  // 0..255
+      // Coverage as the old float resampler judged it (alpha in 0..1).
+      if (alpha > 255e-6f) {
+        const float inverse = 1.0f / s[3];
+        for (int c = 0; c < 3; ++c) d[c] = ToByte(s[c] * inverse);
+      } else {
+        for (int c = 0; c < 3; ++c) {
+          if constexpr (kC == 8) {
+            d[c] = ToByte(s[4 + c] * inverseTotal);
+          } else {
+            d[c] = 0;  // not reached: every pixel covers something
+          }
+        }
+      }
+      d[3] = ToByte(alpha);
+    }
+    std::fill(acc, acc + rowFloats, 0.0f);
+  }
+
+  static uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+  int32_t width_, height_;
+  AxisIntervals x_, y_;
+  PAL::DecodedImage& out_;
+  float total_ = 1.0f;
+  int32_t ringRows_ = 1;
+  int32_t next_ = 0;
+  std::vector<float> row_;
+  std::vector<float> ring_;
+};
+
+template <int kC>
+void ResampleRows(const PAL::DecodedImage& source, std::vector<PAL::DecodedImage*>& outs) {
+  const int32_t sw = source.width, sh = source.height;
+  std::vector<std::unique_ptr<LevelBuilder<kC>>> levels;
+  levels.reserve(outs.size());
+  for (PAL::DecodedImage* out : outs) levels.push_back(std::make_unique<LevelBuilder<kC>>(sw, sh, *out));
+
+  // Sums of c × a stay below 2^32 for rows up to the decoder's widest.
+  std::vector<uint32_t> prefix((static_cast<size_t>(sw) + 1) * kC);
+  std::vector<float> samples(static_cast<size_t>(sw) * kC);
+  for (int32_t j = 0; j < sh; ++j) {
+    const uint8_t* s = source.pixels.data() + static_cast<size_t>(j) * static_cast<size_t>(sw) * 4u;
+    uint32_t* p = prefix.data();
+    float* f = samples.data();
+    for (int c = 0; c < kC; ++c) p[c] = 0;
+    for (int32_t i = 0; i < sw; ++i, s += 4, p += kC, f += kC) {
+      uint32_t v[kC] = {};
+      const uint32_t a = s[3];
+      v[0] = s[0] * a;
+      v[1] = s[1] * a;
+      v[2] = s[2] * a;
+      v[3] = a;
+      if constexpr (kC == 8) {
+        v[4] = s[0];
+        v[5] = s[1];
+        v[6] = s[2];
+      }
+      for (int c = 0; c < kC; ++c) {
+        p[kC + c] = p[c] + v[c];
+        f[c] = static_cast<float>(v[c]);
+      }
+    }
+    for (auto& level : levels) level->AddSourceRow(j, sh, prefix.data(), samples.data());
+  }
+}
 
 }  // namespace
 
-ResampleSource::ResampleSource(const PAL::DecodedImage& source)
-    : width_(std::max(source.width, 0)), height_(std::max(source.height, 0)) {
-  const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
-  if (count == 0 || source.pixels.size() < count * 4u) {
-    width_ = height_ = 0;
+void ResampleLevels(const PAL::DecodedImage& source, const std::vector<std::pair<int32_t, int32_t>>& sizes,
+                    std::vector<PAL::DecodedImage>& out) {
+  out.assign(sizes.size(), PAL::DecodedImage());
+  std::vector<PAL::DecodedImage*> wanted;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const int32_t width = sizes[i].first, height = sizes[i].second;
+    out[i].width = width;
+    out[i].height = height;
+    out[i].pixels.assign(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4u, 0);
+    if (width > 0 && height > 0) wanted.push_back(&out[i]);
+  }
+  const size_t count = static_cast<size_t>(std::max(source.width, 0)) * static_cast<size_t>(std::max(source.height, 0));
+  if (wanted.empty() || count == 0 || !PAL::IsImageSizeAllowed(source.width, source.height) ||
+      source.pixels.size() < count * 4u)
     return;
-  }
-  // Every element is written below: no clearing of a buffer this large.
-  samples_.reset(new float[count * kChannels]);
-  const uint8_t* s = source.pixels.data();
-  float* d = samples_.get();
-  for (size_t p = 0; p < count; ++p, s += 4, d += kChannels) {
-    const float a = s[3] / 255.0f;
-    d[0] = s[0] * a;
-    d[1] = s[1] * a;
-    d[2] = s[2] * a;
-    d[3] = a;
-    d[4] = s[0];
-    d[5] = s[1];
-    d[6] = s[2];
-  }
-}
-
-void ResampleSource::Resample(int32_t width, int32_t height, PAL::DecodedImage& out) const {
-  out.width = width;
-  out.height = height;
-  out.pixels.assign(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4u, 0);
-  const int32_t sw = width_, sh = height_;
-  if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return;
-
-  const auto xTaps = AxisTaps(sw, width);
-  const auto yTaps = AxisTaps(sh, height);
-
-  // Each intermediate sample is its taps' sum in tap order, written once.
-  std::unique_ptr<float[]> rows(new float[static_cast<size_t>(width) * sh * kChannels]);
-  for (int32_t y = 0; y < sh; ++y) {
-    const float* line = samples_.get() + static_cast<size_t>(y) * sw * kChannels;
-    float* d = rows.get() + static_cast<size_t>(y) * width * kChannels;
-    for (int32_t x = 0; x < width; ++x, d += kChannels) {
-      float acc[kChannels] = {};
-      for (const Tap& t : xTaps[static_cast<size_t>(x)]) {
-        const float* s = line + static_cast<size_t>(t.index) * kChannels;
-        for (int c = 0; c < kChannels; ++c) acc[c] += s[c] * t.weight;
-      }
-      for (int c = 0; c < kChannels; ++c) d[c] = acc[c];
-    }
-  }
-
-  uint8_t* d = out.pixels.data();
-  for (int32_t y = 0; y < height; ++y) {
-    const std::vector<Tap>& taps = yTaps[static_cast<size_t>(y)];
-    for (int32_t x = 0; x < width; ++x, d += 4) {
-      float acc[kChannels] = {};
-      for (const Tap& t : taps) {
-        const float* s = rows.get() + (static_cast<size_t>(t.index) * width + x) * kChannels;
-        for (int c = 0; c < kChannels; ++c) acc[c] += s[c] * t.weight;
-      }
-      const float a = acc[3];
-      for (int c = 0; c < 3; ++c) {
-        const float v = a > 1e-6f ? acc[c] / a : acc[4 + c];
-        d[c] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-      }
-      d[3] = static_cast<uint8_t>(std::clamp(std::lround(a * 255.0f), 0L, 255L));
-    }
+  // Plain colours are only ever read where the result has no coverage,
+  // which needs a fully transparent pixel in the picture.
+  bool transparent = false;
+  for (size_t i = 3; i < count * 4u && !transparent; i += 4) transparent = source.pixels[i] == 0;
+  if (transparent) {
+    ResampleRows<8>(source, wanted);
+  } else {
+    ResampleRows<4>(source, wanted);
   }
 }
 
 void ResampleImage(const PAL::DecodedImage& source, int32_t width, int32_t height, PAL::DecodedImage& out) {
-  ResampleSource(source).Resample(width, height, out);
+  std::vector<PAL::DecodedImage> levels;
+  ResampleLevels(source, {{width, height}}, levels);
+  out = std::move(levels.front());
 }
 
 }  // namespace Renderer

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Core_Object.h"
@@ -67,6 +68,11 @@ class Surface : public Core::Object {
 // bleed applied to the fully transparent pixels.
 Core::SmartPointer<Surface> BitmapToSurface(const PAL::DecodedImage& bitmap);
 
+// The same conversion in the picture's own buffer (no second copy): colour
+// bleed applied, then the rows turned bottom row first. The result is what
+// BitmapToSurface's surface holds.
+void ConvertInPlace(PAL::DecodedImage& image);
+
 // The colour bleed of the pixel at (column, row) of top-down RGBA source
 // pixels: the truncated mean R, G, B of its visible (A != 0) neighbours
 // with A = 0, or the pixel itself when none is visible. `stride` is the
@@ -80,18 +86,11 @@ void ComputeBleedColor(const uint8_t* pixels, int32_t width, int32_t height, int
 void ResampleImage(const PAL::DecodedImage& source, int32_t width, int32_t height,
                    PAL::DecodedImage& out);
 
-// A picture converted once to the resampler's working samples, so that the
-// levels of a mip chain, each drawn from the whole picture, share the
-// conversion. Resample gives what ResampleImage gives for the picture.
-class ResampleSource {
- public:
-  explicit ResampleSource(const PAL::DecodedImage& source);
-  void Resample(int32_t width, int32_t height, PAL::DecodedImage& out) const;
-
- private:
-  int32_t width_ = 0;
-  int32_t height_ = 0;
-  std::unique_ptr<float[]> samples_;
-};
+// ResampleImage to every size of the list at once (out[i] gets sizes[i]),
+// each drawn from the whole picture, in a single pass over its rows: the
+// levels of a mip chain cost about one level's work. A size with a side
+// of 0 or less gives an empty picture of that size.
+void ResampleLevels(const PAL::DecodedImage& source, const std::vector<std::pair<int32_t, int32_t>>& sizes,
+                    std::vector<PAL::DecodedImage>& out);
 
 }  // namespace Renderer

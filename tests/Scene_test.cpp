@@ -5,6 +5,7 @@
 // renderer that records what reaches it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <cmath>
@@ -1046,6 +1047,168 @@ TEST(SceneSurfaces, ResamplingKeepsFlatColoursAndIgnoresTransparentColour) {
   Renderer::ResampleImage(half, 1, 1, one);
   EXPECT_EQ(one.pixels[0], 255);
   EXPECT_NEAR(one.pixels[3], 128, 1);
+}
+
+// The resampler the one-pass one replaced, kept as the reference its
+// results are held to: per axis a list of taps (area average where it
+// shrinks, linear interpolation where it grows), rows then columns, float
+// samples weighted by alpha plus the plain colour for uncovered results.
+void ReferenceResample(const PAL::DecodedImage& source, int32_t width, int32_t height, PAL::DecodedImage& out) {
+  struct Tap {
+    int32_t index;
+    float weight;
+  };
+  auto axisTaps = [](int32_t from, int32_t to) {
+    std::vector<std::vector<Tap>> taps(static_cast<size_t>(to));
+    const double scale = double(from) / double(to);
+    for (int32_t i = 0; i < to; ++i) {
+      std::vector<Tap>& t = taps[static_cast<size_t>(i)];
+      if (to < from) {
+        const double lo = i * scale, hi = (i + 1) * scale;
+        for (int32_t j = static_cast<int32_t>(std::floor(lo)); j < from && j < hi; ++j) {
+          const double overlap = std::min(hi, double(j + 1)) - std::max(lo, double(j));
+          if (overlap > 0.0) t.push_back({j, static_cast<float>(overlap / scale)});
+        }
+      } else {
+        const double centre = (i + 0.5) * scale - 0.5;
+        const int32_t j = static_cast<int32_t>(std::floor(centre));
+        const float f = static_cast<float>(centre - j);
+        t.push_back({std::clamp(j, 0, from - 1), 1.0f - f});
+        if (f > 0.0f) t.push_back({std::clamp(j + 1, 0, from - 1), f});
+      }
+    }
+    return taps;
+  };
+  constexpr int kC = 7;
+  const int32_t sw = source.width, sh = source.height;
+  std::vector<float> samples(static_cast<size_t>(sw) * sh * kC);
+  for (size_t p = 0; p < static_cast<size_t>(sw) * sh; ++p) {
+    const uint8_t* s = &source.pixels[p * 4];
+    const float a = s[3] / 255.0f;
+    float* d = &samples[p * kC];
+    for (int c = 0; c < 3; ++c) {
+      d[c] = s[c] * a;
+      d[4 + c] = s[c];
+    }
+    d[3] = a;
+  }
+  const auto xTaps = axisTaps(sw, width), yTaps = axisTaps(sh, height);
+  std::vector<float> rows(static_cast<size_t>(width) * sh * kC, 0.0f);
+  for (int32_t y = 0; y < sh; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      float* d = &rows[(static_cast<size_t>(y) * width + x) * kC];
+      for (const Tap& t : xTaps[static_cast<size_t>(x)]) {
+        for (int c = 0; c < kC; ++c) d[c] += samples[(static_cast<size_t>(y) * sw + t.index) * kC + c] * t.weight;
+      }
+    }
+  }
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      float acc[kC] = {};
+      for (const Tap& t : yTaps[static_cast<size_t>(y)]) {
+        for (int c = 0; c < kC; ++c) acc[c] += rows[(static_cast<size_t>(t.index) * width + x) * kC + c] * t.weight;
+      }
+      uint8_t* d = &out.pixels[(static_cast<size_t>(y) * width + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        const float v = acc[3] > 1e-6f ? acc[c] / acc[3] : acc[4 + c];
+        d[c] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+      }
+      d[3] = static_cast<uint8_t>(std::clamp(std::lround(acc[3] * 255.0f), 0L, 255L));
+    }
+  }
+}
+
+// A picture with every kind of pixel a sprite has: noise in colour and in
+// alpha (opaque, transparent and partial runs), so that area averages meet
+// hard edges at every scale.
+PAL::DecodedImage NoisyPicture(int32_t width, int32_t height, bool withTransparency) {
+  PAL::DecodedImage picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(static_cast<size_t>(width) * height * 4);
+  uint32_t state = 12345u + static_cast<uint32_t>(width * 31 + height);
+  for (size_t i = 0; i < picture.pixels.size(); i += 4) {
+    for (int c = 0; c < 4; ++c) {
+      state = state * 1664525u + 1013904223u;
+      picture.pixels[i + c] = static_cast<uint8_t>(state >> 24);
+    }
+    const uint8_t kind = static_cast<uint8_t>((i / 4 / 7) % 4);  // runs of seven pixels
+    if (!withTransparency || kind == 0) picture.pixels[i + 3] = 255;
+    if (withTransparency && kind == 1) picture.pixels[i + 3] = 0;
+  }
+  return picture;
+}
+
+// Every mip chain comes out at the fixed level sizes, each level within 2
+// per channel of what the old resampler made of the same picture.
+TEST(SceneSurfaces, MipChainsHaveTheFixedSizesAndMatchTheOldResampler) {
+  using Sizes = std::vector<std::pair<int32_t, int32_t>>;
+  struct Case {
+    const char* what;
+    int32_t width, height;
+    bool nonPowerOfTwo;
+    int32_t maxSize;
+    Sizes levels;
+  };
+  const Case cases[] = {
+      {"odd sides", 37, 23, true, 4096, {{37, 23}, {18, 11}, {9, 5}, {4, 2}, {2, 1}, {1, 1}}},
+      {"odd sides to powers of two", 37, 23, false, 4096, {{32, 16}, {16, 8}, {8, 4}, {4, 2}, {2, 1}, {1, 1}}},
+      {"growing to powers of two", 100, 60, false, 4096,
+       {{128, 64}, {64, 32}, {32, 16}, {16, 8}, {8, 4}, {4, 2}, {2, 1}, {1, 1}}},
+      {"powers of two", 64, 16, true, 4096, {{64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}}},
+      {"one pixel wide", 1, 37, true, 4096, {{1, 37}, {1, 18}, {1, 9}, {1, 4}, {1, 2}, {1, 1}}},
+      {"larger than the largest texture", 300, 70, true, 64,
+       {{64, 64}, {32, 32}, {16, 16}, {8, 8}, {4, 4}, {2, 2}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto target = Renderer::TextureOGL::TargetSize(c.width, c.height, c.nonPowerOfTwo, c.maxSize);
+    const Sizes sizes = Renderer::TextureOGL::MipLevelSizes(target.first, target.second, true);
+    EXPECT_EQ(sizes, c.levels);
+    for (bool transparency : {true, false}) {
+      const PAL::DecodedImage picture = NoisyPicture(c.width, c.height, transparency);
+      std::vector<PAL::DecodedImage> levels;
+      Renderer::ResampleLevels(picture, sizes, levels);
+      ASSERT_EQ(levels.size(), sizes.size());
+      for (size_t i = 0; i < sizes.size(); ++i) {
+        PAL::DecodedImage reference;
+        ReferenceResample(picture, sizes[i].first, sizes[i].second, reference);
+        ASSERT_EQ(levels[i].width, sizes[i].first);
+        ASSERT_EQ(levels[i].height, sizes[i].second);
+        ASSERT_EQ(levels[i].pixels.size(), reference.pixels.size());
+        int worst = 0;
+        for (size_t b = 0; b < reference.pixels.size(); ++b)
+          worst = std::max(worst, std::abs(int(levels[i].pixels[b]) - int(reference.pixels[b])));
+        EXPECT_LE(worst, 2) << "level " << i << (transparency ? " (transparent pixels)" : " (opaque)");
+      }
+    }
+  }
+  // A target far beyond any texture still has every pixel: a single colour
+  // stretched over 20000 pixels stays that colour.
+  PAL::DecodedImage dot;
+  dot.width = dot.height = 1;
+  dot.pixels = {10, 20, 30, 40};
+  PAL::DecodedImage wide;
+  Renderer::ResampleImage(dot, 20000, 2, wide);
+  ASSERT_EQ(wide.pixels.size(), 20000u * 2u * 4u);
+  for (size_t b = 0; b < wide.pixels.size(); b += 4)
+    ASSERT_EQ(std::vector<uint8_t>(&wide.pixels[b], &wide.pixels[b] + 4), dot.pixels) << b;
+}
+
+// The texture path converts each level in its own buffer; the result must
+// be the surface the copying conversion makes, bleed and row order alike.
+TEST(SceneSurfaces, ConversionInPlaceMatchesTheSurface) {
+  for (const auto& size : {std::make_pair(13, 7), std::make_pair(1, 5), std::make_pair(6, 1)}) {
+    PAL::DecodedImage picture = NoisyPicture(size.first, size.second, true);
+    const SmartPointer<Renderer::Surface> surface = Renderer::BitmapToSurface(picture);
+    Renderer::ConvertInPlace(picture);
+    const std::vector<uint8_t> expected(surface->GetPixels(),
+                                        surface->GetPixels() + picture.pixels.size());
+    EXPECT_EQ(picture.pixels, expected) << size.first << " x " << size.second;
+  }
 }
 
 TEST(SceneTextures, PowerOfTwoHelpers) {
