@@ -22,8 +22,12 @@ deps:
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 
+# One release tree serves the game and the benchmarks; `run` builds only
+# the game (and what it reads), `bench` the benchmark programs.
+RELEASE_CONFIGURE := cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=ON
+
 release: deps
-	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=ON
+	$(RELEASE_CONFIGURE)
 	cmake --build $(BUILD)/release -j $(JOBS)
 
 debug: deps
@@ -44,7 +48,9 @@ tsan: deps
 	  -DZV_TSAN=ON -DZV_BUILD_BENCH=OFF -DZV_BUILD_CONTENT=OFF
 	cmake --build $(BUILD)/tsan -j $(JOBS)
 
-run: release
+run: deps
+	$(RELEASE_CONFIGURE)
+	cmake --build $(BUILD)/release -j $(JOBS) --target zorvane
 	@cd $(BUILD)/release/bin && \
 	if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display found: running the game under a virtual display (Xvfb)."; \
@@ -59,7 +65,9 @@ test: debug asan tsan
 	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS) -L threads
 	@bash tests/run-fuzzers.sh $(BUILD)/asan/bin $(FUZZ_SECONDS)
 
-bench: release
+bench: deps
+	$(RELEASE_CONFIGURE)
+	cmake --build $(BUILD)/release -j $(JOBS) --target zv_benches
 	@for b in $(BUILD)/release/bin/zv_bench_*; do $$b; done
 
 clean:

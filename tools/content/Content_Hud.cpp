@@ -340,9 +340,6 @@ void AddHudMakers(Registry& r) {
   r.painters["Animations/StarSprite.png"] = [](cairo_t* cr, int, int, double w, double h) {
     PaintStar(cr, w, h, Palette::Amber, {1.0, 0.5, 0.1});
   };
-  r.painters["Animations/Star.png"] = [](cairo_t* cr, int, int, double w, double h) {
-    PaintStar(cr, w, h, {1.0, 0.85, 0.35}, Palette::Magenta);
-  };
   r.painters["Animations/HealthSymbol.png"] = PaintHealthSymbol;
   r.painters["Animations/HealthMeter.png"] = PaintHealthMeter;
   r.painters["Animations/ScoreTitle.png"] = PaintScoreTitle;

@@ -989,8 +989,7 @@ void AddScreenMakers(Registry& r) {
   r.painters["Animations/MainMenu_On.png"] = [](cairo_t* cr, int f, int n, double w, double h) {
     PaintChoiceOn(cr, f, n, w, h, kMainMenu, 0, -227);
   };
-  // Replaces the star that the HUD's makers register under this name: the
-  // picture is the results screen's alone, laid out for its spacing.
+  // The results screen's star, laid out for its spacing there.
   r.painters["Animations/Star.png"] = PaintResultStar;
   r.painters["Animations/OptionBG.png"] = PaintOptionBG;
   for (const Entry& e : kOptions) {
