@@ -1,24 +1,31 @@
 // Arbitrary bytes read as a bitmap font's glyph file, the way a font loads
-// it: from "<name>.fbf" beside a picture that is not there. A file either
+// it: from "<name>.fbf" beside its "<name>.png". A file either
 // loads whole, and then every value lies within the bounds the loader
 // promises and any text measures to a finite, non-negative box; or it
 // gives no metrics at all: every metric and glyph zero.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "engine/Engine_BitmapFont.h"
 #include "fuzz/FuzzInputFile.h"
 #include "platform/PAL_Image.h"
-#include "renderer/Renderer_Texture.h"
 
 using ZvFuzz::Check;
 
 namespace {
 
 constexpr int32_t kExtent = PAL::kMaxImageSide;
+
+const uint8_t kOnePixelPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00,
+    0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0x0f, 0x04, 0x00, 0x09, 0xfb, 0x03,
+    0xfd, 0xfb, 0x5e, 0x6b, 0x2b, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 bool Within(int32_t value, int32_t least) { return value >= least && value <= kExtent; }
 
@@ -36,9 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = ZvFuzz::WriteInput("input.fbf", data, size);
   if (path.empty()) return 0;
   const std::string name = path.substr(0, path.size() - 4);
-  // Held, so that the texture cache keeps the placeholder picture instead
-  // of making it again for every input.
-  static const Core::SmartPointer<Renderer::ITexture> picture = Renderer::LoadTexture(name + ".png", true);
+  // Without a renderer there is no texture cache: a missing picture would
+  // be made anew as the 256 x 256 placeholder for every input, which would
+  // cost more than all the rest. A picture of one pixel loads cheaply.
+  static const bool pictureWritten = [&] {
+    static const std::string picture = name + ".png";
+    std::FILE* f = std::fopen(picture.c_str(), "wb");
+    if (!f) return false;
+    std::fwrite(kOnePixelPng, 1, sizeof kOnePixelPng, f);
+    std::fclose(f);
+    // Runs before the input file's own clean-up, which removes the folder.
+    std::atexit([] { std::remove(picture.c_str()); });
+    return true;
+  }();
+  (void)pictureWritten;
   Core::SmartPointer<Engine::BitmapFont> font(new ("FontFile_fuzz", __LINE__) Engine::BitmapFont(Core::String(name.c_str())));
 
   if (font->HasMetrics()) {
