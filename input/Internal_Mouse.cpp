@@ -37,6 +37,28 @@ void WriteLE32(uint8_t* b, int32_t value) {
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Positions are the game's: pixels of the picture it draws. That is the
+// client area itself, except in full screen on a screen of another size,
+// where the window shows the picture scaled and centred between bars.
+void PictureSize(PAL::WindowHandle handle, int32_t* w, int32_t* h) {
+  if (const PAL::Window* window = PAL::Window::FromHandle(handle)) {
+    window->GetPictureSize(w, h);
+  } else {
+    PAL::GetClientSize(handle, w, h);
+  }
+}
+
+// The picture's size, and the screen point (sx, sy) in picture pixels
+// (top-left origin).
+void ScreenToPicture(PAL::WindowHandle handle, int32_t sx, int32_t sy, int32_t* w, int32_t* h, int32_t* x,
+                     int32_t* y) {
+  PictureSize(handle, w, h);
+  *x = sx;
+  *y = sy;
+  PAL::ScreenToClient(handle, x, y);
+  if (const PAL::Window* window = PAL::Window::FromHandle(handle)) window->ClientToPicture(x, y);
+}
+
 }  // namespace
 
 int32_t MouseSnapshot::GetX() const { return ReadLE32(x); }
@@ -109,9 +131,9 @@ void MouseImp::Update() {
 void MouseImp::SetPosition(int32_t x, int32_t y) {
   if (!window_) return;
   int32_t w = 0, h = 0;
-  PAL::GetClientSize(window_, &w, &h);
-  const int32_t clientX = x;
-  const int32_t clientY = h - 1 - y;
+  PictureSize(window_, &w, &h);
+  int32_t clientX = x, clientY = h - 1 - y;
+  if (const PAL::Window* window = PAL::Window::FromHandle(window_)) window->PictureToClient(&clientX, &clientY);
   PAL::SetCursorClientPosition(window_, clientX, clientY);
   int32_t sx = clientX, sy = clientY;
   PAL::ClientToScreen(window_, &sx, &sy);
@@ -130,10 +152,8 @@ void MouseImp::GetPosition(int32_t& x, int32_t& y) const {
     y = 0;
     return;
   }
-  int32_t w = 0, h = 0;
-  PAL::GetClientSize(window_, &w, &h);
-  int32_t cx = currentX_, cy = currentY_;
-  PAL::ScreenToClient(window_, &cx, &cy);
+  int32_t w = 0, h = 0, cx = 0, cy = 0;
+  ScreenToPicture(window_, currentX_, currentY_, &w, &h, &cx, &cy);
   // A zero-sized client area clamps to 0 rather than to -1.
   x = Clamp(cx, 0, w > 0 ? w - 1 : 0);
   y = Clamp(h - 1 - cy, 0, h > 0 ? h - 1 : 0);
@@ -160,10 +180,8 @@ int32_t MouseImp::GetPositionY() const {
 bool MouseImp::IsInWindow() const {
   if (remote_) return snapshot_.inWindow != 0;
   if (!window_) return false;
-  int32_t w = 0, h = 0;
-  PAL::GetClientSize(window_, &w, &h);
-  int32_t cx = currentX_, cy = currentY_;
-  PAL::ScreenToClient(window_, &cx, &cy);
+  int32_t w = 0, h = 0, cx = 0, cy = 0;
+  ScreenToPicture(window_, currentX_, currentY_, &w, &h, &cx, &cy);
   // The window system keeps the last position it saw inside the window
   // after the cursor leaves, so leaving is asked for separately.
   return cx >= 0 && cy >= 0 && cx < w && cy < h && PAL::IsCursorOverWindow(window_);

@@ -28,4 +28,18 @@ int VideoUserCount();
 // Removes the window's X11 class (nothing where the window system has none).
 void ForgetWindowClass(SDL_Window* window);
 
+// Whether a window manager looks after the window's screen. On X11 one may
+// be missing, and then requests such as full screen are never carried
+// out; other window systems always have one.
+bool HasWindowManager(SDL_Window* window);
+
+// False for the drivers that draw into memory only (offscreen, dummy):
+// nothing is shown, so there is no screen to fill.
+bool ShowsWindows();
+
+// What the window manager has recorded of the window's full screen (the
+// X11 window state): 1 full screen, 0 not, -1 nothing recorded (no state
+// at all, or a window system without such a record).
+int WindowManagerFullscreenState(SDL_Window* window);
+
 }  // namespace PAL

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,23 @@ void CentreClientArea(int32_t w, int32_t h, int32_t areaW, int32_t areaH, int32_
     *left = 0;
     *top = 0;
   }
+}
+
+PictureRect FitPicture(int32_t pictureW, int32_t pictureH, int32_t areaW, int32_t areaH) {
+  PictureRect r{0, 0, std::max(areaW, 0), std::max(areaH, 0)};
+  if (pictureW <= 0 || pictureH <= 0 || areaW <= 0 || areaH <= 0) return r;
+  // Cross products decide which side meets the area first; the other side
+  // is rounded to the nearest pixel, which never exceeds the area.
+  if (static_cast<int64_t>(areaW) * pictureH >= static_cast<int64_t>(areaH) * pictureW) {
+    r.height = areaH;
+    r.width = static_cast<int32_t>((static_cast<int64_t>(pictureW) * areaH + pictureH / 2) / pictureH);
+  } else {
+    r.width = areaW;
+    r.height = static_cast<int32_t>((static_cast<int64_t>(pictureH) * areaW + pictureW / 2) / pictureW);
+  }
+  r.x = (areaW - r.width) / 2;
+  r.y = (areaH - r.height) / 2;
+  return r;
 }
 
 Window::Window(int32_t clientWidth, int32_t clientHeight) {
@@ -283,6 +302,44 @@ void Window::GetClientPosition(int32_t* x, int32_t* y) const {
   if (y) *y = cy;
 }
 
+void Window::SetPictureSize(int32_t width, int32_t height) {
+  const bool none = width <= 0 || height <= 0;
+  pictureWidth_ = none ? 0 : width;
+  pictureHeight_ = none ? 0 : height;
+}
+
+void Window::GetPictureSize(int32_t* width, int32_t* height) const {
+  if (pictureWidth_ > 0) {
+    *width = pictureWidth_;
+    *height = pictureHeight_;
+  } else {
+    GetClientSize(width, height);
+  }
+}
+
+PictureRect Window::GetPictureRect() const {
+  int32_t w = 0, h = 0;
+  GetClientSize(&w, &h);
+  if (pictureWidth_ <= 0) return PictureRect{0, 0, w, h};
+  return FitPicture(pictureWidth_, pictureHeight_, w, h);
+}
+
+void Window::ClientToPicture(int32_t* x, int32_t* y) const {
+  if (pictureWidth_ <= 0) return;
+  const PictureRect r = GetPictureRect();
+  if (r.width <= 0 || r.height <= 0) return;
+  // Floor, not truncation: a point left of the picture stays left of it.
+  *x = static_cast<int32_t>(std::floor(static_cast<double>(*x - r.x) * pictureWidth_ / r.width));
+  *y = static_cast<int32_t>(std::floor(static_cast<double>(*y - r.y) * pictureHeight_ / r.height));
+}
+
+void Window::PictureToClient(int32_t* x, int32_t* y) const {
+  if (pictureWidth_ <= 0) return;
+  const PictureRect r = GetPictureRect();
+  *x = r.x + static_cast<int32_t>(std::floor((*x + 0.5) * r.width / pictureWidth_));
+  *y = r.y + static_cast<int32_t>(std::floor((*y + 0.5) * r.height / pictureHeight_));
+}
+
 bool Window::AskVeto(VetoCallback f) {
   bool veto = false;
   if (f) f(this, &veto);
@@ -366,43 +423,120 @@ void Window::HandleEvent(const SDL_WindowEvent& event) {
 
 #include <SDL_syswm.h>
 
-#include <cstring>
-
 namespace PAL {
 
 namespace {
 
-// XGetGeometry, taken from the X library SDL itself loaded: the engine
-// links no X library of its own.
+// XGetGeometry and XTranslateCoordinates, taken from the X library SDL
+// itself loaded: the answers are the server's own, not SDL's cached copy.
 using XGetGeometryFunction = int (*)(void* display, unsigned long drawable, unsigned long* root, int* x, int* y,
                                      unsigned int* width, unsigned int* height, unsigned int* border,
                                      unsigned int* depth);
+using XTranslateCoordinatesFunction = int (*)(void* display, unsigned long from, unsigned long to, int x, int y,
+                                              int* toX, int* toY, unsigned long* child);
 
-XGetGeometryFunction LoadXGetGeometry() {
-  static void* library = SDL_LoadObject("libX11.so.6");
-  static XGetGeometryFunction function =
-      library ? reinterpret_cast<XGetGeometryFunction>(SDL_LoadFunction(library, "XGetGeometry")) : nullptr;
-  return function;
+struct XFunctions {
+  XGetGeometryFunction getGeometry = nullptr;
+  XTranslateCoordinatesFunction translate = nullptr;
+};
+
+const XFunctions& LoadXFunctions() {
+  static const XFunctions functions = [] {
+    XFunctions f;
+    if (void* library = SDL_LoadObject("libX11.so.6")) {
+      f.getGeometry = reinterpret_cast<XGetGeometryFunction>(SDL_LoadFunction(library, "XGetGeometry"));
+      f.translate = reinterpret_cast<XTranslateCoordinatesFunction>(SDL_LoadFunction(library, "XTranslateCoordinates"));
+    }
+    return f;
+  }();
+  return functions;
+}
+
+// The client area as the X server has it now (a round trip): its size and
+// its top-left corner on the screen. False where the window is no X11
+// window or the server cannot be asked; `x11` tells which.
+bool ServerGeometry(SDL_Window* handle, PictureRect* area, bool* x11) {
+  *x11 = false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(handle, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  *x11 = true;
+  const XFunctions& x = LoadXFunctions();
+  if (!x.getGeometry || !x.translate) return false;
+  unsigned long root = 0, child = 0;
+  int left = 0, top = 0;
+  unsigned int w = 0, h = 0, border = 0, depth = 0;
+  if (!x.getGeometry(info.info.x11.display, info.info.x11.window, &root, &left, &top, &w, &h, &border, &depth) ||
+      !x.translate(info.info.x11.display, info.info.x11.window, root, 0, 0, &left, &top, &child)) {
+    return false;
+  }
+  *area = PictureRect{left, top, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+  return true;
 }
 
 }  // namespace
 
 bool Window::ConfirmFullscreen(int32_t width, int32_t height, int32_t timeoutMs) const {
   if (!handle_) return false;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(handle_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-  XGetGeometryFunction getGeometry = LoadXGetGeometry();
-  if (!getGeometry) return true;  // cannot ask: believe the request
+  // Without a manager the request is never carried out: no need to wait.
+  if (!HasWindowManager(handle_)) return false;
   const Uint32 start = SDL_GetTicks();
   for (;;) {
-    // A round trip: the answer is the server's current geometry.
-    unsigned long root = 0;
-    int x = 0, y = 0;
-    unsigned int w = 0, h = 0, border = 0, depth = 0;
-    if (getGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth) &&
-        static_cast<int32_t>(w) >= width && static_cast<int32_t>(h) >= height) {
+    PictureRect area;
+    bool x11 = false;
+    if (!ServerGeometry(handle_, &area, &x11)) {
+      if (!x11) return true;  // other window systems switch at once
+      if (!LoadXFunctions().getGeometry) return true;  // cannot ask: believe the request
+    } else if (area.width >= width && area.height >= height &&
+               WindowManagerFullscreenState(handle_) != 0) {
+      // Covering the screen is not enough where the window was that large
+      // already: the manager's own record must not say otherwise.
       return true;
+    }
+    if (static_cast<int32_t>(SDL_GetTicks() - start) >= timeoutMs) return false;
+    SDL_PumpEvents();
+    SDL_Delay(5);
+  }
+}
+
+bool Window::ConfirmWindowed(int32_t x, int32_t y, int32_t width, int32_t height, int32_t timeoutMs) {
+  if (!handle_) return false;
+  // A window manager takes a move as a request and places the frame by
+  // its own idea of the frame's size, which SDL may not share: the client
+  // then lands a border's width off. The error seen after each move is
+  // added to the next request, a few times at most, so the client area
+  // comes back to exactly where it was.
+  constexpr int kMoves = 4;
+  constexpr Uint32 kSettleMs = 250;
+  int32_t requestX = x, requestY = y;
+  int moves = 0;
+  Uint32 movedAt = 0;
+  PictureRect before;
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    PictureRect area;
+    bool x11 = false;
+    if (!ServerGeometry(handle_, &area, &x11)) {
+      if (x11 && LoadXFunctions().getGeometry) return false;
+      SDL_SetWindowPosition(handle_, x, y);  // other window systems move at once
+      return true;
+    }
+    // Until the manager has let go of full screen it may still resize and
+    // place the window.
+    if (area.width == width && area.height == height && WindowManagerFullscreenState(handle_) != 1) {
+      if (area.x == x && area.y == y) return true;
+      const Uint32 now = SDL_GetTicks();
+      const bool settled = moves == 0 || !(area == before) || now - movedAt >= kSettleMs;
+      if (settled && moves < kMoves) {
+        if (moves > 0) {
+          requestX += x - area.x;
+          requestY += y - area.y;
+        }
+        SDL_SetWindowPosition(handle_, requestX, requestY);
+        ++moves;
+        movedAt = now;
+        before = area;
+      }
     }
     if (static_cast<int32_t>(SDL_GetTicks() - start) >= timeoutMs) return false;
     SDL_PumpEvents();

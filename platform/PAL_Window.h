@@ -14,6 +14,13 @@
 // - The window system's own limits apply: there is no separate minimize or
 //   maximize button to remove, so those flags act on what the window
 //   accepts (a maximize while the maximize box is off is undone).
+// - The picture: the game draws a picture of a fixed size. Normally the
+//   client area has that size and the two are one. In full screen on a
+//   display that kept a size of its own, the window covers the screen and
+//   the picture is shown scaled to fit, aspect kept, centred, with bars;
+//   SetPictureSize names the picture's size for that time, and everything
+//   that maps between the window and the game (the renderer's output, the
+//   mouse) goes through FitPicture, so they cannot disagree.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,6 +29,24 @@ struct SDL_Window;
 struct SDL_WindowEvent;
 
 namespace PAL {
+
+// A rectangle of a window's client area, top-left origin, in pixels.
+struct PictureRect {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  bool operator==(const PictureRect& o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+};
+
+// Where a picture of pictureW x pictureH goes in an area of areaW x areaH:
+// scaled until it meets the area's height or width (whichever comes
+// first), aspect kept, centred (integer halves, the odd pixel to the right
+// and bottom). A picture or area without size fills the area.
+PictureRect FitPicture(int32_t pictureW, int32_t pictureH, int32_t areaW, int32_t areaH);
 
 // What the renderer and the mouse get to address the window natively.
 using WindowHandle = SDL_Window*;
@@ -74,12 +99,31 @@ class Window {
   // Screen position of the client area's top-left corner.
   void GetClientPosition(int32_t* x, int32_t* y) const;
 
+  // The picture shown in the client area (see the note above). (0, 0), the
+  // start: the picture is the client area.
+  void SetPictureSize(int32_t width, int32_t height);
+  // The picture's size: the one set, else the client size.
+  void GetPictureSize(int32_t* width, int32_t* height) const;
+  // Where the picture lies in the client area.
+  PictureRect GetPictureRect() const;
+  // A client point (top-left origin) in picture pixels (top-left origin),
+  // and back (to the centre of the picture pixel). Points outside the
+  // picture map outside it.
+  void ClientToPicture(int32_t* x, int32_t* y) const;
+  void PictureToClient(int32_t* x, int32_t* y) const;
+
   // After a switch to full screen: whether the window system carried it
   // out, i.e. the window really covers `width` × `height`. On X11 the
   // switch is only a request to the window manager (without one nothing
   // happens, yet SDL reports success), so this waits up to `timeoutMs` for
-  // the server's own geometry; other window systems switch at once.
+  // the server's own geometry, and answers false at once when no manager
+  // runs; other window systems switch at once.
   bool ConfirmFullscreen(int32_t width, int32_t height, int32_t timeoutMs) const;
+  // After leaving full screen: waits up to `timeoutMs` until the window
+  // system shows the client area at (x, y) with width x height, moving it
+  // there again when a window manager placed it elsewhere. False when it
+  // never got there.
+  bool ConfirmWindowed(int32_t x, int32_t y, int32_t width, int32_t height, int32_t timeoutMs);
 
   WindowHandle GetHandle() const { return handle_; }
   // The engine window behind a native handle, or null.
@@ -135,6 +179,8 @@ class Window {
   FlagCallback onActivate_ = nullptr;
 
   int32_t pixelFormat_ = 0;
+  int32_t pictureWidth_ = 0;
+  int32_t pictureHeight_ = 0;
 
   // The window system reports a shape change after it happened: a vetoed
   // one is undone, and an event announcing the shape already recorded (the

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/PAL_ErrorCheck.h"
 #include "platform/PAL_Files.h"
+#include "platform/PAL_Video.h"
 #include "platform/PAL_Window.h"
 #include "renderer/Renderer_AdapterInformation.h"
 #include "renderer/Renderer_EntryPoints.h"
@@ -23,9 +25,10 @@ namespace Renderer {
 namespace {
 
 const char kSourceFile[] = "Internal_OGLRenderer";
-// How long a switch to full screen waits for the window system to carry
-// it out.
-constexpr int32_t kFullscreenConfirmMs = 1000;
+// How long a switch to or from full screen waits for the window system to
+// carry it out (a window manager answers when it gets to it; on a loaded
+// machine that can take a while).
+constexpr int32_t kFullscreenConfirmMs = 3000;
 
 // The renderer made by CreateRenderer; it does not keep it alive.
 OGLRenderer* g_current = nullptr;
@@ -92,9 +95,16 @@ OGLRenderer::OGLRenderer(const RendererSettings& settings) : settings_(settings)
     if (adapter && settings_.window) {
       adapter->SetRequestedMode(DisplayModeRecord{settings_.width, settings_.height,
                                                   settings_.colorBits, settings_.refreshRate});
+      settings_.window->GetClientPosition(&savedWindowX_, &savedWindowY_);
       switched = adapter->TestRequestedMode() && adapter->SetFullscreenMode(true, settings_.window);
+      const DisplayModeRecord mode = adapter->GetFullscreenMode();
+      if (switched && !settings_.window->ConfirmFullscreen(mode.width, mode.height, kFullscreenConfirmMs)) {
+        adapter->SetFullscreenMode(false, settings_.window);
+        switched = false;
+      }
     }
     if (!switched) settings_.fullscreen = false;
+    if (switched) ShowPicture(true);
   }
 
   ChoosePixelFormat();
@@ -125,6 +135,7 @@ OGLRenderer::OGLRenderer(const RendererSettings& settings) : settings_(settings)
   full.width = settings_.width;
   full.height = settings_.height;
   SetViewport(full);
+  UpdatePictureMapping();
 
   CreateTextureCache();
 }
@@ -142,6 +153,7 @@ OGLRenderer::~OGLRenderer() {
   if (settings_.fullscreen) {
     Core::SmartPointer<Adapter> adapter = GetAdapter();
     if (adapter) adapter->SetFullscreenMode(false, settings_.window);
+    ShowPicture(false);
   }
   if (errorLog_) std::fclose(errorLog_);
 }
@@ -256,6 +268,15 @@ void OGLRenderer::ApplyVSync() {
   PAL::ReportWin32Failure(!ok);
 }
 
+// Design: on a window system with a window manager (X11, Wayland) a switch
+// is a request the manager carries out when it gets to it, or not at all.
+// The window is therefore not hidden around the switch (hiding hands it
+// back to the manager, which may place it anew), nor moved or sized while
+// in full screen (the window system remembers those for its return); a
+// switch counts only once the window really covers the screen, and a
+// return only once the client area is back where and as large as it was.
+// When the display cannot show the picture's own size, the desktop's full
+// screen is used and the picture is scaled into it (PictureMapping).
 void OGLRenderer::ToggleFullscreen() {
   PAL::Window* window = settings_.window;
   Core::SmartPointer<Adapter> adapter = GetAdapter();
@@ -271,53 +292,95 @@ void OGLRenderer::ToggleFullscreen() {
       return;
     }
     glFinish();
-    window->GetPosition(&savedWindowX_, &savedWindowY_);
-    window->SetVisible(false);
+    window->GetClientPosition(&savedWindowX_, &savedWindowY_);
     if (!adapter->SetFullscreenMode(true, window)) {
       // The display refused after all: stay windowed, as before.
-      window->SetVisible(true);
+      ApplyVSync();
+      return;
+    }
+    const DisplayModeRecord mode = adapter->GetFullscreenMode();
+    if (!window->ConfirmFullscreen(mode.width, mode.height, kFullscreenConfirmMs)) {
+      // Nobody carried the switch out (X11 without a window manager):
+      // still windowed, where it was.
+      adapter->SetFullscreenMode(false, window);
+      window->SetClientSize(settings_.width, settings_.height);
+      window->ConfirmWindowed(savedWindowX_, savedWindowY_, settings_.width, settings_.height,
+                              kFullscreenConfirmMs);
       ApplyVSync();
       return;
     }
     window->SetBorder(false);
-    window->MoveTo(0, 0);
-    window->SetClientSize(settings_.width, settings_.height);
-    window->SetVisible(true);
     window->SetTopmost(true);
-    // Some window systems take the switch as a mere request and may ignore
-    // it (X11 without a window manager): then the window stays as it was.
-    const DisplayModeRecord mode = adapter->GetDisplayModes().FindClosestMode(adapter->GetRequestedMode());
-    if (!window->ConfirmFullscreen(mode.width, mode.height, kFullscreenConfirmMs)) {
-      adapter->SetFullscreenMode(false, window);
-      window->SetBorder(true);
-      window->SetClientSize(settings_.width, settings_.height);
-      window->MoveTo(savedWindowX_, savedWindowY_);
-      window->SetTopmost(false);
-      ApplyVSync();
-      return;
-    }
+    ShowPicture(true);
     settings_.fullscreen = true;
   } else {
     glFinish();
     adapter->SetFullscreenMode(false, window);
+    ShowPicture(false);
+    window->SetTopmost(false);
     window->SetBorder(true);
     window->SetClientSize(settings_.width, settings_.height);
-    window->MoveTo(savedWindowX_, savedWindowY_);
+    window->ConfirmWindowed(savedWindowX_, savedWindowY_, settings_.width, settings_.height,
+                            kFullscreenConfirmMs);
     window->SetVisible(true);
-    window->SetTopmost(false);
     settings_.fullscreen = false;
   }
+  UpdatePictureMapping();
   // The window system repaints what the switch uncovered on its own.
   ApplyVSync();
+}
+
+void OGLRenderer::ShowPicture(bool fullscreen) {
+  // An offscreen display shows nothing: its full screen is only a larger
+  // buffer, and the picture stays one to one at its bottom left, pixel for
+  // pixel what whoever reads it back expects.
+  scalePicture_ = fullscreen && PAL::ShowsWindows();
+  if (settings_.window) {
+    settings_.window->SetPictureSize(scalePicture_ ? settings_.width : 0, scalePicture_ ? settings_.height : 0);
+  }
+}
+
+void OGLRenderer::UpdatePictureMapping() {
+  PictureMapping mapping;
+  if (settings_.fullscreen && scalePicture_ && context_) {
+    int32_t w = 0, h = 0;
+    context_->GetDrawableSize(&w, &h);
+    mapping = PictureMapping(settings_.width, settings_.height, w, h);
+  }
+  if (mapping == picture_) return;
+  picture_ = mapping;
+  SendViewport();
+  SendScissor();
+  glLineWidth(line_.width * PictureScale());
+  glPointSize(point_.size * PictureScale());
+}
+
+void OGLRenderer::ClearBars() {
+  PAL::PictureRect bars[4];
+  const int32_t count = picture_.GetBars(bars);
+  if (count == 0) return;
+  glEnable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  for (int32_t i = 0; i < count; ++i) {
+    glScissor(bars[i].x, bars[i].y, bars[i].width, bars[i].height);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glColorMask(colorMask_.red, colorMask_.green, colorMask_.blue, colorMask_.alpha);
+  SendScissor();
 }
 
 // ---- Presenting ----
 
 void OGLRenderer::Present() {
   FlushRasterCommands();
+  ClearBars();
   if (settings_.window && settings_.window->GetHandle()) {
     SDL_GL_SwapWindow(settings_.window->GetHandle());
   }
+  // A window manager sizes a full-screen window when it gets to it: the
+  // next frame is drawn for the size the window has by then.
+  UpdatePictureMapping();
 }
 
 // ---- States ----
@@ -352,12 +415,12 @@ void OGLRenderer::SetLighting(const LightingState& state) {
 
 void OGLRenderer::SetLine(const LineState& state) {
   line_ = state;
-  glLineWidth(state.width);
+  glLineWidth(state.width * PictureScale());
 }
 
 void OGLRenderer::SetPoint(const PointState& state) {
   point_ = state;
-  glPointSize(state.size);
+  glPointSize(state.size * PictureScale());
 }
 
 void OGLRenderer::SetDithering(const DitheringState& state) {
@@ -430,8 +493,32 @@ void OGLRenderer::SetAlphaBlending(const AlphaBlendingState& state) {
 
 void OGLRenderer::SetScissor(const ScissorState& state) {
   scissor_ = state;
-  Enable(GL_SCISSOR_TEST, state.enabled);
-  glScissor(state.x, state.y, state.width, state.height);
+  SendScissor();
+}
+
+void OGLRenderer::SendScissor() {
+  if (!picture_.IsScaled()) {
+    Enable(GL_SCISSOR_TEST, scissor_.enabled);
+    glScissor(scissor_.x, scissor_.y, scissor_.width, scissor_.height);
+    return;
+  }
+  const PAL::PictureRect& r = picture_.GetRect();
+  int32_t box[4] = {r.x, r.y, r.width, r.height};
+  if (scissor_.enabled) {
+    const int32_t in[4] = {scissor_.x, scissor_.y, scissor_.width, scissor_.height};
+    int32_t mapped[4];
+    picture_.MapRect(in, mapped);
+    const int32_t left = std::max(mapped[0], r.x);
+    const int32_t bottom = std::max(mapped[1], r.y);
+    const int32_t right = std::min(mapped[0] + mapped[2], r.x + r.width);
+    const int32_t top = std::min(mapped[1] + mapped[3], r.y + r.height);
+    box[0] = left;
+    box[1] = bottom;
+    box[2] = std::max(right - left, 0);
+    box[3] = std::max(top - bottom, 0);
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box[0], box[1], box[2], box[3]);
 }
 
 void OGLRenderer::SetColorMask(const ColorMaskState& state) {
@@ -618,8 +705,15 @@ void OGLRenderer::SetCurrentColor(const Math::Color& color) {
 
 void OGLRenderer::SetViewport(const ViewportRecord& viewport) {
   viewport_ = viewport;
-  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-  glDepthRange(viewport.minimumDepth, viewport.maximumDepth);
+  SendViewport();
+}
+
+void OGLRenderer::SendViewport() {
+  const int32_t in[4] = {viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+  int32_t box[4];
+  picture_.MapRect(in, box);
+  glViewport(box[0], box[1], box[2], box[3]);
+  glDepthRange(viewport_.minimumDepth, viewport_.maximumDepth);
 }
 
 ViewportRecord OGLRenderer::GetViewport() const {
@@ -627,11 +721,23 @@ ViewportRecord OGLRenderer::GetViewport() const {
   GLfloat range[2] = {0.0f, 1.0f};
   glGetIntegerv(GL_VIEWPORT, box);
   glGetFloatv(GL_DEPTH_RANGE, range);
+  // OpenGL's values, in picture pixels: the stored record when OpenGL
+  // holds what it maps to (exact, whatever the rounding), else mapped back.
+  const int32_t stored[4] = {viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+  int32_t mapped[4];
+  picture_.MapRect(stored, mapped);
+  const int32_t gl[4] = {box[0], box[1], box[2], box[3]};
+  int32_t picture[4];
+  if (std::equal(gl, gl + 4, mapped)) {
+    std::copy(stored, stored + 4, picture);
+  } else {
+    picture_.UnmapRect(gl, picture);
+  }
   ViewportRecord v;
-  v.x = box[0];
-  v.y = box[1];
-  v.width = box[2];
-  v.height = box[3];
+  v.x = picture[0];
+  v.y = picture[1];
+  v.width = picture[2];
+  v.height = picture[3];
   v.minimumDepth = range[0];
   v.maximumDepth = range[1];
   return v;
@@ -735,7 +841,25 @@ void OGLRenderer::ReadBackBuffer(uint8_t* buffer, size_t size) {
   glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, buffer);
+  if (!picture_.IsScaled()) {
+    glReadPixels(0, 0, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, buffer);
+  } else {
+    // The scaled picture, read whole and sampled back to the picture's
+    // own size, each pixel from the drawable pixel that shows its centre.
+    const PAL::PictureRect& r = picture_.GetRect();
+    std::vector<uint8_t> shown(static_cast<size_t>(r.width) * static_cast<size_t>(r.height) * 3u);
+    glReadPixels(r.x, r.y, r.width, r.height, GL_RGB, GL_UNSIGNED_BYTE, shown.data());
+    uint8_t* out = buffer;
+    for (int32_t row = 0; row < settings_.height; ++row) {
+      const size_t from = static_cast<size_t>(picture_.SampleRow(row) - r.y) * static_cast<size_t>(r.width);
+      for (int32_t column = 0; column < settings_.width; ++column, out += 3) {
+        const uint8_t* p = &shown[(from + static_cast<size_t>(picture_.SampleColumn(column) - r.x)) * 3u];
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
+      }
+    }
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
 

@@ -196,6 +196,22 @@ class OGLRenderer : public IRenderer {
   void DetectExtensions();
   void ApplyVSync();
 
+  // Full screen on a screen of another size shows the picture scaled (see
+  // PictureMapping). Refreshes the mapping from the drawable's size and,
+  // when it changed, sends the viewport, scissor, line and point states
+  // again through it.
+  void UpdatePictureMapping();
+  // Full screen on (true) or off: tells the window the picture's size.
+  void ShowPicture(bool fullscreen);
+  void SendViewport();
+  // While the picture is scaled the scissor test stays on, cut to the
+  // picture at least, so that nothing (clears included) reaches the bars.
+  void SendScissor();
+  float PictureScale() const { return picture_.GetScale(); }
+  // Paints the bars black; before each swap, as a double buffer's back
+  // buffer holds nothing certain.
+  void ClearBars();
+
   // Selects `unit` when multitexturing has it, else falls back to unit 0
   // without an OpenGL call (the rule every unit-taking operation shares).
   void SelectTextureUnit(int32_t unit);
@@ -273,8 +289,11 @@ class OGLRenderer : public IRenderer {
   LightingState lighting_;
   NormalizeNormalsState normalizeNormals_;
 
+  // The client area's screen position saved when entering full screen.
   int32_t savedWindowX_ = 0;
   int32_t savedWindowY_ = 0;
+  PictureMapping picture_;
+  bool scalePicture_ = false;
 
   bool lineStipple_ = false;
   uint16_t lineStipplePattern_ = 0xAAAA;

@@ -258,8 +258,10 @@ void OGLRenderer::DrawPixels(Surface* surface, int32_t x, int32_t y, int32_t sou
   if (bottom == 0) sourceY += bottom - y;
   if (left == 0) sourceX += left - x;
 
-  GLfloat zoomX = flipX ? -1.0f : 1.0f;
-  GLfloat zoomY = flipY ? -1.0f : 1.0f;
+  // A scaled picture (full screen on a screen of another size) scales the
+  // pixels drawn into it too.
+  GLfloat zoomX = (flipX ? -1.0f : 1.0f) * PictureScale();
+  GLfloat zoomY = (flipY ? -1.0f : 1.0f) * PictureScale();
   GLint rasterX = flipX ? right : left;
   GLint rasterY = flipY ? top : bottom;
 

@@ -266,11 +266,27 @@ bool Adapter::SetFullscreenMode(bool on, PAL::Window* window) {
   if (on) {
     if (displayModeChanged_) return true;
     SDL_Window* handle = window ? window->GetHandle() : nullptr;
+    if (!handle) return false;
+    // The closest mode first; a display that refuses it (or cannot change
+    // modes at all) still has its desktop's full screen, at the size the
+    // screen has. Either way the window may end up larger than the
+    // request: the renderer then scales the picture into it.
+    const DisplayModeRecord closest = displayModes_.FindClosestMode(requestedMode_);
     SDL_DisplayMode mode;
-    if (!handle || !ToSDL(displayModes_.FindClosestMode(requestedMode_), &mode)) return false;
+    bool switched = false;
+    if (ToSDL(closest, &mode) && SDL_SetWindowDisplayMode(handle, &mode) == 0 &&
+        SDL_SetWindowFullscreen(handle, SDL_WINDOW_FULLSCREEN) == 0) {
+      fullscreenMode_ = FromSDL(mode);
+      switched = true;
+    }
+    SDL_DisplayMode desktop;
+    if (!switched && SDL_GetDesktopDisplayMode(0, &desktop) == 0 &&
+        SDL_SetWindowFullscreen(handle, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+      fullscreenMode_ = FromSDL(desktop);
+      switched = true;
+    }
     // A refused mode is reported, not fatal: the renderer stays windowed.
-    if (SDL_SetWindowDisplayMode(handle, &mode) != 0) return false;
-    if (SDL_SetWindowFullscreen(handle, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    if (!switched) return false;
     displayModeChanged_ = true;
     fullscreenWindow_ = window;
     return true;

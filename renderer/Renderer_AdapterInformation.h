@@ -82,12 +82,16 @@ class Adapter : public Core::Object {
   // Whether the display accepts the closest supported mode to the request.
   // Nothing changes.
   bool TestRequestedMode() const;
-  // On: unless already switched, puts `window` in exclusive full screen in
-  // the closest mode to the request. Off: when switched, restores the
-  // desktop mode on the window that was switched. False when the display
-  // refused.
+  // On: unless already switched, puts `window` in full screen: in the
+  // closest mode to the request when the display takes it, else in the
+  // desktop's full-screen mode (no mode change; the window covers the
+  // screen at its present size). Off: when
+  // switched, restores the desktop mode on the window that was switched.
+  // False when the display refused.
   bool SetFullscreenMode(bool on, PAL::Window* window = nullptr);
   bool IsDisplayModeChanged() const { return displayModeChanged_; }
+  // The size the window covers in the full screen switched to last.
+  const DisplayModeRecord& GetFullscreenMode() const { return fullscreenMode_; }
 
   // A pixel format number for the request (0 when nothing fits): the
   // multisampling path when the window system offers it, else the basic
@@ -125,6 +129,7 @@ class Adapter : public Core::Object {
   std::vector<std::string> wglExtensions_;
 
   PAL::Window* fullscreenWindow_ = nullptr;
+  DisplayModeRecord fullscreenMode_;
 };
 
 // A counted handle on the adapter singleton: the first live handle creates

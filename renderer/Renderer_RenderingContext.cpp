@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/PAL_ErrorCheck.h"
@@ -215,6 +217,91 @@ bool RenderingContext::MakeCurrent(PAL::Window* window) {
   LoadExtensionEntryPoints();
   extensions_.Fill();
   return true;
+}
+
+void RenderingContext::GetDrawableSize(int32_t* width, int32_t* height) const {
+  int w = 0, h = 0;
+  if (window_ && window_->GetHandle()) SDL_GL_GetDrawableSize(window_->GetHandle(), &w, &h);
+  *width = w;
+  *height = h;
+}
+
+// ---- Picture mapping ----
+
+namespace {
+
+// Edge v of a picture of `size` pixels, in a span of `span` pixels that
+// starts at `origin`: nearest pixel edge, halves rounded up.
+int32_t MapEdge(int32_t v, int32_t size, int32_t origin, int32_t span) {
+  return origin + static_cast<int32_t>(std::floor(static_cast<double>(v) * span / size + 0.5));
+}
+
+}  // namespace
+
+PictureMapping::PictureMapping(int32_t pictureW, int32_t pictureH, int32_t drawableW, int32_t drawableH)
+    : pictureW_(pictureW), pictureH_(pictureH), drawableW_(drawableW), drawableH_(drawableH) {
+  scaled_ = pictureW > 0 && pictureH > 0 && drawableW > 0 && drawableH > 0 &&
+            (pictureW != drawableW || pictureH != drawableH);
+  if (!scaled_) return;
+  // FitPicture counts from the top; OpenGL from the bottom.
+  rect_ = PAL::FitPicture(pictureW, pictureH, drawableW, drawableH);
+  rect_.y = drawableH - rect_.y - rect_.height;
+}
+
+float PictureMapping::GetScale() const {
+  if (!scaled_) return 1.0f;
+  return std::min(static_cast<float>(rect_.width) / pictureW_, static_cast<float>(rect_.height) / pictureH_);
+}
+
+void PictureMapping::MapRect(const int32_t in[4], int32_t out[4]) const {
+  if (!scaled_) {
+    std::copy(in, in + 4, out);
+    return;
+  }
+  const int32_t left = MapEdge(in[0], pictureW_, rect_.x, rect_.width);
+  const int32_t bottom = MapEdge(in[1], pictureH_, rect_.y, rect_.height);
+  out[0] = left;
+  out[1] = bottom;
+  out[2] = MapEdge(in[0] + in[2], pictureW_, rect_.x, rect_.width) - left;
+  out[3] = MapEdge(in[1] + in[3], pictureH_, rect_.y, rect_.height) - bottom;
+}
+
+void PictureMapping::UnmapRect(const int32_t in[4], int32_t out[4]) const {
+  if (!scaled_) {
+    std::copy(in, in + 4, out);
+    return;
+  }
+  const int32_t left = MapEdge(in[0] - rect_.x, rect_.width, 0, pictureW_);
+  const int32_t bottom = MapEdge(in[1] - rect_.y, rect_.height, 0, pictureH_);
+  out[0] = left;
+  out[1] = bottom;
+  out[2] = MapEdge(in[0] + in[2] - rect_.x, rect_.width, 0, pictureW_) - left;
+  out[3] = MapEdge(in[1] + in[3] - rect_.y, rect_.height, 0, pictureH_) - bottom;
+}
+
+int32_t PictureMapping::SampleColumn(int32_t p) const {
+  if (!scaled_) return p;
+  // The drawable column under the picture pixel's centre.
+  return rect_.x + static_cast<int32_t>(std::floor((p + 0.5) * rect_.width / pictureW_));
+}
+
+int32_t PictureMapping::SampleRow(int32_t p) const {
+  if (!scaled_) return p;
+  return rect_.y + static_cast<int32_t>(std::floor((p + 0.5) * rect_.height / pictureH_));
+}
+
+int32_t PictureMapping::GetBars(PAL::PictureRect bars[4]) const {
+  if (!scaled_) return 0;
+  const PAL::PictureRect candidates[4] = {
+      {0, 0, rect_.x, drawableH_},                                                     // left
+      {rect_.x + rect_.width, 0, drawableW_ - rect_.x - rect_.width, drawableH_},      // right
+      {rect_.x, 0, rect_.width, rect_.y},                                              // bottom
+      {rect_.x, rect_.y + rect_.height, rect_.width, drawableH_ - rect_.y - rect_.height}};  // top
+  int32_t n = 0;
+  for (const PAL::PictureRect& bar : candidates) {
+    if (bar.width > 0 && bar.height > 0) bars[n++] = bar;
+  }
+  return n;
 }
 
 }  // namespace Renderer

@@ -16,12 +16,9 @@
 #include <vector>
 
 #include "core/Core_Object.h"
+#include "platform/PAL_Window.h"
 
 struct SDL_Window;
-
-namespace PAL {
-class Window;
-}
 
 namespace Renderer {
 
@@ -88,6 +85,53 @@ class DummyRenderContext {
   void* context_ = nullptr;
 };
 
+// Where the renderer's picture lands in the window's drawable. The picture
+// (the settings' width x height) is the space every viewport, scissor and
+// read-back is given in; the drawable is what OpenGL draws into. Normally
+// the two are one. In full screen on a screen of another size the picture
+// is scaled to fit, aspect kept, centred (PAL::FitPicture, the rule the
+// mouse maps by too), and the rest of the drawable is bars. Rectangles
+// here count from the bottom left, as OpenGL does.
+class PictureMapping {
+ public:
+  // One to one.
+  PictureMapping() = default;
+  // Scaled when the two sizes differ.
+  PictureMapping(int32_t pictureW, int32_t pictureH, int32_t drawableW, int32_t drawableH);
+
+  bool IsScaled() const { return scaled_; }
+  // The picture's place in the drawable.
+  const PAL::PictureRect& GetRect() const { return rect_; }
+  // Drawable pixels per picture pixel (the smaller of the two ways).
+  float GetScale() const;
+
+  // A picture rectangle (x, y, width, height) in drawable pixels. Each
+  // edge is mapped on its own, so rectangles that meet in the picture meet
+  // in the drawable.
+  void MapRect(const int32_t in[4], int32_t out[4]) const;
+  // A drawable rectangle back in picture pixels (nearest edges).
+  void UnmapRect(const int32_t in[4], int32_t out[4]) const;
+  // The drawable pixel that shows picture pixel `p` (column or row).
+  int32_t SampleColumn(int32_t p) const;
+  int32_t SampleRow(int32_t p) const;
+  // The bars around the picture, at most four; returns how many.
+  int32_t GetBars(PAL::PictureRect bars[4]) const;
+
+  bool operator==(const PictureMapping& o) const {
+    return scaled_ == o.scaled_ && rect_ == o.rect_ && pictureW_ == o.pictureW_ && pictureH_ == o.pictureH_ &&
+           drawableW_ == o.drawableW_ && drawableH_ == o.drawableH_;
+  }
+  bool operator!=(const PictureMapping& o) const { return !(*this == o); }
+
+ private:
+  bool scaled_ = false;
+  PAL::PictureRect rect_;
+  int32_t pictureW_ = 0;
+  int32_t pictureH_ = 0;
+  int32_t drawableW_ = 0;
+  int32_t drawableH_ = 0;
+};
+
 // The renderer's OpenGL context on its window.
 class RenderingContext : public Core::Object {
  public:
@@ -104,6 +148,9 @@ class RenderingContext : public Core::Object {
   PAL::Window* GetWindow() const { return window_; }
   // The window's pixel format number when the context was made.
   int32_t GetPixelFormat() const { return pixelFormat_; }
+  // The size in pixels of what the context draws into on its window
+  // (0 x 0 without one).
+  void GetDrawableSize(int32_t* width, int32_t* height) const;
 
  private:
   OpenGLExtensions extensions_;

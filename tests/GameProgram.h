@@ -37,6 +37,7 @@
 #include "platform/PAL_Files.h"
 #include "platform/PAL_Image.h"
 #include "platform/PAL_Video.h"
+#include "platform/PAL_Window.h"
 #include "tests/ImageFiles.h"
 #include "tests/X11Display.h"
 
@@ -53,9 +54,12 @@ namespace GameProgram {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// The screen of most cases: the game's 800 x 600 fits it with room, and
+// in full screen it is shown scaled to the whole screen (same aspect).
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
-// The game draws 800 x 600 at the bottom-left of its window.
+// The picture the game draws: its whole window when windowed, scaled into
+// the screen (aspect kept, centred) in full screen.
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 
@@ -323,7 +327,8 @@ constexpr double kPanelLike = 15.0;
 
 class Screen {
  public:
-  explicit Screen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  Screen(const std::string& display, int width, int height)
+      : display_(XOpenDisplay(display.c_str())), width_(width), height_(height) {
     // A window may go between finding it and asking about it: an error
     // fails that request instead of ending the test.
     previous_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -376,7 +381,7 @@ class Screen {
   }
   bool FullSize() {
     int w = 0, h = 0;
-    return Size(w, h) && w == kScreenWidth && h == kScreenHeight;
+    return Size(w, h) && w == width_ && h == height_;
   }
   bool WindowedSize() {
     int w = 0, h = 0;
@@ -415,27 +420,32 @@ class Screen {
     return condition();
   }
 
-  // The game's picture: the window's bottom-left 800 x 600.
-  Picture Shot() {
-    Picture rgb;
-    int width = 0, height = 0;
+  // The window's client area: its top-left corner on the screen and its
+  // size.
+  bool Placement(int& x, int& y, int& width, int& height) {
     ::Window child = 0;
-    int x = 0, y = 0;
-    if (!Size(width, height) || width < kViewWidth || height < kViewHeight) return rgb;
-    const ::Window root = DefaultRootWindow(display_);
-    if (!XTranslateCoordinates(display_, window_, root, 0, height - kViewHeight, &x, &y, &child)) return rgb;
-    x = std::max(0, std::min(x, kScreenWidth - kViewWidth));
-    y = std::max(0, std::min(y, kScreenHeight - kViewHeight));
-    XImage* image = XGetImage(display_, root, x, y, kViewWidth, kViewHeight, AllPlanes, ZPixmap);
+    return Size(width, height) &&
+           XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  }
+
+  // A rectangle of the screen as RGB rows from the top; empty when it does
+  // not lie on the screen or cannot be read.
+  Picture Grab(int left, int top, int width, int height) {
+    Picture rgb;
+    if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > width_ || top + height > height_) {
+      return rgb;
+    }
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), left, top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return rgb;
-    rgb.resize(static_cast<size_t>(kViewWidth) * kViewHeight * 3);
+    rgb.resize(static_cast<size_t>(width) * height * 3);
     const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
                         image->blue_mask == 0xFF && image->byte_order == LSBFirst;
-    for (int row = 0; row < kViewHeight; ++row) {
+    for (int row = 0; row < height; ++row) {
       const auto* line =
           reinterpret_cast<const uint8_t*>(image->data) + static_cast<size_t>(row) * image->bytes_per_line;
-      uint8_t* out = &rgb[static_cast<size_t>(row) * kViewWidth * 3];
-      for (int column = 0; column < kViewWidth; ++column, out += 3) {
+      uint8_t* out = &rgb[static_cast<size_t>(row) * width * 3];
+      for (int column = 0; column < width; ++column, out += 3) {
         if (direct) {  // B, G, R, unused
           out[0] = line[column * 4 + 2];
           out[1] = line[column * 4 + 1];
@@ -449,6 +459,28 @@ class Screen {
       }
     }
     XDestroyImage(image);
+    return rgb;
+  }
+
+  // The game's picture at 800 x 600. Where the window is larger (full
+  // screen), the picture fitted into it by the game's rule is read and
+  // sampled back to 800 x 600, each pixel from the screen pixel under its
+  // centre.
+  Picture Shot() {
+    Picture rgb;
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!Placement(x, y, width, height) || width < kViewWidth || height < kViewHeight) return rgb;
+    const PAL::PictureRect fit = PAL::FitPicture(kViewWidth, kViewHeight, width, height);
+    const Picture shown = Grab(x + fit.x, y + fit.y, fit.width, fit.height);
+    if (shown.empty()) return rgb;
+    rgb.resize(static_cast<size_t>(kViewWidth) * kViewHeight * 3);
+    for (int row = 0; row < kViewHeight; ++row) {
+      const size_t from = static_cast<size_t>((row + 0.5) * fit.height / kViewHeight) * fit.width;
+      for (int column = 0; column < kViewWidth; ++column) {
+        const uint8_t* p = &shown[(from + static_cast<size_t>((column + 0.5) * fit.width / kViewWidth)) * 3];
+        std::copy(p, p + 3, &rgb[(static_cast<size_t>(row) * kViewWidth + column) * 3]);
+      }
+    }
     Keep(rgb);
     return rgb;
   }
@@ -546,6 +578,8 @@ class Screen {
   }
 
   Display* display_;
+  int width_;
+  int height_;
   XErrorHandler previous_ = nullptr;
   ::Window window_ = 0;
   std::string shotFolder_;
@@ -557,7 +591,7 @@ class Fixture : public testing::Test {
  protected:
   // Starts the X server (and the window manager when asked); skips where
   // the tools are not installed.
-  void StartDisplay(bool windowManager) {
+  void StartDisplay(bool windowManager, int width = kScreenWidth, int height = kScreenHeight) {
     using X11Display::OnPath;
     if (!OnPath("Xvfb") || !OnPath("xdotool") || (windowManager && !OnPath("evilwm"))) {
       GTEST_SKIP() << "needs Xvfb, xdotool and evilwm";
@@ -567,7 +601,7 @@ class Fixture : public testing::Test {
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     // Only the server's end crosses into the server.
     fcntl(fds[1], F_SETFD, 0);
-    const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const bool started = server_.Start(
         {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}, "",
         fds[1]);
@@ -584,7 +618,7 @@ class Fixture : public testing::Test {
     close(fds[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
     display_ = ":" + number;
-    screen_ = std::make_unique<Screen>(display_);
+    screen_ = std::make_unique<Screen>(display_, width, height);
     ASSERT_TRUE(screen_->Connected());
     if (windowManager) {
       // evilwm needs a font: Xvfb has only its built-in "fixed".

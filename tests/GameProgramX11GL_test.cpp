@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/PAL_Files.h"
@@ -170,6 +171,94 @@ TEST_F(GameProgramX11GL, FromTheSplashThroughALevelAndItsPauseBackToTheMenuAndOu
   EXPECT_FALSE(StampOf(folder_.Score("ScoreS.txt")) == scoreS);
   EXPECT_EQ(ReadFile(folder_.Score("ScoreC.txt")), "1200 2\n0 0\n");
   EXPECT_EQ(ReadFile(folder_.Score("ScoreS.txt")), "800 1\n");
+}
+
+// Full screen on a wide screen that has no mode of the game's size: the
+// picture is scaled to the screen's height, centred between black bars,
+// and stays so through F12; each return to a window puts it back at the
+// same place and size.
+TEST_F(GameProgramX11GL, OnAWideScreenFullScreenFillsTheHeightAndF12ReturnsToTheSamePlace) {
+  constexpr int kWideWidth = 1280;
+  constexpr int kWideHeight = 720;
+  WriteFile(folder_.Score("ScoreC.txt"), "1200  2\n");
+  WriteFile(folder_.Score("ScoreS.txt"), "800   1\n");
+  ASSERT_FALSE(menu_.empty());
+  StartDisplay(true, kWideWidth, kWideHeight);
+  if (IsSkipped() || HasFatalFailure()) return;
+  StartGame();
+  Screen& screen = *screen_;
+  ASSERT_TRUE(screen.FindWindow(60.0)) << Log();
+  Picture shot;
+  const auto deadline = After(60.0);
+  bool splash = false;
+  while (!IsMenu(shot = screen.Shot()) && Clock::now() < deadline) {
+    splash = splash || Brightness(shot) > kWhite;
+    if (splash) {
+      Key("Escape");
+    } else {
+      Pause(0.1);
+    }
+  }
+  ASSERT_TRUE(IsMenu(shot)) << "no main menu; " << Seen(shot);
+  // A machine too busy to confirm full screen in time starts windowed.
+  if (!screen.FullSize()) {
+    ASSERT_TRUE(ToggleTo(true)) << "no full screen; window " << screen.SizeText() << Log();
+  }
+
+  // Read from the screen itself, not through the picture's rule: between
+  // bars of 160 the picture is 960 x 720, which sampled down to 800 x 600
+  // is the menu; the bars are black.
+  constexpr int kPictureWidth = kWideHeight * kViewWidth / kViewHeight;
+  constexpr int kBar = (kWideWidth - kPictureWidth) / 2;
+  auto expectFullScreenMenu = [&](const std::string& when) {
+    ASSERT_TRUE(screen.WaitForPicture([&](const Picture& p) { return IsMenu(p); }, 20.0, &shot))
+        << when << ": " << Seen(shot);
+    const Picture left = screen.Grab(0, 0, kBar, kWideHeight);
+    const Picture right = screen.Grab(kWideWidth - kBar, 0, kBar, kWideHeight);
+    const Picture middle = screen.Grab(kBar, 0, kPictureWidth, kWideHeight);
+    ASSERT_FALSE(left.empty() || right.empty() || middle.empty()) << when;
+    EXPECT_EQ(*std::max_element(left.begin(), left.end()), 0) << when << ": the left bar is not black";
+    EXPECT_EQ(*std::max_element(right.begin(), right.end()), 0) << when << ": the right bar is not black";
+    Picture sampled(static_cast<size_t>(kViewWidth) * kViewHeight * 3);
+    for (int row = 0; row < kViewHeight; ++row) {
+      for (int column = 0; column < kViewWidth; ++column) {
+        const size_t from = (static_cast<size_t>(row * kWideHeight / kViewHeight) * kPictureWidth +
+                             static_cast<size_t>(column * kPictureWidth / kViewWidth)) * 3;
+        std::copy(&middle[from], &middle[from] + 3, &sampled[(static_cast<size_t>(row) * kViewWidth + column) * 3]);
+      }
+    }
+    EXPECT_LT(Difference(sampled, menu_), kMenuLike) << when << ": between the bars is no menu";
+  };
+  Step("wide screen, full screen");
+  expectFullScreenMenu("at the start");
+
+  int firstX = 0, firstY = 0;
+  for (int round = 0; round < 3; ++round) {
+    const std::string name = "round " + std::to_string(round);
+    Step("F12 to a window");
+    ASSERT_TRUE(ToggleTo(false)) << name << ": F12 did not leave full screen; " << screen.SizeText() << Log();
+    ASSERT_TRUE(screen.WaitForPicture([&](const Picture& p) { return IsMenu(p); }, 20.0, &shot))
+        << name << ": " << Seen(shot);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(screen.Placement(x, y, w, h));
+    EXPECT_EQ(w, kViewWidth) << name;
+    EXPECT_EQ(h, kViewHeight) << name;
+    if (round == 0) {
+      firstX = x;
+      firstY = y;
+      EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= kWideWidth && y + h <= kWideHeight) << "window at " << x << "," << y;
+    } else {
+      EXPECT_EQ(x, firstX) << name << ": the window moved";
+      EXPECT_EQ(y, firstY) << name << ": the window moved";
+    }
+    Step("F12 to full screen");
+    ASSERT_TRUE(ToggleTo(true)) << name << ": F12 did not return to full screen; " << screen.SizeText() << Log();
+    EXPECT_TRUE(screen.WaitFor([&] { return screen.FullscreenState(); }, 10.0)) << name;
+    expectFullScreenMenu(name + ", back in full screen");
+  }
+  game_.Signal(SIGTERM);
+  ASSERT_TRUE(game_.WaitExit(20.0)) << Log();
+  EXPECT_EQ(game_.ExitCode(), 0) << Log();
 }
 
 // Without "ScoreC.txt" the program quits after its first frame by itself,

@@ -16,6 +16,7 @@
 #include "platform/PAL_Keys.h"
 #include "platform/PAL_MessagePump.h"
 #include "platform/PAL_Video.h"
+#include "platform/PAL_Window.h"
 
 using namespace Input;
 
@@ -469,6 +470,46 @@ TEST_F(MouseEvents, PositionIsBottomLeftAndClamped) {
     const bool inside = c.x >= 0 && c.y >= 0 && c.x < 800 && c.y < 600;
     EXPECT_EQ(m->IsInWindow(), inside) << c.x << "," << c.y;
   }
+}
+
+// Full screen on a screen of another size: the window (1280 x 720 here)
+// shows the 800 x 600 picture scaled by 1.2 from x 160; positions are the
+// picture's, the bars are outside it.
+TEST_F(MouseEvents, InAScaledPicturePositionsAreThePictures) {
+  PAL::Window screen(1280, 720);
+  ASSERT_NE(screen.GetHandle(), nullptr);
+  int32_t cw = 0, ch = 0;
+  screen.GetClientSize(&cw, &ch);
+  if (cw != 1280 || ch != 720) GTEST_SKIP() << "this display made the window " << cw << "x" << ch;
+  screen.SetPictureSize(800, 600);
+  auto m = Polled();
+  m->SetWindow(screen.GetHandle());
+  const struct {
+    int x, y;
+    int32_t ex, ey;
+    bool inside;
+  } cases[] = {{160, 0, 0, 599, true},     {1119, 719, 799, 0, true}, {640, 360, 400, 299, true},
+               {161, 1, 0, 599, true},     {100, 300, 0, 349, false}, {1200, 300, 799, 349, false}};
+  for (const auto& c : cases) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(screen.GetHandle());
+    e.motion.x = c.x;
+    e.motion.y = c.y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Pump();
+    m->Update();
+    int32_t x = -1, y = -1;
+    m->GetPosition(x, y);
+    EXPECT_EQ(x, c.ex) << c.x << "," << c.y;
+    EXPECT_EQ(y, c.ey) << c.x << "," << c.y;
+    EXPECT_EQ(m->IsInWindow(), c.inside) << c.x << "," << c.y;
+  }
+  // Placing the cursor goes the other way and reads back the same.
+  m->SetPosition(400, 299);
+  EXPECT_EQ(m->GetPositionX(), 400);
+  EXPECT_EQ(m->GetPositionY(), 299);
+  m->SetWindow(window_);
 }
 
 TEST_F(MouseEvents, LeavingTheWindowIsNotInWindow) {

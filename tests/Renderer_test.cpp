@@ -78,6 +78,69 @@ TEST(RendererDisplayModes, VirtualDisplayWithOneModeAtRateZero) {
   EXPECT_EQ(Modes({}).FindClosestMode({640, 480, 16, 60}), (DisplayModeRecord{640, 480, 16, 60}));
 }
 
+// The renderer's picture in a drawable of another size (full screen on a
+// screen whose own mode it could not have): viewports and scissors are
+// given in picture pixels and land scaled and centred, bottom-left origin.
+TEST(RendererPictureMapping, MapsPictureRectanglesIntoTheCentredScaledPicture) {
+  const Renderer::PictureMapping same(800, 600, 800, 600);
+  EXPECT_FALSE(same.IsScaled());
+  EXPECT_EQ(same.GetScale(), 1.0f);
+
+  // 1280 x 720: the picture is 960 x 720 from x 160, scale 1.2.
+  const Renderer::PictureMapping wide(800, 600, 1280, 720);
+  ASSERT_TRUE(wide.IsScaled());
+  EXPECT_TRUE(wide.GetRect() == (PAL::PictureRect{160, 0, 960, 720}));
+  EXPECT_FLOAT_EQ(wide.GetScale(), 1.2f);
+  // 1280 x 1024: 1280 x 960, bars of 32 below and above.
+  const Renderer::PictureMapping tall(800, 600, 1280, 1024);
+  EXPECT_TRUE(tall.GetRect() == (PAL::PictureRect{0, 32, 1280, 960}));
+
+  struct Case {
+    const Renderer::PictureMapping* mapping;
+    int32_t in[4];
+    int32_t out[4];
+  } cases[] = {
+      {&same, {10, 20, 30, 40}, {10, 20, 30, 40}},
+      {&wide, {0, 0, 800, 600}, {160, 0, 960, 720}},
+      {&wide, {0, 0, 400, 300}, {160, 0, 480, 360}},
+      {&wide, {400, 300, 400, 300}, {640, 360, 480, 360}},  // meets the one above edge to edge
+      {&wide, {1, 1, 1, 1}, {161, 1, 1, 1}},                // 1.2 and 2.4 round to 1 and 2
+      {&tall, {0, 0, 800, 600}, {0, 32, 1280, 960}},
+      {&tall, {100, 50, 200, 100}, {160, 112, 320, 160}},
+  };
+  for (const Case& c : cases) {
+    int32_t mapped[4], back[4];
+    c.mapping->MapRect(c.in, mapped);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(mapped[i], c.out[i]) << "field " << i << " of " << c.in[0] << "," << c.in[1];
+    c.mapping->UnmapRect(mapped, back);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], c.in[i]) << "back, field " << i;
+  }
+}
+
+TEST(RendererPictureMapping, BarsAndSamplesCoverTheDrawableAroundThePicture) {
+  PAL::PictureRect bars[4];
+  EXPECT_EQ(Renderer::PictureMapping(800, 600, 800, 600).GetBars(bars), 0);
+  EXPECT_EQ(Renderer::PictureMapping(800, 600, 1024, 768).GetBars(bars), 0);  // same aspect
+
+  const Renderer::PictureMapping wide(800, 600, 1280, 720);
+  ASSERT_EQ(wide.GetBars(bars), 2);
+  EXPECT_TRUE(bars[0] == (PAL::PictureRect{0, 0, 160, 720}));
+  EXPECT_TRUE(bars[1] == (PAL::PictureRect{1120, 0, 160, 720}));
+  const Renderer::PictureMapping tall(800, 600, 1280, 1024);
+  ASSERT_EQ(tall.GetBars(bars), 2);
+  EXPECT_TRUE(bars[0] == (PAL::PictureRect{0, 0, 1280, 32}));
+  EXPECT_TRUE(bars[1] == (PAL::PictureRect{0, 992, 1280, 32}));
+
+  // Read-backs take each picture pixel from the drawable pixel under its
+  // centre: the first and last stay inside the picture.
+  EXPECT_EQ(wide.SampleColumn(0), 160);
+  EXPECT_EQ(wide.SampleColumn(799), 1119);
+  EXPECT_EQ(wide.SampleRow(0), 0);
+  EXPECT_EQ(wide.SampleRow(599), 719);
+  EXPECT_EQ(tall.SampleRow(0), 32);
+  EXPECT_EQ(tall.SampleRow(599), 991);
+}
+
 TEST(RendererExtensionStrings, CutAtEverySingleBlank) {
   std::vector<std::string> names{"stale"};
   Renderer::SplitExtensionString("GL_A GL_B  GL_C ", names);

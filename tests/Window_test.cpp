@@ -36,6 +36,31 @@ TEST(WindowPlacement, CentresOnlyWhenStrictlySmallerThanTheArea) {
   }
 }
 
+// The picture shown in a window of another size: as large as fits, aspect
+// kept, centred; and the mapping of points between the two.
+TEST(WindowPicture, FitsTheAreaCentredWithTheAspectKept) {
+  struct Case {
+    int32_t pw, ph, aw, ah;
+    PAL::PictureRect fit;
+  } cases[] = {
+      {800, 600, 800, 600, {0, 0, 800, 600}},
+      {800, 600, 1024, 768, {0, 0, 1024, 768}},    // same aspect: no bars
+      {800, 600, 1280, 720, {160, 0, 960, 720}},   // wide: bars left and right
+      {800, 600, 1920, 1080, {240, 0, 1440, 1080}},
+      {800, 600, 1280, 1024, {0, 32, 1280, 960}},  // tall: bars above and below
+      {800, 600, 640, 480, {0, 0, 640, 480}},      // smaller screen: scaled down
+      {800, 600, 1365, 768, {170, 0, 1024, 768}},  // odd bars: the extra pixel right
+      {800, 600, 1000, 1, {499, 0, 1, 1}},         // never wider than the area
+      {0, 0, 1024, 768, {0, 0, 1024, 768}},        // no picture size: the area
+      {800, 600, 0, 0, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PAL::PictureRect r = PAL::FitPicture(c.pw, c.ph, c.aw, c.ah);
+    EXPECT_TRUE(r == c.fit) << c.pw << "x" << c.ph << " in " << c.aw << "x" << c.ah << ": got " << r.x << ","
+                            << r.y << " " << r.width << "x" << r.height;
+  }
+}
+
 TEST(ExecutablePath, NameAndFolderOfThisProgram) {
   std::string dir = PAL::GetExecutableDirectory();
   std::string name = PAL::GetExecutableName();
