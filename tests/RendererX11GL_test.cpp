@@ -6,6 +6,7 @@
 // requests), then runs the toggle in a forked child whose SDL starts on
 // that display; the parent only collects the child's verdict and ends the
 // two servers it started. Skipped where Xvfb or evilwm is not installed.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "core/Core_Initializer.h"
+#include "math/Math_Color.h"
+#include "renderer/Renderer_ScissorState.h"
 #include "platform/PAL_MessagePump.h"
 #include "platform/PAL_Video.h"
 #include "platform/PAL_Window.h"
@@ -92,6 +95,104 @@ TEST(RendererX11GL, FullscreenToggleAndBackRestoresTheWindowSize) {
   ASSERT_TRUE(StartWindowManager(manager, display)) << "evilwm did not take the screen";
   const Verdict verdict = RunOnDisplay(display, ToggleOnTheDisplay);
   ASSERT_FALSE(verdict.hung) << "the toggle did not finish within a minute";
+  EXPECT_TRUE(verdict.Passed()) << "child status " << verdict.status << ": " << verdict.problems;
+}
+
+// Full screen on a wide screen (1280 x 720, no mode of 800 x 600): the
+// picture is drawn scaled by 1.2 into 960 x 720 from x 160. Viewports and
+// scissors are given in picture pixels, clears never reach the bars, and
+// the read-back gives the picture at its own size.
+std::string ScaledOnAWideDisplay() {
+  constexpr int32_t kPictureW = 800, kPictureH = 600;
+  Core::Initializer core;
+  Renderer::AdapterReference adapter;
+  PAL::Window window(kPictureW, kPictureH);
+  if (!window.GetHandle()) return "no window";
+  window.SetVisible(true);
+  Renderer::RendererSettings settings(kPictureW, kPictureH);
+  settings.window = &window;
+  Core::SmartPointer<Renderer::IRenderer> renderer = Renderer::CreateRenderer(settings);
+  if (!WaitForClientSize(window, kPictureW, kPictureH)) return "the window never showed at its size";
+  renderer->ToggleFullscreen();
+  if (!renderer->GetSettings().fullscreen) return "no full screen";
+  if (!WaitForClientSize(window, 1280, 720)) return "full screen did not cover the screen";
+  renderer->Present();  // takes the window's new size for the next frame
+
+  std::ostringstream out;
+  // The whole drawable blue behind the renderer's back; then red over the
+  // picture (scissor off) and green over its bottom-left quarter.
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Renderer::ScissorState scissor;
+  scissor.enabled = false;
+  renderer->SetScissor(scissor);
+  Renderer::ViewportRecord whole;
+  whole.width = kPictureW;
+  whole.height = kPictureH;
+  renderer->SetViewport(whole);
+  renderer->ClearColor(Math::Color(1.0f, 0.0f, 0.0f, 1.0f));
+  Renderer::ViewportRecord quarter;
+  quarter.width = kPictureW / 2;
+  quarter.height = kPictureH / 2;
+  renderer->SetViewport(quarter);
+  scissor.enabled = true;
+  scissor.width = quarter.width;
+  scissor.height = quarter.height;
+  renderer->SetScissor(scissor);
+  renderer->ClearColor(Math::Color(0.0f, 1.0f, 0.0f, 1.0f));
+  const Renderer::ViewportRecord seen = renderer->GetViewport();
+  if (seen.x != 0 || seen.y != 0 || seen.width != quarter.width || seen.height != quarter.height) {
+    out << "GetViewport gave " << seen.x << "," << seen.y << " " << seen.width << "x" << seen.height << "; ";
+  }
+
+  // The drawable as OpenGL has it (bottom-left origin).
+  struct Probe {
+    int x, y;
+    uint8_t r, g, b;
+    const char* what;
+  } probes[] = {{100, 360, 0, 0, 255, "left bar"},        {1200, 360, 0, 0, 255, "right bar"},
+                {161, 1, 0, 255, 0, "quarter's corner"}, {639, 359, 0, 255, 0, "quarter's far corner"},
+                {641, 361, 255, 0, 0, "picture"},        {1119, 719, 255, 0, 0, "picture's far corner"}};
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  for (const Probe& p : probes) {
+    uint8_t rgb[3] = {0, 0, 0};
+    glReadPixels(p.x, p.y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    if (rgb[0] != p.r || rgb[1] != p.g || rgb[2] != p.b) {
+      out << p.what << " at " << p.x << "," << p.y << " is " << int(rgb[0]) << "," << int(rgb[1]) << ","
+          << int(rgb[2]) << "; ";
+    }
+  }
+
+  // The read-back: 800 x 600, green exactly over the quarter.
+  std::vector<uint8_t> picture(static_cast<size_t>(kPictureW) * kPictureH * 3);
+  renderer->ReadBackBuffer(picture.data(), picture.size());
+  int wrong = 0;
+  for (int y = 0; y < kPictureH; ++y) {
+    for (int x = 0; x < kPictureW; ++x) {
+      const uint8_t* p = &picture[(static_cast<size_t>(y) * kPictureW + x) * 3];
+      const bool green = x < kPictureW / 2 && y < kPictureH / 2;
+      if (p[0] != (green ? 0 : 255) || p[1] != (green ? 255 : 0) || p[2] != 0) ++wrong;
+    }
+  }
+  if (wrong != 0) out << wrong << " pixels of the read-back are wrong; ";
+
+  renderer->ToggleFullscreen();
+  if (!WaitForClientSize(window, kPictureW, kPictureH)) out << "back from full screen the size is wrong; ";
+  return out.str();
+}
+
+TEST(RendererX11GL, FullscreenOnAWideScreenScalesThePictureBetweenBars) {
+  using namespace X11Display;
+  if (!OnPath("Xvfb") || !OnPath("evilwm")) GTEST_SKIP() << "needs Xvfb and evilwm";
+  Child server;
+  const std::string display = StartXvfb(server, 1280, 720);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not report a display";
+  Child manager;
+  ASSERT_TRUE(StartWindowManager(manager, display)) << "evilwm did not take the screen";
+  const Verdict verdict = RunOnDisplay(display, ScaledOnAWideDisplay);
+  ASSERT_FALSE(verdict.hung) << "the case did not finish within a minute";
   EXPECT_TRUE(verdict.Passed()) << "child status " << verdict.status << ": " << verdict.problems;
 }
 
