@@ -51,9 +51,9 @@ TEST_F(GameProgramX11GL, FromTheSplashThroughALevelAndItsPauseBackToTheMenuAndOu
 
   // Full screen, then the stall screen and the splash (three logos on
   // white; Escape cuts each short, and the menu takes no Escape), then the
-  // menu. The game's own confirmation of full screen waits a second: a
-  // machine too busy to answer in time starts it windowed, on the splash,
-  // and F12 below then goes the other way first.
+  // menu. The game's own confirmation of full screen waits three seconds:
+  // a machine too busy to answer in time starts it windowed, on the
+  // splash, and F12 below then goes the other way first.
   bool splash = false;
   Picture shot;
   const auto deadline = After(60.0);
