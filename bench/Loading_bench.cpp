@@ -119,16 +119,34 @@ double ResidentMB(const char* field) {
   return 0.0;
 }
 
+// What the live textures' levels hold on OpenGL's side, in MB.
+double TextureMB() {
+  double bytes = 0.0;
+  if (Renderer::TextureCache* cache = Renderer::GetTextureCache()) {
+    for (Renderer::TextureOGL* texture : cache->textures) {
+      for (const auto& size : Renderer::TextureOGL::MipLevelSizes(texture->GetWidth(), texture->GetHeight(),
+                                                                  texture->HasMipmaps()))
+        bytes += 4.0 * size.first * size.second;
+    }
+  }
+  return bytes / (1024.0 * 1024.0);
+}
+
 void MemoryScreens(benchmark::State& state) {
-  double level1c = 0.0, screens = 0.0;
+  double start = 0.0, level1c = 0.0, level1cNow = 0.0, screens = 0.0;
   for (auto _ : state) {
     Play& play = TheGame();
+    start = ResidentMB("VmRSS");
     play.LoadLevel1c();
     level1c = ResidentMB("VmHWM");
+    level1cNow = ResidentMB("VmRSS");
+    state.counters["Level1c_textures_MB"] = TextureMB();
     for (uint32_t index = 1; index < MyLevelFactory::kLevelCount; ++index) play.Enter(index);
     screens = ResidentMB("VmHWM");
   }
+  state.counters["select_MB"] = start;  // resident on the level select, before the switch
   state.counters["Level1c_MB"] = level1c;
+  state.counters["Level1c_now_MB"] = level1cNow;  // resident once Level1c runs
   state.counters["all_screens_MB"] = screens;
   state.SetLabel(level1c < kMemoryGoalMB && screens < kMemoryGoalMB ? "peak goal: under 200 MB (met)"
                                                                        : "peak goal: under 200 MB (MISSED)");

@@ -241,7 +241,7 @@ bool TextureOGL::LoadImage(const std::string& fileName, bool mipmaps, bool nonPo
   std::vector<PAL::DecodedImage> resampled;
   if (!resampledSizes.empty()) ResampleLevels(source, resampledSizes, resampled);
 
-  BeginMipChain();
+  BeginMipChain(static_cast<int32_t>(sizes.size()));
   size_t next = 0;
   for (size_t level = 0; level < sizes.size(); ++level) {
     PAL::DecodedImage picture;
@@ -258,9 +258,13 @@ bool TextureOGL::LoadImage(const std::string& fileName, bool mipmaps, bool nonPo
   return true;
 }
 
-void TextureOGL::BeginMipChain() {
+void TextureOGL::BeginMipChain(int32_t levels) {
   DeleteName();
   name_ = CreateName();
+  // Told the chain's length before its first level arrives, Mesa allocates
+  // exactly that chain once; left to guess, it keeps the levels apart and
+  // holds nearly twice the pixels. The chain is whole either way.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, std::max(levels - 1, 0));
 }
 
 void TextureOGL::UploadMipLevel(int32_t level, int32_t width, int32_t height, const uint8_t* pixels) {

@@ -55,7 +55,7 @@ class TextureOGL : public ITexture {
   // The same one level at a time: a new texture object (deleting any it
   // had), then level after level, so that each level's pixels can go as
   // soon as they are uploaded.
-  void BeginMipChain();
+  void BeginMipChain(int32_t levels);
   void UploadMipLevel(int32_t level, int32_t width, int32_t height, const uint8_t* pixels);
 
   // The image path's level-0 size for a picture of width × height: powers
