@@ -181,6 +181,15 @@ TEST(LevelTables, EachLayerHoldsItsNumberOfObjects) {
 // with the grid the row gives; every sprite's actor has its animations and
 // frame counts, frames the size of the picture's cells, and the same
 // animation names.
+// The HUD pieces on the side bar, the ability notice and the tutorial
+// pages: drawn smaller than their collision rectangles so that they stay
+// inside the window (or, for the notice, wholly above it while hidden).
+const std::set<std::string> kCutToFit = {
+    "Animations/AbilityNotification.png", "Animations/Blue_Digits.png", "Animations/HealthFrame.png",
+    "Animations/HealthMeter.png",         "Animations/ScoreTitle.png",  "Animations/StarSprite.png",
+    "Animations/Tutorial1.png",           "Animations/Tutorial2.png",
+};
+
 TEST(LevelTables, EveryRowMatchesItsFilesAndItsActor) {
   int32_t actorRows = 0;
   const LevelContent::ActorAnimation* actors = LevelContent::GetActorAnimations(&actorRows);
@@ -221,9 +230,16 @@ TEST(LevelTables, EveryRowMatchesItsFilesAndItsActor) {
           EXPECT_LE(anim.frames, line->second.frames) << where << ": " << file;
           EXPECT_EQ(w % anim.columns, 0) << file;
           EXPECT_EQ(h % anim.rows, 0) << file;
-          // Cells are the largest frame of the actor's animation.
-          EXPECT_EQ(w / anim.columns, actor[a]->width) << where << ": " << file;
-          EXPECT_EQ(h / anim.rows, actor[a]->height) << where << ": " << file;
+          // Cells are the largest frame of the actor's animation, except
+          // the pictures cut to fit the screen where the content puts them
+          // (the content tool's manifest says which), which are no larger.
+          if (kCutToFit.count(file)) {
+            EXPECT_LE(w / anim.columns, actor[a]->width) << where << ": " << file;
+            EXPECT_LE(h / anim.rows, actor[a]->height) << where << ": " << file;
+          } else {
+            EXPECT_EQ(w / anim.columns, actor[a]->width) << where << ": " << file;
+            EXPECT_EQ(h / anim.rows, actor[a]->height) << where << ": " << file;
+          }
         }
         EXPECT_LT(row.animation, static_cast<int32_t>(row.animations.size())) << where;
         EXPECT_LT(row.frame, row.animations[static_cast<size_t>(row.animation)].frames) << where;
