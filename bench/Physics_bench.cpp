@@ -7,15 +7,19 @@
 //     row hinged to the ground;
 // (b) 500 boxes in 25 rows of 20 dropped onto a ground box.
 // Each scene runs a fixed number of frames from its start, so that every
-// engine times the same motion: 300 frames of the grid, and the first 13
-// frames of the pile, in which the three lowest rows land (six fresh piles
-// in a row, for a steadier figure). Past frame 13
-// the engine's pile is another scene: at 150 iterations boxes are pushed
-// through the ground from frame 14 on (the lowest centre 0.15 m below
-// Box2D's, then metres), the contact list grows past ten thousand by frame
-// 20 against Box2D's few hundred points, and the time measured is that of
-// the blow-up, not of the same work; at 10 iterations the same starts near
-// frame 25. Every run reports, for checking that both sides did the same:
+// engine times the same motion: 300 frames of the grid, and the first 26
+// frames of the pile, in which the lower rows land and stack under the rows
+// still falling (three fresh piles in a row, for a steadier figure). Over
+// those frames both engines agree at 10 and at 150 iterations: the mean
+// height within 0.07 m of Box2D's, no box centre more than 0.3 m below
+// Box2D's lowest, with two to three times as many contact constraints as
+// Box2D has touching manifold points. Past frame 26 the engine's pile is another
+// scene (see BoxPile's note): at 150 iterations the bottom row is driven
+// into the ground from frame 27 and the pile is thrown apart a few frames
+// later, the contacts passing ten thousand by frame 40; at 10 iterations
+// it sinks through the ground from frame 36 on, while Box2D's stays on
+// it; the time measured there would be that of the failure, not of the
+// same work. Every run reports, for checking that both sides did the same:
 // the mean contact constraints per frame (the engine's contacts; Box2D's
 // touching manifold points), and the lowest box centre and the mean height
 // of the bodies at the end, in metres. Where Debian's Box2D is installed
@@ -48,8 +52,8 @@ namespace {
 using Physics2D::PhysicsEngine;
 
 constexpr int kGridFrames = 300;
-constexpr int kPileFrames = 13;
-constexpr int kPileRuns = 6;  // fresh piles timed, one after the other
+constexpr int kPileFrames = 26;
+constexpr int kPileRuns = 3;  // fresh piles timed, one after the other
 constexpr float kFrame = 1.0f / 60.0f;
 
 // ---- The reference scenes through the game's engines ----

@@ -1175,6 +1175,36 @@ TEST_F(PhysicsContact, RefreshedPenetration) {
 
 // =============================================================== snapshot
 
+// Two rows of the benchmark's pile through the collision engine, while the
+// upper row lands: every contact a box records against another box has a
+// normal that leaves the other box through the side it touched, so
+// contacts push boxes apart, never into each other.
+TEST_F(PhysicsContact, BoxesOfThePileSceneMeetAlongOutwardNormals) {
+  WorldScenes::BoxPile pile(2);
+  pile.physics->SetAccuracy(10);
+  int checked = 0;
+  for (int frame = 0; frame < 20; ++frame) {
+    pile.Step(1.0f / 60.0f);
+    for (const auto& owner : pile.owners) {
+      const Collision2D::CollisionResults* results = pile.collision.GetCollisionResults(owner->GetCollisionId());
+      ASSERT_NE(results, nullptr);
+      for (int32_t g = 0; g < results->currentGeometriesNumber; ++g) {
+        const Collision2D::DGEO_C& met = results->geometries[static_cast<std::size_t>(g)];
+        const auto* other = static_cast<const WorldScenes::Owner*>(met.otherUserData);
+        ASSERT_NE(other, nullptr);
+        for (int32_t s = 0; s < met.currentLineSegmentsNumber; ++s) {
+          const Collision2D::LNS_C& side = met.lineSegments[static_cast<std::size_t>(s)];
+          for (int32_t k = 0; k < side.numberOfIntersectedPoints && k < 4; ++k, ++checked) {
+            const Vector2D out = side.contactPoint[k] - other->GetPosition();
+            EXPECT_GT(side.normal[k].x * out.x + side.normal[k].y * out.y, 0.0f) << "frame " << frame;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 200);  // the upper row landed
+}
+
 class PhysicsSnapshot : public PhysicsTest {};
 
 TEST_F(PhysicsSnapshot, SameInputsGiveTheSameBits) {
@@ -1321,8 +1351,9 @@ TEST_F(PhysicsSnapshot, KnownScenesKeepTheirBits) {
   // builder, as the game runs them: every frame's poses, the collision
   // records of every object (partners, poses at the contact time, points,
   // normals, depths, shape ids) and the physics contacts built from them.
-  // The pile runs until its lower rows have landed and stacked, short of
-  // the frames where it comes apart and the contacts run into thousands.
+  // The pile runs while its lower rows land and stack (at 150 iterations
+  // for fewer frames, to keep the test cheap), short of the frames where
+  // it sinks and comes apart.
   struct WorldCase {
     const char* name;
     std::function<std::unique_ptr<WorldScenes::World>()> make;
@@ -1331,8 +1362,8 @@ TEST_F(PhysicsSnapshot, KnownScenesKeepTheirBits) {
     uint64_t hash;
   };
   const WorldCase worldCases[] = {
-      {"box pile", [] { return std::make_unique<WorldScenes::BoxPile>(); }, 10, 26, 0xf5d205a43ec99bf7ull},
-      {"box pile, 150 sweeps", [] { return std::make_unique<WorldScenes::BoxPile>(); }, 150, 16, 0xcc75a9f755aa7eb8ull},
+      {"box pile", [] { return std::make_unique<WorldScenes::BoxPile>(); }, 10, 26, 0x8338a745e42d13c0ull},
+      {"box pile, 150 sweeps", [] { return std::make_unique<WorldScenes::BoxPile>(); }, 150, 16, 0x429847df6f94fe93ull},
       {"hinged circles", [] { return std::make_unique<WorldScenes::HingeGrid>(); }, 10, 60, 0x6433835153204847ull},
   };
   for (const WorldCase& c : worldCases) {

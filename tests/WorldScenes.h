@@ -163,15 +163,35 @@ inline Point2D PileBoxAt(int row, int column) {
 
 // 500 boxes of half-extent 0.5 m (density 1) in 25 rows of 20, dropped onto
 // a static ground box 80 m wide whose top is y = 0.
+//
+// The pile lands and stacks as a reference engine's does for its first 26
+// frames or so, at 10 and at 150 iterations, but a pile this tall does not
+// come to rest in the engine, whose rules differ from the reference's in
+// two ways:
+// - The position pass moves bodies out of each other and leaves their
+//   velocities alone, so a box pushed back out keeps the speed that
+//   gravity and the boxes above gave it, and the next velocity pass must
+//   stop it again with last frame's contacts alone. The lower rows sink a
+//   little further each frame: at 10 iterations the bottom row passes
+//   through the ground from about frame 36; at 150 it is driven in from
+//   about frame 27 and the pile is thrown apart a few frames later.
+// - Last frame's contacts are carried into the next velocity pass by body,
+//   not by touch (an old contact stays when it shares its first or its
+//   second body with a new one, wherever it touched), and only 500 in all:
+//   with well over a thousand contacts in the pile, most boxes are held
+//   each frame by that frame's contacts alone, and a kept one may push at
+//   a corner that has moved away.
 struct BoxPile : World {
   explicit BoxPile(int rows = kPileRows)
       : World(Point2D(-60.0f * kPixelsPerMetre, -5.0f * kPixelsPerMetre), static_cast<int32_t>(120 * kPixelsPerMetre),
               static_cast<int32_t>(60 * kPixelsPerMetre), static_cast<int32_t>(4 * kPixelsPerMetre)) {
     const float h = kBoxHalf * kPixelsPerMetre;
+    // Sides clockwise (bottom, right, top, left), so that each side's left
+    // normal, which a contact against it takes as its normal, faces out.
     Collision2D::CollisionActor* box = CollisionScenes::MakeShapeActor(
         Collision2D::KelRect(h, -h, h, -h),
-        {{Vector2D(-h, -h), Vector2D(h, -h), 1}, {Vector2D(h, -h), Vector2D(h, h), 2},
-         {Vector2D(h, h), Vector2D(-h, h), 3}, {Vector2D(-h, h), Vector2D(-h, -h), 4}});
+        {{Vector2D(h, -h), Vector2D(-h, -h), 1}, {Vector2D(h, h), Vector2D(h, -h), 2},
+         {Vector2D(-h, h), Vector2D(h, h), 3}, {Vector2D(-h, -h), Vector2D(-h, h), 4}});
     actors.push_back(box);
     // The ground box: its top and its two sides.
     const float g = 40.0f * kPixelsPerMetre;
