@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -138,15 +139,39 @@ void ConvertInPlace(PAL::DecodedImage& image) {
   // changes, and alpha never changes: every pixel can take its bleed in
   // place, in any order, as if from an untouched copy.
   uint8_t* pixels = image.pixels.data();
+  const ptrdiff_t up = -static_cast<ptrdiff_t>(stride), down = static_cast<ptrdiff_t>(stride);
+  const ptrdiff_t neighbours[8] = {up - 4, up, up + 4, -4, 4, down - 4, down, down + 4};
   for (int32_t row = 0; row < height; ++row) {
     uint8_t* p = pixels + static_cast<size_t>(row) * stride;
+    const bool edgeRow = row == 0 || row == height - 1;
     for (int32_t column = 0; column < width; ++column, p += 4) {
-      if (p[3] == 0) ComputeBleedColor(pixels, width, height, static_cast<int32_t>(stride), column, row, p);
+      if (p[3] != 0) continue;
+      if (edgeRow || column == 0 || column == width - 1) {
+        ComputeBleedColor(pixels, width, height, static_cast<int32_t>(stride), column, row, p);
+        continue;
+      }
+      // Inside the picture: the same mean with integer sums (a sum over at
+      // most eight bytes divides to the same truncated value).
+      uint32_t sum[3] = {0, 0, 0}, count = 0;
+      for (ptrdiff_t offset : neighbours) {
+        const uint8_t* q = p + offset;
+        const uint32_t visible = q[3] != 0 ? 0xFFu : 0u;  // no branch on the data
+        sum[0] += q[0] & visible;
+        sum[1] += q[1] & visible;
+        sum[2] += q[2] & visible;
+        count += visible & 1u;
+      }
+      if (count == 0) continue;  // keeps its own colour
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(sum[c] / count);
     }
   }
+  std::vector<uint8_t> spare(stride);
   for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-    std::swap_ranges(pixels + static_cast<size_t>(top) * stride, pixels + static_cast<size_t>(top + 1) * stride,
-                     pixels + static_cast<size_t>(bottom) * stride);
+    uint8_t* a = pixels + static_cast<size_t>(top) * stride;
+    uint8_t* b = pixels + static_cast<size_t>(bottom) * stride;
+    std::memcpy(spare.data(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, spare.data(), stride);
   }
 }
 
@@ -243,6 +268,12 @@ AxisIntervals MakeAxis(int32_t from, int32_t to) {
   return axis;
 }
 
+// acc += w × row over n floats; the two never overlap, which lets the
+// compiler vectorise the hottest loop of the resampler.
+void AddScaled(float* __restrict acc, const float* __restrict row, float w, size_t n) {
+  for (size_t f = 0; f < n; ++f) acc[f] += w * row[f];
+}
+
 // Channels: alpha-weighted R, G, B (R × A, ...), alpha; then, when kC is 8,
 // plain R, G, B and a spare.
 template <int kC>
@@ -267,17 +298,17 @@ class LevelBuilder {
     ring_.assign(rowFloats * static_cast<size_t>(ringRows_), 0.0f);
   }
 
-  // Source row j: its prefix sums (n + 1 entries) and its samples as floats.
-  void AddSourceRow(int32_t j, int32_t sourceHeight, const uint32_t* prefix, const float* samples) {
+  // Source row j by its prefix sums (n + 1 entries; entry i + 1 minus
+  // entry i is sample i).
+  void AddSourceRow(int32_t j, int32_t sourceHeight, const uint32_t* prefix) {
     float* h = row_.data();
     for (int32_t i = 0; i < width_; ++i, h += kC) {
       const IntervalEnd lo = x_.lo[static_cast<size_t>(i)], hi = x_.hi[static_cast<size_t>(i)];
       const uint32_t* pl = prefix + static_cast<size_t>(lo.index) * kC;
       const uint32_t* ph = prefix + static_cast<size_t>(hi.index) * kC;
-      const float* sl = samples + static_cast<size_t>(lo.index) * kC;
-      const float* sh = samples + static_cast<size_t>(hi.index) * kC;
       for (int c = 0; c < kC; ++c) {
-        h[c] = static_cast<float>(ph[c] - pl[c]) + hi.fraction * sh[c] - lo.fraction * sl[c];
+        h[c] = static_cast<float>(ph[c] - pl[c]) + hi.fraction * static_cast<float>(ph[kC + c] - ph[c]) -
+               lo.fraction * static_cast<float>(pl[kC + c] - pl[c]);
       }
     }
     const double cellLo = j == 0 ? -HUGE_VAL : double(j);
@@ -287,9 +318,7 @@ class LevelBuilder {
       const float w = static_cast<float>(std::min(y_.hiAt[static_cast<size_t>(k)], cellHi) -
                                          std::max(y_.loAt[static_cast<size_t>(k)], cellLo));
       if (w <= 0.0f) continue;
-      float* acc = ring_.data() + static_cast<size_t>(k % ringRows_) * rowFloats;
-      const float* r = row_.data();
-      for (size_t f = 0; f < rowFloats; ++f) acc[f] += w * r[f];
+      AddScaled(ring_.data() + static_cast<size_t>(k % ringRows_) * rowFloats, row_.data(), w, rowFloats);
     }
     while (next_ < height_ && y_.hiAt[static_cast<size_t>(next_)] <= cellHi) FinishRow(next_++);
   }
@@ -342,13 +371,11 @@ void ResampleRows(const PAL::DecodedImage& source, std::vector<PAL::DecodedImage
 
   // Sums of c × a stay below 2^32 for rows up to the decoder's widest.
   std::vector<uint32_t> prefix((static_cast<size_t>(sw) + 1) * kC);
-  std::vector<float> samples(static_cast<size_t>(sw) * kC);
   for (int32_t j = 0; j < sh; ++j) {
     const uint8_t* s = source.pixels.data() + static_cast<size_t>(j) * static_cast<size_t>(sw) * 4u;
     uint32_t* p = prefix.data();
-    float* f = samples.data();
     for (int c = 0; c < kC; ++c) p[c] = 0;
-    for (int32_t i = 0; i < sw; ++i, s += 4, p += kC, f += kC) {
+    for (int32_t i = 0; i < sw; ++i, s += 4, p += kC) {
       uint32_t v[kC] = {};
       const uint32_t a = s[3];
       v[0] = s[0] * a;
@@ -360,12 +387,9 @@ void ResampleRows(const PAL::DecodedImage& source, std::vector<PAL::DecodedImage
         v[5] = s[1];
         v[6] = s[2];
       }
-      for (int c = 0; c < kC; ++c) {
-        p[kC + c] = p[c] + v[c];
-        f[c] = static_cast<float>(v[c]);
-      }
+      for (int c = 0; c < kC; ++c) p[kC + c] = p[c] + v[c];
     }
-    for (auto& level : levels) level->AddSourceRow(j, sh, prefix.data(), samples.data());
+    for (auto& level : levels) level->AddSourceRow(j, sh, prefix.data());
   }
 }
 
