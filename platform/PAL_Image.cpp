@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace PAL {
 
 namespace {
@@ -183,6 +187,12 @@ bool DecodeImage(const char* path, DecodedImage& image) {
   SDL_FreeSurface(rgba);
   if (!ok && g_imageError.empty()) g_imageError = "its pixels cannot be read";
   return ok;
+}
+
+void ReturnFreedPictureMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace PAL

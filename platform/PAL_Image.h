@@ -35,4 +35,9 @@ const std::string& GetImageError();
 // Whether a width and height lie within the decoder's limits (both > 0).
 bool IsImageSizeAllowed(int64_t width, int64_t height);
 
+// Hands back to the system the memory that pictures let go of (decoded
+// pixels, textures' storage): the C library otherwise keeps freed blocks
+// resident for reuse, and a screen left behind would weigh on the next.
+void ReturnFreedPictureMemory();
+
 }  // namespace PAL

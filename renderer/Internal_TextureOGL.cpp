@@ -60,7 +60,12 @@ TextureHold::TextureHold() {
   for (TextureOGL* texture : g_cache->textures) held_.emplace_back(texture);
 }
 
-TextureHold::~TextureHold() = default;
+TextureHold::~TextureHold() {
+  // The old level's pictures the new one did not take go now; what they
+  // and the new level's loads freed goes back to the system with them.
+  held_.clear();
+  PAL::ReturnFreedPictureMemory();
+}
 
 Core::SmartPointer<ITexture> LoadTexture(const std::string& fileName, bool mipmaps) {
   if (g_cache) {

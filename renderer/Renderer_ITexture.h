@@ -36,7 +36,8 @@ void DestroyTextureCache();
 // Keeps every texture that is alive now alive until it goes out of scope.
 // A level switch holds the old level's pictures this way, so that the new
 // level finds those it shares (all of them when a level restarts) in the
-// cache instead of decoding and resampling them again.
+// cache instead of decoding and resampling them again. Once it lets go,
+// the memory the switch freed is handed back to the system.
 class TextureHold {
  public:
   TextureHold();
