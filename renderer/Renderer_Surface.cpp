@@ -298,6 +298,20 @@ class LevelBuilder {
     ring_.assign(rowFloats * static_cast<size_t>(ringRows_), 0.0f);
   }
 
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+
+  // Makes this level out of `parent`'s finished rows instead of the source's,
+  // when it is exactly half the parent both ways and the parent averages
+  // whole areas: each sample's area is then exactly its four parent
+  // samples' areas, and their unrounded sums add up to the same average.
+  void FeedFrom(LevelBuilder& parent) {
+    parent.children_.push_back(this);
+    ringRows_ = 1;
+    ring_.assign(static_cast<size_t>(width_) * kC, 0.0f);
+    row_.clear();
+  }
+
   // Source row j by its prefix sums (n + 1 entries; entry i + 1 minus
   // entry i is sample i).
   void AddSourceRow(int32_t j, int32_t sourceHeight, const uint32_t* prefix) {
@@ -324,9 +338,19 @@ class LevelBuilder {
   }
 
  private:
+  // Row k of the parent, unrounded: its pairs of samples go into row k / 2.
+  void AddParentRow(int32_t k, const float* parent) {
+    float* acc = ring_.data();
+    for (int32_t i = 0; i < width_; ++i, acc += kC, parent += 2 * kC) {
+      for (int c = 0; c < kC; ++c) acc[c] += parent[c] + parent[kC + c];
+    }
+    if (k % 2 == 1) FinishRow(k / 2);
+  }
+
   void FinishRow(int32_t k) {
     const size_t rowFloats = static_cast<size_t>(width_) * kC;
     float* acc = ring_.data() + static_cast<size_t>(k % ringRows_) * rowFloats;
+    for (LevelBuilder* child : children_) child->AddParentRow(k, acc);
     uint8_t* d = out_.pixels.data() + static_cast<size_t>(k) * static_cast<size_t>(width_) * 4u;
     const float inverseTotal = 1.0f / total_;
     for (int32_t i = 0; i < width_; ++i, d += 4) {
@@ -360,6 +384,7 @@ class LevelBuilder {
   int32_t next_ = 0;
   std::vector<float> row_;
   std::vector<float> ring_;
+  std::vector<LevelBuilder*> children_;
 };
 
 template <int kC>
@@ -368,6 +393,22 @@ void ResampleRows(const PAL::DecodedImage& source, std::vector<PAL::DecodedImage
   std::vector<std::unique_ptr<LevelBuilder<kC>>> levels;
   levels.reserve(outs.size());
   for (PAL::DecodedImage* out : outs) levels.push_back(std::make_unique<LevelBuilder<kC>>(sw, sh, *out));
+  // Levels that halve another (as most of a mip chain does) are made from
+  // it; the rest read the source.
+  std::vector<LevelBuilder<kC>*> fromSource;
+  for (auto& level : levels) {
+    LevelBuilder<kC>* parent = nullptr;
+    for (auto& other : levels) {
+      if (other->Width() == 2 * level->Width() && other->Height() == 2 * level->Height() &&
+          other->Width() <= sw && other->Height() <= sh)
+        parent = other.get();
+    }
+    if (parent) {
+      level->FeedFrom(*parent);
+    } else {
+      fromSource.push_back(level.get());
+    }
+  }
 
   // Sums of c × a stay below 2^32 for rows up to the decoder's widest.
   std::vector<uint32_t> prefix((static_cast<size_t>(sw) + 1) * kC);
@@ -389,7 +430,7 @@ void ResampleRows(const PAL::DecodedImage& source, std::vector<PAL::DecodedImage
       }
       for (int c = 0; c < kC; ++c) p[kC + c] = p[c] + v[c];
     }
-    for (auto& level : levels) level->AddSourceRow(j, sh, prefix.data());
+    for (LevelBuilder<kC>* level : fromSource) level->AddSourceRow(j, sh, prefix.data());
   }
 }
 
