@@ -208,6 +208,8 @@ BENCHMARK(MemoryScreens)->Name("Memory/Screens")->Iterations(1)->Unit(benchmark:
 BENCHMARK(LoadLevel1c)->Name("Loading/Level1c")->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeOnly)->Name("Loading/DecodeOnly")->Iterations(5)->Unit(benchmark::kMillisecond);
 
-const int kRatios = BenchRatios::Add("Level1c load over decoding alone", "Loading/Level1c", "Loading/DecodeOnly");
+// (A fixed iteration count becomes part of the name a run prints.)
+const int kRatios = BenchRatios::Add("Level1c load / decoding its pictures", "Loading/Level1c/iterations:5",
+                                     "Loading/DecodeOnly/iterations:5", "the load under 0.5 s");
 
 }  // namespace
