@@ -278,14 +278,10 @@ void TextureOGL::UploadMipLevel(int32_t level, int32_t width, int32_t height, co
 }
 
 void TextureOGL::UploadMipChain(const std::vector<Core::SmartPointer<Surface>>& chain) {
-  DeleteName();
-  UnpackAlignment alignment;
-  name_ = CreateName();
-  GLint level = 0;
-  for (const auto& surface : chain) {
-    glTexImage2D(GL_TEXTURE_2D, level++, GL_RGBA, surface->GetWidth(), surface->GetHeight(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, surface->GetPixels());
-  }
+  BeginMipChain(static_cast<int32_t>(chain.size()));
+  int32_t level = 0;
+  for (const auto& surface : chain)
+    UploadMipLevel(level++, surface->GetWidth(), surface->GetHeight(), surface->GetPixels());
 }
 
 }  // namespace Renderer
