@@ -9,78 +9,19 @@
 // The best-results files go to a private folder.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "core/Core_Initializer.h"
-#include "core/Core_Random.h"
+#include "bench/BenchGame.h"
 #include "game/Zorvane_CGameLvl.h"
 #include "game/Zorvane_CPlayer.h"
 #include "game/Zorvane_MyGame.h"
-#include "game/Zorvane_MyLevelFactory.h"
-#include "platform/PAL_MessagePump.h"
 
 namespace {
 
-constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr uint32_t kLoadingScreen = 3;
 
-class BenchGame : public MyGame {
- public:
-  explicit BenchGame(Tandrel::LevelFactory* factory)
-      : MyGame(factory, Engine::ApplicationSettings{800, 600, 85, 0, false, true}, MyGame::kGameLevel) {}
-  void RunFrame() {
-    PAL::PumpMessages();
-    UpdateFrame(kFrameTime);
-  }
-};
-
-// One game for the whole program, started on Level1c.
-struct Play {
-  Play() {
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    core = std::make_unique<Core::Initializer>();
-    char folder[] = "/tmp/zv_bench_game_XXXXXX";
-    if (mkdtemp(folder)) scores = folder;
-    for (const char* name : {"/ScoreC.txt", "/ScoreS.txt"}) {
-      if (std::FILE* file = std::fopen((scores + name).c_str(), "w")) std::fclose(file);
-    }
-    Core::SeedRandom(1);
-    CGameLvl::SetClockForRandom(1000000);
-    Core::SmartPointer<Tandrel::LevelFactory> factory(new ("Game_bench", __LINE__) MyLevelFactory());
-    game = new ("Game_bench", __LINE__) BenchGame(factory.Get());
-    game->SetScoreFolder(scores);
-    game->randomMode = false;
-    game->levelNumber = 1;
-    game->platformStyle = 0;
-    game->Update();
-    game->RunFrame();
-  }
-  ~Play() {
-    game->Shutdown();
-    game.Reset();
-    CGameLvl::SetClockForRandom(0);
-    std::error_code ignored;
-    std::filesystem::remove_all(scores, ignored);
-  }
-  CGameLvl* Level() const { return dynamic_cast<CGameLvl*>(game->GetCurrentLevel()); }
-  void Enter(uint32_t index) {
-    game->GoToLevel(index);
-    game->RunFrame();
-  }
-
-  std::unique_ptr<Core::Initializer> core;
-  std::string scores;
-  Core::SmartPointer<BenchGame> game;
-};
+using Play = BenchSetup::GameSession;
 
 Play& TheGame() {
-  static Play play;
+  static Play play(MyGame::kGameLevel);
   return play;
 }
 

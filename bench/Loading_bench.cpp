@@ -13,79 +13,29 @@
 //   ones of the other programs), so that the figure is what a player sees.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchGame.h"
 #include "bench/BenchRatios.h"
-#include "core/Core_Initializer.h"
-#include "core/Core_Random.h"
 #include "core/Core_Time.h"
 #include "game/Zorvane_CGameLvl.h"
 #include "game/Zorvane_MyGame.h"
-#include "game/Zorvane_MyLevelFactory.h"
 #include "platform/PAL_Image.h"
-#include "platform/PAL_MessagePump.h"
 #include "renderer/Internal_TextureOGL.h"
 
 namespace {
 
-constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr uint32_t kLevelSelect = 2;
 constexpr uint32_t kLoadingScreen = 3;
 constexpr double kLoadGoalSeconds = 0.5;
 constexpr double kMemoryGoalMB = 200.0;
 
-class BenchGame : public MyGame {
- public:
-  explicit BenchGame(Tandrel::LevelFactory* factory)
-      : MyGame(factory, Engine::ApplicationSettings{800, 600, 85, 0, false, true}, kLevelSelect) {}
-  void RunFrame() {
-    PAL::PumpMessages();
-    UpdateFrame(kFrameTime);
-  }
-};
-
-// One game for the whole program, on the level select with Level1c chosen.
-struct Play {
-  Play() {
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    core = std::make_unique<Core::Initializer>();
-    char folder[] = "/tmp/zv_bench_loading_XXXXXX";
-    if (mkdtemp(folder)) scores = folder;
-    for (const char* name : {"/ScoreC.txt", "/ScoreS.txt"}) {
-      if (std::FILE* file = std::fopen((scores + name).c_str(), "w")) std::fclose(file);
-    }
-    Core::SeedRandom(1);
-    CGameLvl::SetClockForRandom(1000000);
-    Core::SmartPointer<Tandrel::LevelFactory> factory(new ("Loading_bench", __LINE__) MyLevelFactory());
-    game = new ("Loading_bench", __LINE__) BenchGame(factory.Get());
-    game->SetScoreFolder(scores);
-    game->randomMode = false;
-    game->levelNumber = 1;
-    game->platformStyle = 0;
-    game->loadingTarget = static_cast<int8_t>(MyGame::kGameLevel);
-    game->Update();
-    game->RunFrame();
-  }
-  ~Play() {
-    game->Shutdown();
-    game.Reset();
-    CGameLvl::SetClockForRandom(0);
-    std::error_code ignored;
-    std::filesystem::remove_all(scores, ignored);
-  }
-  void Enter(uint32_t index) {
-    game->GoToLevel(index);
-    game->RunFrame();
-  }
+// The game on the level select with Level1c chosen.
+struct Play : BenchSetup::GameSession {
+  Play() : GameSession(kLevelSelect) {}
   // Return on the level select: the loading screen shows for a frame and
   // asks for its target, which the next frame switches to and draws.
   void LoadLevel1c() {
@@ -93,10 +43,6 @@ struct Play {
     Enter(kLoadingScreen);
     game->RunFrame();
   }
-
-  std::unique_ptr<Core::Initializer> core;
-  std::string scores;
-  Core::SmartPointer<BenchGame> game;
 };
 
 Play& TheGame() {
