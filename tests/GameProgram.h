@@ -690,6 +690,45 @@ class Fixture : public testing::Test {
 
   bool IsMenu(const Picture& shot) const { return Difference(shot, menu_) < kMenuLike; }
 
+  // From the main menu into the first rotating level (Level1c), as a
+  // player does: Return fades the menu to white, the loading screen is
+  // white, the level select fades in and takes keys once its fade is over;
+  // Return there fades it to white, the white loading screen stays while
+  // the level is built, then the level's own white veil lifts. `level` is
+  // the level's first steady picture. Fails the test (fatally) at the step
+  // whose screen does not come; the caller checks HasFatalFailure().
+  void EnterFirstLevelFromMenu(Picture* level) {
+    Screen& screen = *screen_;
+    Step("main menu, Return");
+    const Picture backdrop = PictureFile(PAL::ResourcePath("Animations", "Level_Select_BG.png"));
+    ASSERT_FALSE(backdrop.empty());
+    auto isLevelSelect = [&](const Picture& p) {
+      return Brightness(p) < kNotVeiled && Difference(p, backdrop) < kLevelSelectLike;
+    };
+    ASSERT_TRUE(PressUntil(
+        "Return", [&](const Picture& p) { return !IsMenu(p); }, 10.0, [&](const Picture& p) { return IsMenu(p); }))
+        << "Return did not leave the menu; " << Seen(screen.Shot());
+    Picture levelSelect;
+    ASSERT_TRUE(screen.WaitForSteady(isLevelSelect, 0.6, 60.0, &levelSelect))
+        << "no level select; " << Seen(levelSelect) << ", from its backdrop " << Difference(levelSelect, backdrop);
+
+    Step("level select, Return");
+    bool loading = false;
+    auto leftLevelSelect = [&](const Picture& p) {
+      loading = loading || Brightness(p) > kWhite;
+      return Difference(p, levelSelect) > 2 * kSameScreen;
+    };
+    ASSERT_TRUE(PressUntil("Return", leftLevelSelect, 10.0, isLevelSelect))
+        << "Return did not leave the level select; " << Seen(screen.Shot());
+    ASSERT_TRUE(screen.WaitForSteady(
+        [&](const Picture& p) {
+          loading = loading || Brightness(p) > kWhite;
+          return loading && Brightness(p) < kNotVeiled && !isLevelSelect(p) && !IsMenu(p);
+        },
+        0.5, 180.0, level))
+        << "no game level" << (loading ? "" : " (no loading screen either)") << "; " << Seen(*level);
+  }
+
   GameFolder folder_;
   const Picture menu_ = MenuPicture();
   // Declared in the order they end in reverse: the game, then the

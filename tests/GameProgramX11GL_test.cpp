@@ -84,40 +84,10 @@ TEST_F(GameProgramX11GL, FromTheSplashThroughALevelAndItsPauseBackToTheMenuAndOu
   EXPECT_TRUE(screen.WaitFor([&] { return screen.FullscreenState() == full; }, 10.0));
   ASSERT_TRUE(screen.WaitForPicture([&](const Picture& p) { return IsMenu(p); }, 20.0, &shot)) << Seen(shot);
 
-  // Play: the menu fades to white, the loading screen is white, then the
-  // level select fades in; it takes keys once its fade is over.
-  Step("main menu, Return");
-  const Picture backdrop = PictureFile(PAL::ResourcePath("Animations", "Level_Select_BG.png"));
-  ASSERT_FALSE(backdrop.empty());
-  auto isLevelSelect = [&](const Picture& p) {
-    return Brightness(p) < kNotVeiled && Difference(p, backdrop) < kLevelSelectLike;
-  };
-  ASSERT_TRUE(PressUntil(
-      "Return", [&](const Picture& p) { return !IsMenu(p); }, 10.0, [&](const Picture& p) { return IsMenu(p); }))
-      << "Return did not leave the menu; " << Seen(screen.Shot());
-  Picture levelSelect;
-  ASSERT_TRUE(screen.WaitForSteady(isLevelSelect, 0.6, 60.0, &levelSelect))
-      << "no level select; " << Seen(levelSelect) << ", from its backdrop " << Difference(levelSelect, backdrop);
-
-  // Return plays the first rotating level: the level select fades to
-  // white, the white loading screen stays while the level is built, then
-  // the level's own white veil lifts.
-  Step("level select, Return");
-  bool loading = false;
-  auto leftLevelSelect = [&](const Picture& p) {
-    loading = loading || Brightness(p) > kWhite;
-    return Difference(p, levelSelect) > 2 * kSameScreen;
-  };
-  ASSERT_TRUE(PressUntil("Return", leftLevelSelect, 10.0, isLevelSelect))
-      << "Return did not leave the level select; " << Seen(screen.Shot());
+  // Play: the level select, then the first rotating level.
   Picture level;
-  ASSERT_TRUE(screen.WaitForSteady(
-      [&](const Picture& p) {
-        loading = loading || Brightness(p) > kWhite;
-        return loading && Brightness(p) < kNotVeiled && !isLevelSelect(p) && !IsMenu(p);
-      },
-      0.5, 180.0, &level))
-      << "no game level" << (loading ? "" : " (no loading screen either)") << "; " << Seen(level);
+  EnterFirstLevelFromMenu(&level);
+  if (HasFatalFailure()) return;
 
   // Escape pauses: the pause panel comes up over the darkened level.
   Step("game level, Escape");

@@ -78,37 +78,10 @@ TEST_F(GameExitsCleanly, FromTheSplashThroughAPlayedLevelAndOutByTheMenu) {
   ASSERT_TRUE(IsMenu(shot)) << "no main menu; " << Seen(shot);
   EXPECT_TRUE(splash) << "no splash screen before the menu";
 
-  // Play: the level select fades in behind the white loading screen.
-  Step("main menu, Return");
-  const Picture backdrop = PictureFile(PAL::ResourcePath("Animations", "Level_Select_BG.png"));
-  ASSERT_FALSE(backdrop.empty());
-  auto isLevelSelect = [&](const Picture& p) {
-    return Brightness(p) < kNotVeiled && Difference(p, backdrop) < kLevelSelectLike;
-  };
-  ASSERT_TRUE(PressUntil(
-      "Return", [&](const Picture& p) { return !IsMenu(p); }, 10.0, [&](const Picture& p) { return IsMenu(p); }))
-      << "Return did not leave the menu; " << Seen(screen.Shot());
-  Picture levelSelect;
-  ASSERT_TRUE(screen.WaitForSteady(isLevelSelect, 0.6, 60.0, &levelSelect)) << "no level select; " << Seen(levelSelect);
-
-  // Return plays the first rotating level (Level1c): white while it loads,
-  // then the level's veil lifts.
-  Step("level select, Return");
-  bool loading = false;
-  auto leftLevelSelect = [&](const Picture& p) {
-    loading = loading || Brightness(p) > kWhite;
-    return Difference(p, levelSelect) > 2 * kSameScreen;
-  };
-  ASSERT_TRUE(PressUntil("Return", leftLevelSelect, 10.0, isLevelSelect))
-      << "Return did not leave the level select; " << Seen(screen.Shot());
+  // Play: the level select, then the first rotating level (Level1c).
   Picture level;
-  ASSERT_TRUE(screen.WaitForSteady(
-      [&](const Picture& p) {
-        loading = loading || Brightness(p) > kWhite;
-        return loading && Brightness(p) < kNotVeiled && !isLevelSelect(p) && !IsMenu(p);
-      },
-      0.5, 120.0, &level))
-      << "no game level; " << Seen(level);
+  EnterFirstLevelFromMenu(&level);
+  if (HasFatalFailure()) return;
 
   // 20 s of play, each key held for 2 s in turn: the player moves across
   // the platforms, Space slows time while its power lasts. The level keeps
