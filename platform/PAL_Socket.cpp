@@ -1,5 +1,6 @@
 // IPv4 sockets over POSIX: socket, bind, listen, accept4, connect, send
-// with MSG_DONTWAIT | MSG_NOSIGNAL, poll, getaddrinfo and inet_ntop.
+// with MSG_DONTWAIT | MSG_NOSIGNAL, poll, getaddrinfo and inet_ntop; wake
+// handles over eventfd.
 #include "platform/PAL_Socket.h"
 
 #include <arpa/inet.h>
@@ -8,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -357,6 +359,27 @@ int32_t SocketPoll(PollEntry* entries, int32_t count, int32_t timeoutMs) {
   }
   Succeed();
   return r;
+}
+
+SocketHandle WakeOpen() {
+  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) return Fail(errno);
+  Succeed();
+  return fd;
+}
+
+bool WakeSignal(SocketHandle wake) {
+  if (wake < 0) return Fail(EBADF), false;
+  const uint64_t one = 1;
+  // A counter already at its limit still reads as signalled.
+  if (write(wake, &one, sizeof one) != static_cast<ssize_t>(sizeof one) && errno != EAGAIN) return Fail(errno), false;
+  Succeed();
+  return true;
+}
+
+void WakeClear(SocketHandle wake) {
+  uint64_t count = 0;
+  if (wake >= 0 && read(wake, &count, sizeof count) < 0) Fail(errno);
 }
 
 }  // namespace PAL

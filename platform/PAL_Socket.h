@@ -110,4 +110,11 @@ struct PollEntry {
 };
 int32_t SocketPoll(PollEntry* entries, int32_t count, int32_t timeoutMs);
 
+// A wake handle lets one thread cut another's poll short: poll reports it
+// readable from WakeSignal until WakeClear. Closed with SocketClose; -1
+// when none could be made.
+SocketHandle WakeOpen();
+bool WakeSignal(SocketHandle wake);
+void WakeClear(SocketHandle wake);
+
 }  // namespace PAL
