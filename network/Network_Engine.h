@@ -20,12 +20,27 @@
 //   connection whose queue passes kMaxOutgoingBytes is closed: a peer that
 //   stops reading cannot stall or starve the others.
 // - Bounds: the event queue takes at most kMaxQueuedEvents events and
-//   kMaxQueuedBytes of packets; while it is full the thread stops reading
-//   streams (the peers wait in TCP) and drops datagrams. At most
-//   kMaxPendingConnections accepted connections may wait to be admitted by
-//   the application (AdmitAcceptedConnection); one not admitted within the
-//   pending time-out is closed, and when they are all taken a newcomer
-//   closes the oldest of them, an idle one first (AcceptedClosed follows).
+//   kMaxQueuedBytes of packets, and of one source's data (a stream, or a
+//   datagram's sender) at most kMaxQueuedEventsPerSource events and
+//   kMaxQueuedBytesPerSource. A stream's bytes are cut into frames only as
+//   the queue takes them: a frame that finds no room waits on its record,
+//   and the stream is not read again until it has gone, so its peer waits
+//   in TCP and nothing read from a stream is ever dropped. The thread then
+//   waits in its poll on a wake handle that dispatch signals once it has
+//   taken events out; it never spins. Waiting streams take turns, a few
+//   frames each, so that a flooding peer fills only its own share: other
+//   members' messages and join requests go ahead of the rest of its flood.
+//   Datagrams that find no room are dropped.
+// - Accepted connections wait to be admitted by the application
+//   (AdmitAcceptedConnection, a joined peer); one not admitted within the
+//   pending time-out is closed. At most kMaxPendingConnections of them are
+//   kept, and kMaxPendingPerAddress of one remote address: a newcomer that
+//   needs room closes the oldest one of the address that holds the most
+//   (its own when it is at its share), passing over those that have sent
+//   the application's join request (SetJoinRequestType), or is closed
+//   itself when all of them have. A peer can only churn its own
+//   connections. With a join request type set, a connection not admitted
+//   yet may send nothing but join requests: anything else closes it.
 // - Records live in node-stable lists and are removed only by the network
 //   thread (and by Shutdown once it has ended). A caller that works on a
 //   record outside the session lock holds its use count; the thread closes a
@@ -40,6 +55,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Core_Object.h"
@@ -61,7 +77,12 @@ constexpr int32_t kMaxFrameLength = 1 << 20;  // whole frame, header included
 constexpr int32_t kMaxOutgoingBytes = 4 << 20;
 constexpr int32_t kMaxQueuedEvents = 4096;
 constexpr int64_t kMaxQueuedBytes = 32 << 20;
+// One source's share of the queue: what a flooding peer can put ahead of
+// everyone else's messages.
+constexpr int32_t kMaxQueuedEventsPerSource = 256;
+constexpr int64_t kMaxQueuedBytesPerSource = 4 << 20;
 constexpr int32_t kMaxPendingConnections = 32;
+constexpr int32_t kMaxPendingPerAddress = 8;
 constexpr int32_t kPendingConnectionTimeoutMs = 5000;
 constexpr int32_t kMinListenBacklog = 256;  // connects the system queues before accept
 constexpr int32_t kMaxDatagramSize = 65536;
@@ -134,28 +155,40 @@ void MakeAddress(const char* host, int32_t port, Kel_Address& out);
 // mutex. Its buffer never holds more than one frame plus one read.
 class Kel_Stream_State {
  public:
+  enum class Head { kNone, kFrame, kBroken };
+
   ~Kel_Stream_State();
   // Appends bytes and moves every complete frame to `packets` (new packets
   // the caller owns). False when a frame length lies outside
   // 8..kMaxFrameLength: the stream can no longer be trusted and must close.
   bool Append(const uint8_t* data, int32_t count, std::vector<uint8_t*>& packets);
-  // Reads what the socket has (at most one chunk) and cuts frames. Returns
-  // true when the connection is finished: closed, reset or aborted by the
-  // peer, or a bad frame.
+  // Reads what the socket has (at most one chunk) and cuts every frame.
+  // Returns true when the connection is finished: closed, reset or aborted
+  // by the peer, or a bad frame.
   bool Read(PAL::SocketHandle handle, std::vector<uint8_t*>& packets);
-  // Bytes of an incomplete frame held.
-  int32_t GetBufferedBytes() const { return static_cast<int32_t>(write_); }
+  // The network thread's form: reads at most one chunk and cuts nothing, so
+  // that frames are cut only as fast as they can be queued. True when the
+  // connection is finished. Called only while no whole frame waits.
+  bool Receive(PAL::SocketHandle handle);
+  // What waits at the head: a whole frame, a bad length, or not enough yet.
+  Head Peek(int32_t* type = nullptr) const;
+  // Moves the whole frame at the head into a new packet (kFrame); kBroken
+  // for a bad length or a packet that could not be made.
+  Head Take(uint8_t*& packet);
+  // Bytes held that are not cut yet.
+  int32_t GetBufferedBytes() const { return write_ - start_; }
   void Clear();
 
   static constexpr int32_t kReadChunk = 64 * 1024;
 
  private:
-  bool Cut(std::vector<uint8_t*>& packets);
+  bool CutAll(std::vector<uint8_t*>& packets);
   bool Reserve(int32_t more);
 
   uint8_t* buffer_ = nullptr;
   int32_t capacity_ = 0;
-  int32_t write_ = 0;  // bytes held
+  int32_t start_ = 0;  // first byte not cut yet
+  int32_t write_ = 0;  // end of the bytes held
   bool broken_ = false;
 };
 
@@ -202,8 +235,11 @@ class Kel_Socket {
   Kel_Address remote;
   Kel_Address bindEndpoint;  // as given at opening
 
-  // Reassembly of the stream (receive mutex).
+  // Reassembly of the stream (receive mutex); framesWaiting (network
+  // thread only): a whole frame is held that the queue has no room for, and
+  // the stream is not read until it has gone.
   Kel_Stream_State stream;
+  bool framesWaiting = false;
   // Whole frames not yet taken by the system (send mutex); outgoingBytes
   // mirrors its size for the network thread's poll set.
   std::vector<uint8_t> outgoing;
@@ -214,7 +250,14 @@ class Kel_Socket {
   // admitted it (a joined peer); those not admitted are bounded and timed.
   double acceptedAt = 0.0;
   bool admitted = false;
-  bool spoke = false;  // a whole frame arrived (network thread, session lock)
+  // Not admitted yet, it has sent a whole join request (network thread,
+  // session lock): no newcomer closes it.
+  bool askedToJoin = false;
+  // Names this record's events in the queue, which bounds them per source.
+  uint64_t source = 0;
+  // A frame cut from the stream that the queue had no room for; it goes
+  // before anything else (receive mutex).
+  uint8_t* heldPacket = nullptr;
 };
 
 // ---- Events ----
@@ -237,6 +280,9 @@ struct Kel_Event {
   bool flag = false;
   // CloseRequest: the requester's done flag, or null.
   std::atomic<bool>* done = nullptr;
+  // DataReceived: where it came from (a stream record, or a datagram
+  // sender), 0 for none; the queue bounds what each source holds.
+  uint64_t source = 0;
 };
 
 using Kel_Event_List = std::list<Kel_Event>;
@@ -258,8 +304,14 @@ class Kel_Event_Queue {
              int32_t pollInterval);
   // Appends a copy. False when stopped, when the posting thread is null or
   // stopping (unless `force`), or, for a DataReceived event, when the queue
-  // is full; the caller keeps the packet then.
+  // or the event's source holds its share; the caller keeps the packet then.
   bool Post(const Kel_Event& event, PAL::Thread* postingThread, bool force = false);
+  // The poster waits for room on `wake` (a PAL wake handle, or none):
+  // RequestWake has it signalled once dispatch has taken kWakeBatch events
+  // out, or the queue is empty.
+  void SetWakeHandle(PAL::SocketHandle wake);
+  void RequestWake();
+  static constexpr int32_t kWakeBatch = 64;
   void DispatchEvents(int32_t budgetMs, int32_t idleMs, int32_t& dispatched, int32_t& remaining);
   void Stop();
   // Every queued event, oldest first, to the dispatch function (Shutdown).
@@ -267,8 +319,6 @@ class Kel_Event_Queue {
   // Frees what is still queued and the locks (destruction).
   void Destroy();
 
-  // Data events are refused from this size on: the thread stops reading.
-  bool IsFull() const;
   int32_t GetQueuedCount() const { return queuedCount_.load(); }
   PAL::ThreadManager& GetThreadManager() { return threadManager_; }
   int32_t GetMode() const { return mode_; }
@@ -280,7 +330,9 @@ class Kel_Event_Queue {
   static void WorkerExit(PAL::Thread* thread);
   // Takes the oldest event out under the queue mutex.
   bool PopOldest(Kel_Event& event, int32_t* remaining);
+  // Both under the queue mutex.
   void NoteRemoved(const Kel_Event& event);
+  void ForgetShare(const Kel_Event& event);
   void DispatcherEnded();
 
   std::list<Kel_Event> events_;
@@ -299,6 +351,14 @@ class Kel_Event_Queue {
   int32_t pollInterval_ = 0;
   std::atomic<int32_t> queuedCount_{0};
   std::atomic<int64_t> queuedBytes_{0};
+  // Queue mutex: each source's queued data, and the pending wake.
+  struct Share {
+    int32_t events = 0;
+    int64_t bytes = 0;
+  };
+  std::unordered_map<uint64_t, Share> shares_;
+  PAL::SocketHandle wake_ = PAL::kNoSocket;
+  int32_t wakeAfter_ = 0;  // removals until the wake; 0 when none was asked
 };
 
 // ---- Discovery broadcast ----
@@ -358,6 +418,13 @@ class Kel_Session : public Core::Object {
   // pending time-out; admitted ones are kept until they close.
   bool AdmitAcceptedConnection(int32_t key, const Kel_Address& peer);
   void SetPendingConnectionTimeout(int32_t milliseconds) { pendingTimeoutMs_.store(milliseconds); }
+  // The packet type of the application's join request, or -1 for none.
+  // With one set, a connection not admitted yet may send only that: its
+  // first one protects it from being closed for a newcomer, and any other
+  // frame closes it.
+  void SetJoinRequestType(int32_t type) { joinRequestType_.store(type); }
+  // Cycles the network thread has run.
+  uint64_t GetNetworkCycleCount() const { return cycles_.load(); }
   // Accepted connections that are not being closed.
   int32_t GetAcceptedConnectionCount();
 
@@ -412,9 +479,14 @@ class Kel_Session : public Core::Object {
   void ProcessConnectRequests(PAL::Thread* thread);
   void ProcessSendRequests(PAL::Thread* thread);
   void ExpirePendingConnections();
-  // Closes the oldest connection not yet admitted, preferring one that has
-  // sent no whole frame, when they fill their bound.
-  void MakeRoomForNewcomer();
+  // Frames cut from waiting streams, in turns, as far as the queue takes
+  // them; true when some still wait for room.
+  bool DeliverWaitingFrames(PAL::Thread* thread);
+  // Up to `most` frames of one stream; the number queued.
+  int32_t DeliverFrames(Kel_Socket& record, int32_t most, PAL::Thread* thread);
+  // Makes room for a connection from `peer` among those not admitted yet;
+  // false when the newcomer itself must go.
+  bool MakeRoomForNewcomer(const Kel_Address& peer);
   void HandleReadable(Kel_Socket* record, PAL::Thread* thread);
   void AcceptConnections(Kel_Socket* listener, PAL::Thread* thread);
   void HandleWritable(Kel_Socket* record, PAL::Thread* thread);
@@ -446,7 +518,15 @@ class Kel_Session : public Core::Object {
   std::atomic<bool> networkRunning_{false};
   int32_t selectTimeout_ = 0;
   std::atomic<int32_t> pendingTimeoutMs_{kPendingConnectionTimeoutMs};
+  std::atomic<int32_t> joinRequestType_{-1};
   Kel_Handler handler_ = nullptr;
+  // The network thread's own: the poll's wake handle (signalled by the
+  // queue), the streams waiting for room, the turn, the cycles run.
+  PAL::SocketHandle wake_ = PAL::kNoSocket;
+  std::vector<Kel_Socket*> waiting_;
+  size_t turn_ = 0;
+  std::atomic<uint64_t> cycles_{0};
+  uint64_t lastSource_ = 0;  // session lock
 };
 
 // ---- Manager ----

@@ -92,34 +92,79 @@ bool Kel_Event_Queue::Setup(DispatchFunction dispatch, bool threaded, int32_t ma
   return true;
 }
 
-bool Kel_Event_Queue::IsFull() const {
-  return queuedCount_.load() >= kMaxQueuedEvents || queuedBytes_.load() >= kMaxQueuedBytes;
-}
-
 bool Kel_Event_Queue::Post(const Kel_Event& event, PAL::Thread* postingThread, bool force) {
   if (stopped_ || !queueMutex_) return false;
   if (!force && (!postingThread || !PAL::Thread::KeepRunning(postingThread))) return false;
-  // Only data can be refused for room: the other kinds are bounded by the
-  // sockets that exist and must not be lost.
-  if (event.kind == DataReceived && IsFull()) return false;
   if (!ThreadManager::Lock(queueMutex_)) return false;
   bool posted = false;
-  if (!stopped_ && (force || PAL::Thread::KeepRunning(postingThread))) {
+  // Only data can be refused for room: the other kinds are bounded by the
+  // sockets that exist and must not be lost. Data that finds no room stays
+  // with its poster (a stream stops being read) or is dropped (datagrams).
+  bool room = true;
+  if (event.kind == DataReceived) {
+    room = queuedCount_.load() < kMaxQueuedEvents && queuedBytes_.load() < kMaxQueuedBytes;
+    if (room && event.source != 0) {
+      const auto it = shares_.find(event.source);
+      room = it == shares_.end() ||
+             (it->second.events < kMaxQueuedEventsPerSource && it->second.bytes < kMaxQueuedBytesPerSource);
+    }
+  }
+  if (room && !stopped_ && (force || PAL::Thread::KeepRunning(postingThread))) {
+    bool counted = false;
     try {
+      if (event.kind == DataReceived && event.source != 0) {
+        Share& share = shares_[event.source];
+        ++share.events;
+        share.bytes += event.packetLength;
+        counted = true;
+      }
       events_.push_back(event);
       queuedCount_.fetch_add(1);
       queuedBytes_.fetch_add(event.packetLength);
       posted = true;
     } catch (const std::bad_alloc&) {
+      if (counted) ForgetShare(event);
     }
   }
   ThreadManager::Unlock(queueMutex_);
   return posted;
 }
 
+void Kel_Event_Queue::ForgetShare(const Kel_Event& event) {
+  if (event.kind != DataReceived || event.source == 0) return;
+  const auto it = shares_.find(event.source);
+  if (it == shares_.end()) return;
+  it->second.bytes -= event.packetLength;
+  if (--it->second.events <= 0) shares_.erase(it);
+}
+
 void Kel_Event_Queue::NoteRemoved(const Kel_Event& event) {
   queuedCount_.fetch_sub(1);
   queuedBytes_.fetch_sub(event.packetLength);
+  ForgetShare(event);
+  // Waking per event would cost the dispatcher a system call each; a batch
+  // (or an empty queue) is room enough to be worth the network thread's turn.
+  if (wakeAfter_ > 0 && (--wakeAfter_ == 0 || events_.empty())) {
+    wakeAfter_ = 0;
+    PAL::WakeSignal(wake_);
+  }
+}
+
+void Kel_Event_Queue::SetWakeHandle(PAL::SocketHandle wake) {
+  if (!queueMutex_ || !ThreadManager::Lock(queueMutex_)) return;
+  wake_ = wake;
+  wakeAfter_ = 0;
+  ThreadManager::Unlock(queueMutex_);
+}
+
+void Kel_Event_Queue::RequestWake() {
+  if (!queueMutex_ || !ThreadManager::Lock(queueMutex_)) return;
+  if (wake_ != PAL::kNoSocket) {
+    // Emptied while the poster looked: there is room already.
+    if (events_.empty()) PAL::WakeSignal(wake_);
+    else wakeAfter_ = kWakeBatch;
+  }
+  ThreadManager::Unlock(queueMutex_);
 }
 
 bool Kel_Event_Queue::PopOldest(Kel_Event& event, int32_t* remaining) {
@@ -271,8 +316,11 @@ void Kel_Event_Queue::Drain() {
 void Kel_Event_Queue::Destroy() {
   for (Kel_Event& e : events_) FreePacket(e.packet);
   events_.clear();
+  shares_.clear();
   queuedCount_ = 0;
   queuedBytes_ = 0;
+  wake_ = PAL::kNoSocket;
+  wakeAfter_ = 0;
   threadManager_.DestroyMutex(queueMutex_);
   threadManager_.DestroyMutex(stopMutex_);
   threadManager_.DestroyCondition(stopCondition_);

@@ -151,6 +151,9 @@ bool Kel_Session::Init(const std::string& name, const std::string& password, boo
     return false;
   }
   auto undo = [this] {
+    queue_.SetWakeHandle(PAL::kNoSocket);
+    if (wake_ != PAL::kNoSocket) PAL::SocketClose(wake_);
+    wake_ = PAL::kNoSocket;
     threadManager_->DestroyReadWriteLock(sessionLock_);
     threadManager_->DestroyMutex(sessionMutex_);
     threadManager_->DestroyCondition(sessionCondition_);
@@ -173,6 +176,9 @@ bool Kel_Session::Init(const std::string& name, const std::string& password, boo
   selectTimeout_ = selectTimeout;
   hasPassword_ = hasPassword;
   networkExited_ = false;
+  // Without a wake handle the thread still finds room at its next time-out.
+  wake_ = PAL::WakeOpen();
+  queue_.SetWakeHandle(wake_);
   networkThread_ = threadManager_->CreateThread(&NetworkThread, nullptr, this, threadPriority, false);
   if (!networkThread_) {
     undo();
@@ -205,6 +211,9 @@ bool Kel_Session::Shutdown() {
   networkRunning_ = false;
   broadcastThread_ = nullptr;
   networkThread_ = nullptr;
+  queue_.SetWakeHandle(PAL::kNoSocket);
+  if (wake_ != PAL::kNoSocket) PAL::SocketClose(wake_);
+  wake_ = PAL::kNoSocket;
   if (broadcastData_) {
     threadManager_->DestroyMutex(broadcastData_->mutex);
     broadcastData_->Release();
@@ -281,6 +290,7 @@ Kel_Socket* Kel_Session::OpenSocket(int32_t key, int32_t socketKind, const Kel_A
     }
     record = &sockets_.back();
     record->key = key;
+    record->source = ++lastSource_;
     bool ok = record->Create(socketKind, endpoint, optionBits);
     if (ok) {
       record->receiveMutex = threadManager_->CreateMutex(PAL::kMutexNormal);

@@ -93,11 +93,17 @@ Kel_Stream_State::~Kel_Stream_State() { Clear(); }
 void Kel_Stream_State::Clear() {
   delete[] buffer_;
   buffer_ = nullptr;
-  capacity_ = write_ = 0;
+  capacity_ = start_ = write_ = 0;
   broken_ = false;
 }
 
 bool Kel_Stream_State::Reserve(int32_t more) {
+  // The bytes already cut go first.
+  if (start_ > 0) {
+    std::memmove(buffer_, buffer_ + start_, static_cast<size_t>(write_ - start_));
+    write_ -= start_;
+    start_ = 0;
+  }
   const int64_t need = static_cast<int64_t>(write_) + more;
   if (need <= capacity_) return true;
   // Never more than one frame and one read chunk.
@@ -114,28 +120,42 @@ bool Kel_Stream_State::Reserve(int32_t more) {
   return true;
 }
 
-bool Kel_Stream_State::Cut(std::vector<uint8_t*>& packets) {
-  int32_t parse = 0;
-  while (write_ - parse >= kFrameHeaderSize) {
-    const int32_t length = ReadFrameInt(buffer_ + parse + 4);
-    if (!ValidLength(length)) {
-      broken_ = true;
-      break;
-    }
-    if (write_ - parse < length) break;
-    if (uint8_t* packet = CopyFrame(buffer_ + parse, length)) {
+Kel_Stream_State::Head Kel_Stream_State::Peek(int32_t* type) const {
+  if (broken_) return Head::kBroken;
+  if (write_ - start_ < kFrameHeaderSize) return Head::kNone;
+  const int32_t length = ReadFrameInt(buffer_ + start_ + 4);
+  if (!ValidLength(length)) return Head::kBroken;
+  if (write_ - start_ < length) return Head::kNone;
+  if (type) *type = ReadFrameInt(buffer_ + start_);
+  return Head::kFrame;
+}
+
+Kel_Stream_State::Head Kel_Stream_State::Take(uint8_t*& packet) {
+  packet = nullptr;
+  const Head head = Peek();
+  if (head == Head::kBroken) broken_ = true;
+  if (head != Head::kFrame) return head;
+  const int32_t length = ReadFrameInt(buffer_ + start_ + 4);
+  packet = CopyFrame(buffer_ + start_, length);
+  if (!packet) {
+    broken_ = true;  // out of memory: a lost frame would corrupt the stream
+    return Head::kBroken;
+  }
+  start_ += length;
+  if (start_ == write_) start_ = write_ = 0;
+  return Head::kFrame;
+}
+
+bool Kel_Stream_State::CutAll(std::vector<uint8_t*>& packets) {
+  for (;;) {
+    uint8_t* packet = nullptr;
+    const Head head = Take(packet);
+    if (head == Head::kFrame) {
       packets.push_back(packet);
-    } else {
-      broken_ = true;  // out of memory: a lost frame would corrupt the stream
-      break;
+      continue;
     }
-    parse += length;
+    return head != Head::kBroken;
   }
-  if (parse > 0) {
-    std::memmove(buffer_, buffer_ + parse, static_cast<size_t>(write_ - parse));
-    write_ -= parse;
-  }
-  return !broken_;
 }
 
 bool Kel_Stream_State::Append(const uint8_t* data, int32_t count, std::vector<uint8_t*>& packets) {
@@ -148,12 +168,12 @@ bool Kel_Stream_State::Append(const uint8_t* data, int32_t count, std::vector<ui
     write_ += step;
     data += step;
     count -= step;
-    if (!Cut(packets)) return false;
+    if (!CutAll(packets)) return false;
   }
   return true;
 }
 
-bool Kel_Stream_State::Read(PAL::SocketHandle handle, std::vector<uint8_t*>& packets) {
+bool Kel_Stream_State::Receive(PAL::SocketHandle handle) {
   if (broken_) return true;
   if (!Reserve(kReadChunk)) return true;
   const int32_t n = PAL::SocketReceive(handle, buffer_ + write_, kReadChunk);
@@ -166,13 +186,21 @@ bool Kel_Stream_State::Read(PAL::SocketHandle handle, std::vector<uint8_t*>& pac
            e == PAL::SocketError::kOther;
   }
   write_ += n;
-  return !Cut(packets);
+  return false;
+}
+
+bool Kel_Stream_State::Read(PAL::SocketHandle handle, std::vector<uint8_t*>& packets) {
+  // Whatever whole frames are already held go first.
+  if (!CutAll(packets)) return true;
+  if (Receive(handle)) return true;
+  return !CutAll(packets);
 }
 
 // ---- Socket record ----
 
 Kel_Socket::~Kel_Socket() {
   if (handle != PAL::kNoSocket) PAL::SocketClose(handle);
+  FreePacket(heldPacket);
 }
 
 namespace {

@@ -1,14 +1,19 @@
 // The session's network thread: one cycle carries out the close, connect
-// and queued-send requests and builds the poll set under the session lock,
-// waits in one poll without it, then handles what poll reported under the
-// lock again.
+// and queued-send requests, hands waiting frames to the queue and builds the
+// poll set under the session lock, waits in one poll without it, then
+// handles what poll reported under the lock again.
 //
 // What it reads is bounded: one chunk per readable stream per cycle, a few
-// datagrams and accepts per socket per cycle, no stream reads while the
-// event queue is full (the peers wait in TCP), at most
-// kMaxPendingConnections connections that the application has not
-// admitted, each closed when the pending time-out passes or when a newcomer
-// needs its place.
+// datagrams and accepts per socket per cycle. A stream's bytes are cut into
+// frames only as fast as the queue takes them; a stream with a whole frame
+// waiting is not read (its peer waits in TCP), and the thread waits for
+// room on its wake handle, which dispatch signals, never by spinning.
+// Waiting streams take their turns in rotation, a few frames each, so that
+// the queue's room goes round. At most kMaxPendingConnections connections
+// that the application has not admitted, and kMaxPendingPerAddress of one
+// address, are kept; each is closed when the pending time-out passes, and
+// a newcomer takes the place of the oldest one of the address that holds
+// the most, except one that has asked to join.
 #include <algorithm>
 
 #include "network/Network_Engine.h"
@@ -21,6 +26,23 @@ namespace {
 
 constexpr int32_t kDatagramsPerCycle = 64;
 constexpr int32_t kAcceptsPerCycle = 16;
+// Frames one waiting stream hands to the queue in one turn.
+constexpr int32_t kFramesPerTurn = 16;
+
+// Datagrams are counted against their sender; stream records number
+// themselves from 1, below this bit.
+uint64_t DatagramSource(const Kel_Address& from) {
+  uint8_t ip[4];
+  PAL::GetAddressIPv4(from.address, ip);
+  const uint64_t address = (uint64_t{ip[0]} << 24) | (uint64_t{ip[1]} << 16) | (uint64_t{ip[2]} << 8) | ip[3];
+  return (uint64_t{1} << 63) | (address << 16) | from.GetPort();
+}
+
+uint32_t IPv4Of(const Kel_Address& a) {
+  uint8_t ip[4];
+  PAL::GetAddressIPv4(a.address, ip);
+  return (uint32_t{ip[0]} << 24) | (uint32_t{ip[1]} << 16) | (uint32_t{ip[2]} << 8) | ip[3];
+}
 
 }  // namespace
 
@@ -47,14 +69,15 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
       ThreadManager::ReadWriteUnlock(sessionLock_);
       break;
     }
+    cycles_.fetch_add(1);
     ProcessCloseRequests(thread);
     ProcessConnectRequests(thread);
     ProcessSendRequests(thread);
     ExpirePendingConnections();
+    const bool waitingForRoom = DeliverWaitingFrames(thread);
 
     targets.clear();
     entries.clear();
-    const bool full = queue_.IsFull();
     for (std::list<Kel_Socket>* table : {&sockets_, &accepted_}) {
       for (Kel_Socket& r : *table) {
         if (r.closing || r.handle == PAL::kNoSocket) continue;
@@ -65,10 +88,8 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
         PAL::PollEntry e;
         e.handle = r.handle;
         e.wantWrite = r.connecting || r.outgoingBytes.load() > 0;
-        if (r.state & STATE_WATCHED) {
-          const bool stream = r.kind == SOCKET_STREAM && r.connected;
-          e.wantRead = !stream || !full;
-        }
+        // A stream with a whole frame waiting is read once it has gone.
+        if (r.state & STATE_WATCHED) e.wantRead = !r.framesWaiting;
         if (e.wantRead || e.wantWrite) {
           targets.push_back(&r);
           entries.push_back(e);
@@ -77,7 +98,7 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
     }
     ThreadManager::ReadWriteUnlock(sessionLock_);
 
-    if (entries.empty()) {
+    if (entries.empty() && !waitingForRoom) {
       // Idle: a compensated pause of about the select time-out per cycle.
       if (cycle.GetElapsed() <= carried) {
         ThreadManager::Sleep(0, nullptr);
@@ -91,7 +112,17 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
       cycle.Start();
       continue;
     }
+    // Frames waiting for room: dispatch wakes the poll once it has made
+    // some (the time-out still serves the requests).
+    if (waitingForRoom) queue_.RequestWake();
+    if (wake_ != PAL::kNoSocket) {
+      PAL::PollEntry e;
+      e.handle = wake_;
+      e.wantRead = true;
+      entries.push_back(e);
+    }
     const int32_t ready = PAL::SocketPoll(entries.data(), static_cast<int32_t>(entries.size()), selectTimeout_);
+    if (wake_ != PAL::kNoSocket && entries.back().readable) PAL::WakeClear(wake_);
     if (ready <= 0) continue;
 
     if (!ThreadManager::WriteLock(sessionLock_)) continue;
@@ -105,6 +136,67 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
     ThreadManager::ReadWriteUnlock(sessionLock_);
   }
   ThreadEnded(true);
+}
+
+bool Kel_Session::DeliverWaitingFrames(PAL::Thread* thread) {
+  waiting_.clear();
+  for (std::list<Kel_Socket>* table : {&sockets_, &accepted_})
+    for (Kel_Socket& r : *table)
+      if (r.framesWaiting && !r.closing && r.handle != PAL::kNoSocket && (r.state & STATE_WATCHED))
+        waiting_.push_back(&r);
+  if (waiting_.empty()) return false;
+  // Turns go round, starting one further each cycle, until the queue takes
+  // no more: a flooding stream gets its share of the room and no more.
+  std::rotate(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(turn_++ % waiting_.size()),
+              waiting_.end());
+  for (bool moved = true; moved && !waiting_.empty();) {
+    moved = false;
+    for (Kel_Socket*& r : waiting_) {
+      if (DeliverFrames(*r, kFramesPerTurn, thread) > 0) moved = true;
+      if (!r->framesWaiting || r->closing) r = nullptr;
+    }
+    waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), nullptr), waiting_.end());
+  }
+  return !waiting_.empty();
+}
+
+int32_t Kel_Session::DeliverFrames(Kel_Socket& record, int32_t most, PAL::Thread* thread) {
+  if (!ThreadManager::Lock(record.receiveMutex)) return 0;
+  const int32_t joinType = joinRequestType_.load();
+  const bool screened = record.accepted && !record.admitted && joinType >= 0;
+  bool finished = false;
+  int32_t posted = 0;
+  while (posted < most) {
+    uint8_t* packet = record.heldPacket;
+    record.heldPacket = nullptr;
+    if (!packet) {
+      const Kel_Stream_State::Head head = record.stream.Take(packet);
+      if (head == Kel_Stream_State::Head::kNone) break;
+      if (head == Kel_Stream_State::Head::kBroken) {
+        finished = true;
+        break;
+      }
+    }
+    // Before it has joined, a connection has nothing to say but its join
+    // request; anything else is a protocol error that ends it.
+    if (screened && ReadFrameInt(packet) != joinType) {
+      FreePacket(packet);
+      finished = true;
+      break;
+    }
+    if (screened) record.askedToJoin = true;
+    Kel_Event event = MakeEvent(DataReceived, record.key, &record, record.remote, packet, false);
+    event.source = record.source;
+    if (!queue_.Post(event, thread)) {
+      record.heldPacket = packet;
+      break;
+    }
+    ++posted;
+  }
+  record.framesWaiting = record.heldPacket || record.stream.Peek() != Kel_Stream_State::Head::kNone;
+  ThreadManager::Unlock(record.receiveMutex);
+  if (finished) RequestCloseLocked(&record, nullptr);
+  return posted;
 }
 
 void Kel_Session::ProcessCloseRequests(PAL::Thread* thread) {
@@ -205,24 +297,59 @@ void Kel_Session::ExpirePendingConnections() {
     if (!r.admitted && !r.closing && now - r.acceptedAt >= timeout) RequestCloseLocked(&r, nullptr);
 }
 
-void Kel_Session::MakeRoomForNewcomer() {
-  // Turning the newcomer away would let a peer that keeps the slots full
-  // (reopening each connection as it is closed) shut every player out; the
-  // oldest unjoined connection has had the longest to join, so it goes.
-  // Idle ones (no whole frame received yet) go first: a player asks to join
-  // as soon as it is connected, and while a churning peer makes the slots
-  // turn over faster than the application dispatches, a plain oldest-first
-  // rule would close that player before its request is read.
-  Kel_Socket* oldest = nullptr;
-  Kel_Socket* oldestIdle = nullptr;
+bool Kel_Session::MakeRoomForNewcomer(const Kel_Address& peer) {
+  // Turning every newcomer away would let a peer that keeps the slots full
+  // (reopening each connection as it is closed) shut every player out, and
+  // closing by age alone would let it close a player who has just connected.
+  // So the room comes from the address that holds the most connections not
+  // admitted yet, its oldest that has not asked to join: a peer can only
+  // churn its own connections, and a join request once sent keeps its place.
+  struct Holder {
+    uint32_t address;
+    int32_t count;
+    Kel_Socket* oldest;  // the oldest that may be closed
+    int32_t oldestOrder;
+  };
+  // Each connection not admitted adds at most one address; the bound keeps
+  // them to kMaxPendingConnections before the newcomer.
+  Holder holders[kMaxPendingConnections + 1];
+  int32_t addresses = 0;
   int32_t pending = 0;
+  int32_t order = 0;
   for (Kel_Socket& r : accepted_) {  // in accepting order
+    ++order;
     if (r.admitted || r.closing) continue;
-    if (!oldest) oldest = &r;
-    if (!oldestIdle && !r.spoke) oldestIdle = &r;
     ++pending;
+    const uint32_t address = IPv4Of(r.remote);
+    Holder* h = std::find_if(holders, holders + addresses, [&](const Holder& x) { return x.address == address; });
+    if (h == holders + addresses) {
+      if (addresses == kMaxPendingConnections + 1) continue;
+      *h = Holder{address, 0, nullptr, 0};
+      ++addresses;
+    }
+    ++h->count;
+    if (!h->oldest && !r.askedToJoin) {
+      h->oldest = &r;
+      h->oldestOrder = order;
+    }
   }
-  if (pending >= kMaxPendingConnections) RequestCloseLocked(oldestIdle ? oldestIdle : oldest, nullptr);
+  const uint32_t own = IPv4Of(peer);
+  const Holder* mine = std::find_if(holders, holders + addresses, [&](const Holder& x) { return x.address == own; });
+  const Holder* from = nullptr;
+  if (mine != holders + addresses && mine->count >= kMaxPendingPerAddress) {
+    from = mine;
+  } else if (pending >= kMaxPendingConnections) {
+    for (const Holder* h = holders; h != holders + addresses; ++h) {
+      if (!h->oldest) continue;
+      if (!from || h->count > from->count || (h->count == from->count && h->oldestOrder < from->oldestOrder)) from = h;
+    }
+  } else {
+    return true;
+  }
+  // Every one of them asked to join: the newcomer is the one turned away.
+  if (!from || !from->oldest) return false;
+  RequestCloseLocked(from->oldest, nullptr);
+  return true;
 }
 
 void Kel_Session::HandleWritable(Kel_Socket* record, PAL::Thread* thread) {
@@ -260,13 +387,19 @@ void Kel_Session::HandleReadable(Kel_Socket* record, PAL::Thread* thread) {
     return;
   }
   if (record->kind == SOCKET_STREAM) {
-    std::vector<uint8_t*> packets;
     if (!ThreadManager::Lock(record->receiveMutex)) return;
-    const bool finished = record->stream.Read(record->handle, packets);
+    const bool finished = !record->framesWaiting && record->stream.Receive(record->handle);
+    // A whole join request marks the connection at once, before it can be
+    // queued: from then on no newcomer takes its place.
+    const int32_t joinType = joinRequestType_.load();
+    int32_t type = -1;
+    if (record->accepted && !record->admitted && joinType >= 0 &&
+        record->stream.Peek(&type) == Kel_Stream_State::Head::kFrame && type == joinType)
+      record->askedToJoin = true;
+    record->framesWaiting = record->heldPacket || record->stream.Peek() != Kel_Stream_State::Head::kNone;
     ThreadManager::Unlock(record->receiveMutex);
-    if (!packets.empty()) record->spoke = true;
-    for (uint8_t* p : packets) PostThread(MakeEvent(DataReceived, record->key, record, record->remote, p, false), thread);
     if (finished) RequestCloseLocked(record, nullptr);
+    else if (record->framesWaiting) DeliverFrames(*record, kFramesPerTurn, thread);
     return;
   }
   // Datagrams: a whole frame each, or nothing. Empty datagrams and the
@@ -293,8 +426,11 @@ void Kel_Session::HandleReadable(Kel_Socket* record, PAL::Thread* thread) {
     received.emplace_back(packet, from);
   }
   ThreadManager::Unlock(record->receiveMutex);
-  for (auto& [packet, from] : received)
-    PostThread(MakeEvent(DataReceived, record->key, record, from, packet, false), thread);
+  for (auto& [packet, from] : received) {
+    Kel_Event event = MakeEvent(DataReceived, record->key, record, from, packet, false);
+    event.source = DatagramSource(from);
+    PostThread(event, thread);
+  }
 }
 
 void Kel_Session::AcceptConnections(Kel_Socket* listener, PAL::Thread* thread) {
@@ -308,7 +444,10 @@ void Kel_Session::AcceptConnections(Kel_Socket* listener, PAL::Thread* thread) {
       return;
     }
     peer.UpdateText();
-    MakeRoomForNewcomer();
+    if (!MakeRoomForNewcomer(peer)) {
+      PAL::SocketClose(h);
+      continue;
+    }
     Kel_Socket* record = nullptr;
     try {
       accepted_.emplace_back();
@@ -328,6 +467,7 @@ void Kel_Session::AcceptConnections(Kel_Socket* listener, PAL::Thread* thread) {
     record->handle = h;
     record->remote = peer;
     record->acceptedAt = Core::GetTime();
+    record->source = ++lastSource_;
     record->receiveMutex = threadManager_->CreateMutex(PAL::kMutexNormal);
     record->sendMutex = threadManager_->CreateMutex(PAL::kMutexNormal);
     if (!record->receiveMutex || !record->sendMutex) {

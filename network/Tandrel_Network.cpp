@@ -105,6 +105,10 @@ bool KelNet::Start(bool asHost, NetworkCallback callback, const Core::String& na
       g_active = nullptr;
       return false;
     }
+    // A connection has nothing to send before it has joined but its join
+    // request: the engine closes one that sends anything else, and keeps
+    // one that has asked from being closed for a newcomer.
+    session_->SetJoinRequestType(kMsgJoinRequest);
     callback_ = callback;
     dispatchIdle_ = dispatchIdle;
     host_ = true;
@@ -889,8 +893,9 @@ void KelNet::OnJoinRequest(NetPayloadReader& r, const Kel_Address& peer) {
     reply(kJoinRefused);
     return;
   }
-  if (!reply(player->GetPlayerID())) return;
-  session_->AdmitAcceptedConnection(kKeyListener, peer);
+  // Admitted before the reply leaves: the player may answer it at once, and
+  // what a connection sends before it is admitted must be a join request.
+  if (!session_->AdmitAcceptedConnection(kKeyListener, peer) || !reply(player->GetPlayerID())) return;
   SendPlayerList(player.Get());
   AddPlayer(player.Get());
 }

@@ -237,8 +237,6 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
   ASSERT_NE(me.Spawn(1.0f, 2.0f), nullptr);
   const Network::Kel_Address hostAddress = me.net.GetHostAddress();
 
-  ZvNet::RawSocket tcp(PAL::kSocketStream);
-  ASSERT_TRUE(tcp.Connect(hostAddress));
   ZvNet::RawSocket udp(PAL::kSocketDatagram);
   auto sendUdp = [&](const std::vector<uint8_t>& bytes) {
     PAL::SocketSendTo(udp.Handle(), bytes.data(), static_cast<int32_t>(bytes.size()), hostAddress.address);
@@ -249,42 +247,66 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
   const auto record = fake.MakeRecord();
   join.insert(join.end(), record.begin(), record.end());
   sendUdp(Message(Tandrel::kMsgJoinRequest, join));
-  // A non-player removes an object, spoofs alice's input with a key index
-  // of 9999, sends short and lying payloads, and unterminated texts.
-  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgRemoveObject, Ints({1, 1}))));
+  // Spoofed input for alice with a key index of 9999, by datagram.
   auto keys = Ints({2});
   std::vector<uint8_t> entry(12, 1);
   Network::WriteFrameInt(entry.data() + 8, 9999);
   keys.insert(keys.end(), entry.begin(), entry.end());
   sendUdp(Message(Tandrel::kMsgKeyboardState, keys));
-  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgKeyboardState, keys)));
-  for (int32_t type : {1, 5, 6, 8, 10, 11, 14, 15, 16, 18}) {
-    ASSERT_TRUE(tcp.SendAll(Message(type, {})));
-    ASSERT_TRUE(tcp.SendAll(Message(type, {1, 2})));
-    ASSERT_TRUE(tcp.SendAll(Message(type, Ints({2, 1, 0x41414141}))));  // names alice, not from alice
-  }
-  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgData, Ints({2, 1, 7, 1000000}))));  // size past the payload
-  for (int i = 0; i < 200; ++i) me.FrameReal();
 
+  // Before it has joined, a connection has nothing to say but its join
+  // request: any other message (here an object's removal, spoofed input,
+  // short, lying and unterminated payloads) ends the connection at once.
+  std::vector<std::vector<uint8_t>> unjoined = {Message(Tandrel::kMsgRemoveObject, Ints({1, 1})),
+                                                Message(Tandrel::kMsgKeyboardState, keys),
+                                                Message(Tandrel::kMsgData, Ints({2, 1, 7, 1000000}))};
+  for (int32_t type : {5, 6, 8, 10, 11, 14, 15, 16, 18})
+    for (const auto& payload : {std::vector<uint8_t>{}, std::vector<uint8_t>{1, 2}, Ints({2, 1, 0x41414141})})
+      unjoined.push_back(Message(type, payload));
+  for (const auto& bytes : unjoined) {
+    ZvNet::RawSocket tcp(PAL::kSocketStream);
+    ASSERT_TRUE(tcp.Connect(hostAddress));
+    ASSERT_TRUE(tcp.SendAll(bytes));
+    EXPECT_TRUE(tcp.ClosedByPeer()) << Network::ReadFrameInt(bytes.data());
+  }
+  // Join requests that cannot be read are ignored, and keep the connection.
+  ZvNet::RawSocket tcp(PAL::kSocketStream);
+  ASSERT_TRUE(tcp.Connect(hostAddress));
+  for (const auto& payload : {std::vector<uint8_t>{}, std::vector<uint8_t>{1, 2}, Ints({2, 1, 0x41414141})})
+    ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, payload)));
+  for (int i = 0; i < 100; ++i) me.FrameReal();
+  PAL::PollEntry open;
+  open.handle = tcp.Handle();
+  open.wantRead = true;
+  EXPECT_EQ(PAL::SocketPoll(&open, 1, 0), 0);  // neither closed nor answered
   EXPECT_EQ(me.net.GetPlayers().size(), 2u);
   EXPECT_EQ(me.net.GetReplicatedCount(), 1);
-  EXPECT_EQ(me.Count("request mallory"), 0u);
+
+  // A real join over that connection is one join, once.
+  std::vector<uint8_t> realJoin = {0};
+  realJoin.insert(realJoin.end(), record.begin(), record.end());
+  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, realJoin)));
+  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, realJoin)));
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("added") == 3; }));
+  // Joined, mallory names alice as the sender of every message, and sends
+  // short and lying payloads: none of it counts.
+  for (int32_t type : {5, 6, 10, 11, 14, 15, 16, 18}) {
+    ASSERT_TRUE(tcp.SendAll(Message(type, {})));
+    ASSERT_TRUE(tcp.SendAll(Message(type, {1, 2})));
+    ASSERT_TRUE(tcp.SendAll(Message(type, Ints({2, 1, 0x41414141}))));
+  }
+  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgKeyboardState, keys)));
+  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgData, Ints({2, 1, 7, 1000000}))));  // size past the payload
+  for (int i = 0; i < 200; ++i) me.FrameReal();
+  EXPECT_EQ(me.Count("request mallory"), 1u);
+  EXPECT_EQ(me.net.GetPlayers().size(), 3u);
+  EXPECT_EQ(me.net.GetReplicatedCount(), 1);
   EXPECT_EQ(me.Count("text"), 0u);
   EXPECT_EQ(me.Count("data"), 0u);
   Tandrel::KelPlayer* a = me.net.FindPlayerByID(2);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(a->GetKeyboard(), nullptr);
   EXPECT_FALSE(a->GetKeyboard()->AnyKey());
-
-  // A real join over the same hostile connection is still one join, once.
-  std::vector<uint8_t> realJoin = {0};
-  realJoin.insert(realJoin.end(), record.begin(), record.end());
-  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, realJoin)));
-  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, realJoin)));
-  ASSERT_TRUE(FramesUntil([&] { return me.Count("added") == 3; }));
-  for (int i = 0; i < 50; ++i) me.FrameReal();
-  EXPECT_EQ(me.Count("request mallory"), 1u);
-  EXPECT_EQ(me.net.GetPlayers().size(), 3u);
   // Its address is its connection's, whatever its record said.
   Tandrel::KelPlayer* m = me.net.FindPlayerByName("mallory");
   ASSERT_NE(m, nullptr);

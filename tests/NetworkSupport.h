@@ -139,6 +139,32 @@ class RawSocket {
   }
   PAL::SocketHandle Handle() const { return handle_; }
   bool Connect(const Network::Kel_Address& to) { return PAL::SocketConnect(handle_, to.address) == PAL::SocketError::kNone; }
+  // Speaks from this loopback address (127.x.y.z), port chosen by the system.
+  bool BindTo(const char* ip) {
+    Network::Kel_Address a;
+    Network::MakeAddress(ip, 0, a);
+    return PAL::SocketBind(handle_, a.address);
+  }
+  uint16_t LocalPort() const {
+    PAL::SocketAddress local;
+    PAL::SocketGetLocalAddress(handle_, local);
+    return PAL::GetAddressPort(local);
+  }
+  // Whether the peer ends the connection within the deadline; bytes it
+  // sends on the way are read and dropped.
+  bool ClosedByPeer(double deadlineMs = 3000) {
+    uint8_t buf[4096];
+    const double start = Core::GetTime();
+    while (Core::GetTime() - start < deadlineMs) {
+      PAL::PollEntry e;
+      e.handle = handle_;
+      e.wantRead = true;
+      if (PAL::SocketPoll(&e, 1, 10) <= 0) continue;
+      const int32_t n = PAL::SocketReceive(handle_, buf, sizeof buf);
+      if (n == 0 || (n < 0 && PAL::GetLastSocketError() != PAL::SocketError::kWouldBlock)) return true;
+    }
+    return false;
+  }
   // Sends every byte (waits while the socket is full); false on an error.
   bool SendAll(const std::vector<uint8_t>& bytes) {
     size_t sent = 0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <memory>
 #include <thread>
 
 #include "core/Core_Initializer.h"
@@ -728,24 +730,37 @@ TEST_F(NetworkTest, ShortEmptyAndMislabelledDatagramsAreIgnoredOnEveryKey) {
   for (const Seen& d : CollectorFor(0).OfKind(DataReceived)) EXPECT_EQ(d.payload, Pattern(4, 6));
 }
 
+// A raw connection from a loopback address, connected before it returns.
+std::unique_ptr<RawSocket> ConnectFrom(const char* ip, const Kel_Address& to) {
+  auto s = std::make_unique<RawSocket>(PAL::kSocketStream);
+  if (!s->BindTo(ip) || !s->Connect(to)) return nullptr;
+  return s;
+}
+
 TEST_F(NetworkTest, AFloodOfConnectionsThatNeverJoinStaysBoundedAndTimesOut) {
   Kel_Address address;
   Kel_Session* host = CreateHost(address);
   ASSERT_NE(host, nullptr);
   host->SetPendingConnectionTimeout(200);
+  // From ten addresses, so that the bound of all of them is reached and not
+  // only that of one address.
+  const auto floodFrom = [&](std::vector<std::unique_ptr<RawSocket>>& flood, int count) {
+    for (int i = 0; i < count; ++i) {
+      flood.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
+      flood.back()->BindTo(("127.0.0." + std::to_string(2 + i % 10)).c_str());
+      PAL::SocketSetNonBlocking(flood.back()->Handle(), true);
+      PAL::SocketConnect(flood.back()->Handle(), address.address);
+    }
+  };
   std::vector<std::unique_ptr<RawSocket>> flood;
-  for (int i = 0; i < 100; ++i) {
-    flood.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
-    PAL::SocketSetNonBlocking(flood.back()->Handle(), true);
-    PAL::SocketConnect(flood.back()->Handle(), address.address);
-  }
+  floodFrom(flood, 100);
   int32_t most = 0;
   PumpUntil(host, [&] {
     most = std::max(most, host->GetAcceptedConnectionCount());
     return false;
   }, 100);
   EXPECT_LE(most, kMaxPendingConnections);
-  EXPECT_GT(most, 0);
+  EXPECT_GT(most, kMaxPendingPerAddress);
   // Every pending one goes after the time-out...
   ASSERT_TRUE(PumpUntil(host, [&] { return host->GetAcceptedConnectionCount() == 0; }));
   flood.clear();
@@ -755,73 +770,119 @@ TEST_F(NetworkTest, AFloodOfConnectionsThatNeverJoinStaysBoundedAndTimesOut) {
   Kel_Address memberLocal;
   member->GetLocalAddress(3, memberLocal);
   ASSERT_TRUE(PumpUntil(host, [&] { return host->AdmitAcceptedConnection(KEY_LISTENER, memberLocal); }));
-  for (int i = 0; i < 40; ++i) {
-    flood.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
-    PAL::SocketSetNonBlocking(flood.back()->Handle(), true);
-    PAL::SocketConnect(flood.back()->Handle(), address.address);
-  }
+  floodFrom(flood, 40);
   ASSERT_TRUE(PumpUntil(host, [&] { return host->GetAcceptedConnectionCount() > 1; }));
   ASSERT_TRUE(PumpUntil(host, [&] { return host->GetAcceptedConnectionCount() == 1; }));
   ASSERT_TRUE(member->Send(3, 5, "hi", 2, address));
   ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == 1; }));
 }
 
-TEST_F(NetworkTest, ANewcomerClosesTheOldestIdleConnectionThatHasNotJoined) {
+// A host that admits a connection when it asks to join and welcomes it.
+constexpr int32_t kJoinType = 70;
+constexpr int32_t kWelcomeType = 71;
+constexpr int32_t kJunkType = 9;
+bool AdmittingHandler(Kel_Event* e) {
+  CollectorFor(0).Add(*e);
+  if (e->kind == DataReceived && e->key == KEY_LISTENER && e->packetType == kJoinType &&
+      e->session->AdmitAcceptedConnection(KEY_LISTENER, e->endpoint))
+    e->session->Send(KEY_LISTENER, kWelcomeType, nullptr, 0, e->endpoint);
+  return true;
+}
+
+TEST_F(NetworkTest, ANewcomerTakesThePlaceOfTheBusiestAddressesOldestConnectionThatHasNotAskedToJoin) {
   Kel_Address address;
   Kel_Session* host = CreateHost(address);
   ASSERT_NE(host, nullptr);
-  // Accepted in this order: one that asks for something but is never
-  // admitted, then enough idle ones to fill the bound.
+  host->SetJoinRequestType(kJoinType);
   std::vector<std::unique_ptr<RawSocket>> peers;
-  std::vector<uint16_t> ports;
-  for (int32_t i = 0; i < kMaxPendingConnections; ++i) {
-    peers.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
-    ASSERT_TRUE(peers.back()->Connect(address));
-    PAL::SocketAddress local;
-    PAL::SocketGetLocalAddress(peers.back()->Handle(), local);
-    ports.push_back(PAL::GetAddressPort(local));
-    if (i == 0) {
-      ASSERT_TRUE(peers.back()->SendAll(Frame(9, {})));
+  // Opens a connection and waits until the host has it.
+  const auto open = [&](const char* ip) -> RawSocket* {
+    const size_t want = CollectorFor(0).Count(ConnectionAccepted) + 1;
+    peers.push_back(ConnectFrom(ip, address));
+    if (!peers.back() || !PumpUntil(host, [&] { return CollectorFor(0).Count(ConnectionAccepted) == want; }))
+      return nullptr;
+    return peers.back().get();
+  };
+  const auto lastClosedPort = [] {
+    const auto closed = CollectorFor(0).OfKind(AcceptedClosed);
+    return closed.empty() ? 0 : closed.back().endpoint.GetPort();
+  };
+  const auto waitClosed = [&](size_t count) {
+    return PumpUntil(host, [&] { return CollectorFor(0).Count(AcceptedClosed) == count; });
+  };
+
+  // One address fills its share: the first asks to join, the others wait.
+  std::vector<RawSocket*> two;
+  for (int i = 0; i < kMaxPendingPerAddress; ++i) {
+    two.push_back(open("127.0.0.2"));
+    ASSERT_NE(two.back(), nullptr);
+  }
+  ASSERT_TRUE(two[0]->SendAll(Frame(kJoinType, {})));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == 1; }));
+  // Its next connection takes the place of its oldest one that has not asked.
+  RawSocket* extra = open("127.0.0.2");
+  ASSERT_NE(extra, nullptr);
+  ASSERT_TRUE(waitClosed(1));
+  EXPECT_EQ(lastClosedPort(), two[1]->LocalPort());
+  EXPECT_TRUE(two[1]->ClosedByPeer());
+  // Anything but a join request before joining ends the connection, and
+  // reaches nobody.
+  ASSERT_TRUE(two[2]->SendAll(Frame(kJunkType, Pattern(3, 1))));
+  ASSERT_TRUE(waitClosed(2));
+  EXPECT_EQ(lastClosedPort(), two[2]->LocalPort());
+  EXPECT_EQ(CollectorFor(0).Count(DataReceived), 1u);
+  // Once all of an address's connections have asked, its newcomer is the
+  // one turned away.
+  for (int i = 3; i < kMaxPendingPerAddress; ++i) ASSERT_TRUE(two[static_cast<size_t>(i)]->SendAll(Frame(kJoinType, {})));
+  ASSERT_TRUE(extra->SendAll(Frame(kJoinType, {})));
+  ASSERT_NE(open("127.0.0.2"), nullptr);
+  ASSERT_TRUE(peers.back()->SendAll(Frame(kJoinType, {})));
+  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == kMaxPendingPerAddress; }));
+  const size_t acceptedBefore = CollectorFor(0).Count(ConnectionAccepted);
+  auto refused = ConnectFrom("127.0.0.2", address);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_TRUE(refused->ClosedByPeer());
+  PumpUntil(host, [] { return false; }, 20);
+  EXPECT_EQ(CollectorFor(0).Count(ConnectionAccepted), acceptedBefore);
+  EXPECT_EQ(CollectorFor(0).Count(AcceptedClosed), 2u);
+
+  // Three more addresses fill the bound of all; a newcomer from a fourth
+  // takes the place of the oldest connection among those that hold the most
+  // and may give one up.
+  std::vector<RawSocket*> three;
+  for (const char* ip : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+    for (int i = 0; i < kMaxPendingPerAddress; ++i) {
+      RawSocket* r = open(ip);
+      ASSERT_NE(r, nullptr);
+      if (ip[8] == '3') three.push_back(r);
     }
-    const size_t want = static_cast<size_t>(i) + 1;
-    ASSERT_TRUE(PumpUntil(host, [&] {
-      return CollectorFor(0).Count(ConnectionAccepted) == want && CollectorFor(0).Count(DataReceived) == 1;
-    }));
   }
-  // Full: each newcomer closes the oldest idle one, whose close is reported.
-  for (size_t evicted = 1; evicted <= 2; ++evicted) {
-    auto newcomer = std::make_unique<RawSocket>(PAL::kSocketStream);
-    ASSERT_TRUE(newcomer->Connect(address));
-    peers.push_back(std::move(newcomer));
-    ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(AcceptedClosed) == evicted; }));
-    const Seen closed = CollectorFor(0).OfKind(AcceptedClosed).back();
-    EXPECT_EQ(closed.key, KEY_LISTENER);
-    EXPECT_EQ(closed.endpoint.GetPort(), ports[evicted]);
-    std::vector<uint8_t> ignored;
-    EXPECT_FALSE(peers[evicted]->ReadExactly(ignored, 1, 3000));  // closed by the host
-    EXPECT_EQ(host->GetAcceptedConnectionCount(), kMaxPendingConnections);
-  }
-  // With no idle one left, the oldest of all goes.
-  ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(ConnectionAccepted) == peers.size(); }));
-  for (size_t i = 3; i < peers.size(); ++i) ASSERT_TRUE(peers[i]->SendAll(Frame(9, {})));
-  ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(DataReceived) == peers.size() - 2; }));
-  RawSocket last(PAL::kSocketStream);
-  ASSERT_TRUE(last.Connect(address));
-  ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(AcceptedClosed) == 3; }));
-  EXPECT_EQ(CollectorFor(0).OfKind(AcceptedClosed).back().endpoint.GetPort(), ports[0]);
+  ASSERT_EQ(host->GetAcceptedConnectionCount(), kMaxPendingConnections);
+  ASSERT_NE(open("127.0.0.1"), nullptr);
+  ASSERT_TRUE(waitClosed(3));
+  EXPECT_EQ(lastClosedPort(), three[0]->LocalPort());
+  EXPECT_EQ(host->GetAcceptedConnectionCount(), kMaxPendingConnections);
+  // Admitted, a connection no longer counts: its address has room again.
+  const auto asked = CollectorFor(0).OfKind(DataReceived);
+  ASSERT_TRUE(host->AdmitAcceptedConnection(KEY_LISTENER, asked[0].endpoint));
+  ASSERT_NE(open("127.0.0.2"), nullptr);
+  EXPECT_EQ(CollectorFor(0).Count(AcceptedClosed), 3u);
+  EXPECT_EQ(host->GetAcceptedConnectionCount(), kMaxPendingConnections + 1);
 }
 
-// A hostile peer on a thread of its own: it holds `count` connections to
-// the host that never send a byte and opens a fresh one whenever the host
-// closes one. It first opens them one at a time, so that none waits out the
-// system's retry of a connect that met a full queue. Bounded in time
-// whatever happens to the test.
-class IdleConnectionHolder {
+// A hostile peer on a thread of its own: from `ip` it holds `count`
+// connections to the host, each of which sends `greeting` (maybe nothing)
+// once connected, and opens a fresh one whenever the host closes one. It
+// first opens them one at a time, so that none waits out the system's retry
+// of a connect that met a full queue. Bounded in time whatever happens to
+// the test.
+class ChurningPeer {
  public:
-  IdleConnectionHolder(const Kel_Address& host, size_t count) : host_(host), peers_(count) {
+  ChurningPeer(const Kel_Address& host, const char* ip, size_t count, std::vector<uint8_t> greeting)
+      : host_(host), ip_(ip), greeting_(std::move(greeting)), peers_(count) {
     thread_ = std::thread([this] { Run(); });
   }
-  ~IdleConnectionHolder() {
+  ~ChurningPeer() {
     stop_ = true;
     thread_.join();
     for (Peer& p : peers_) PAL::SocketClose(p.handle);
@@ -838,8 +899,15 @@ class IdleConnectionHolder {
   };
   void Open(Peer& p) {
     p.handle = PAL::SocketOpen(PAL::kSocketStream);
+    Kel_Address from;
+    MakeAddress(ip_, 0, from);
+    PAL::SocketBind(p.handle, from.address);
     PAL::SocketSetNonBlocking(p.handle, true);
     p.connecting = PAL::SocketConnect(p.handle, host_.address) != PAL::SocketError::kNone;
+    if (!p.connecting) Greet(p);
+  }
+  void Greet(Peer& p) {
+    if (!greeting_.empty()) PAL::SocketSend(p.handle, greeting_.data(), static_cast<int32_t>(greeting_.size()));
   }
   void Run() {
     std::vector<PAL::PollEntry> entries(peers_.size());
@@ -861,6 +929,7 @@ class IdleConnectionHolder {
         if (p.connecting && entries[i].writable && !entries[i].failed) {
           p.connecting = false;
           p.settled = true;
+          Greet(p);
           continue;
         }
         if (!entries[i].readable && !entries[i].failed) continue;
@@ -877,23 +946,14 @@ class IdleConnectionHolder {
   }
 
   const Kel_Address host_;
+  const char* ip_;
+  const std::vector<uint8_t> greeting_;
   std::vector<Peer> peers_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> holding_{false};
   std::atomic<int32_t> reopened_{0};
   std::thread thread_;
 };
-
-// A host that admits a connection when it asks to join and welcomes it.
-constexpr int32_t kJoinType = 70;
-constexpr int32_t kWelcomeType = 71;
-bool AdmittingHandler(Kel_Event* e) {
-  CollectorFor(0).Add(*e);
-  if (e->kind == DataReceived && e->key == KEY_LISTENER && e->packetType == kJoinType &&
-      e->session->AdmitAcceptedConnection(KEY_LISTENER, e->endpoint))
-    e->session->Send(KEY_LISTENER, kWelcomeType, nullptr, 0, e->endpoint);
-  return true;
-}
 
 // Connects and asks to join at once, as a player does, then waits for the
 // welcome while the host's events are dispatched; false when the host
@@ -925,38 +985,271 @@ bool JoinWithin(Kel_Session* host, const Kel_Address& address, RawSocket& client
   return ReadFrameInt(reply.data()) == kWelcomeType;
 }
 
-TEST_F(NetworkTest, IdleConnectionsHeldAndReopenedCannotShutOutAJoiningClient) {
-  Kel_Session* host = Create(&AdmittingHandler);
+TEST_F(NetworkTest, ConnectionsChurnedFromOneAddressCannotShutOutJoiningPlayers) {
+  // The holder's connections stay idle, or each speaks one frame that is no
+  // join request; either way they are closed and reopened without end.
+  for (const bool speaks : {false, true}) {
+    SCOPED_TRACE(speaks ? "speaking" : "idle");
+    CollectorFor(0).Clear();
+    Kel_Session* host = Create(&AdmittingHandler);
+    ASSERT_NE(host, nullptr);
+    host->SetJoinRequestType(kJoinType);
+    ASSERT_TRUE(host->StartHosting(Loopback(0), 8));
+    Kel_Address address;
+    host->GetLocalAddress(KEY_LISTENER, address);
+    {
+      ChurningPeer holder(address, "127.0.0.2", 200, speaks ? Frame(kJunkType, {}) : std::vector<uint8_t>());
+      ASSERT_TRUE(PumpUntil(host, [&] { return holder.Holding() && holder.Reopened() > 0; }));
+
+      // Players from another address join, each within two seconds.
+      std::vector<std::unique_ptr<RawSocket>> members;
+      for (int attempt = 0; attempt < 10; ++attempt) {
+        auto client = std::make_unique<RawSocket>(PAL::kSocketStream);
+        if (JoinWithin(host, address, *client, 2000)) members.push_back(std::move(client));
+      }
+      EXPECT_EQ(members.size(), 10u);
+      // The churn goes on, the holder's connections closed and reported,
+      // never more of them at once than one address's share; the members'
+      // stay, neither closed nor sent anything.
+      const size_t closedBefore = CollectorFor(0).Count(AcceptedClosed);
+      const int32_t reopenedBefore = holder.Reopened();
+      int32_t most = 0;
+      ASSERT_TRUE(PumpUntil(host, [&] {
+        most = std::max(most, host->GetAcceptedConnectionCount());
+        return CollectorFor(0).Count(AcceptedClosed) > closedBefore + 100 && holder.Reopened() > reopenedBefore + 100;
+      }));
+      EXPECT_LE(most, static_cast<int32_t>(members.size()) + kMaxPendingPerAddress);
+      for (const auto& m : members) {
+        PAL::PollEntry e;
+        e.handle = m->Handle();
+        e.wantRead = true;
+        EXPECT_EQ(PAL::SocketPoll(&e, 1, 0), 0);
+      }
+      // Speaking or not, nothing of the holder's reached the application.
+      for (const Seen& d : CollectorFor(0).OfKind(DataReceived)) EXPECT_EQ(d.type, kJoinType);
+    }
+    EXPECT_TRUE(manager.DestroySession(host));
+  }
+}
+
+// Sends small numbered frames on its own thread as fast as the connection
+// takes them: {type, 16, int32 number, 4 bytes}, numbered from 0. Bounded in
+// time whatever happens to the test.
+class Flooder {
+ public:
+  static constexpr int32_t kFrameSize = 16;
+  Flooder(PAL::SocketHandle handle, int32_t type) : handle_(handle), type_(type) {
+    PAL::SocketSetNonBlocking(handle_, true);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Flooder() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Frames handed over whole.
+  int32_t Sent() const { return sent_.load(); }
+  // When the connection last took a byte.
+  double LastProgress() const { return lastProgress_.load(); }
+
+ private:
+  void Run() {
+    constexpr int32_t kBatch = 1024;
+    std::vector<uint8_t> batch(static_cast<size_t>(kBatch) * kFrameSize);
+    int32_t next = 0;  // number of the batch's first frame
+    size_t at = batch.size();
+    const double start = Core::GetTime();
+    lastProgress_ = start;
+    while (!stop_ && Core::GetTime() - start < 30000) {
+      if (at == batch.size()) {
+        for (int32_t i = 0; i < kBatch; ++i) {
+          uint8_t* f = batch.data() + static_cast<size_t>(i) * kFrameSize;
+          WriteFrameInt(f, type_);
+          WriteFrameInt(f + 4, kFrameSize);
+          WriteFrameInt(f + 8, next + i);
+          WriteFrameInt(f + 12, 0);
+        }
+        at = 0;
+      }
+      const int32_t n = PAL::SocketSend(handle_, batch.data() + at, static_cast<int32_t>(batch.size() - at));
+      if (n > 0) {
+        at += static_cast<size_t>(n);
+        sent_ = next + static_cast<int32_t>(at / kFrameSize);
+        if (at == batch.size()) next += kBatch;
+        lastProgress_ = Core::GetTime();
+      } else if (n < 0 && PAL::GetLastSocketError() == PAL::SocketError::kWouldBlock) {
+        PAL::PollEntry e;
+        e.handle = handle_;
+        e.wantWrite = true;
+        PAL::SocketPoll(&e, 1, 5);
+      } else {
+        break;
+      }
+    }
+  }
+
+  PAL::SocketHandle handle_;
+  int32_t type_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int32_t> sent_{0};
+  std::atomic<double> lastProgress_{0.0};
+};
+
+// What the flood tests' host saw of the numbered frames, by sender port:
+// how many of the flooder's arrived and whether in order, and every number
+// of the paced sender's.
+constexpr int32_t kNumberedType = 72;
+struct NumberedLog {
+  uint16_t flooder = 0;
+  uint16_t paced = 0;
+  int32_t flooded = 0;
+  bool inOrder = true;
+  std::vector<int32_t> paced_seen;
+};
+NumberedLog g_numbered;
+void NoteNumbered(const Kel_Event& e) {
+  const int32_t number = ReadFrameInt(e.payload);
+  const uint16_t port = e.endpoint.GetPort();
+  if (port == g_numbered.flooder) {
+    g_numbered.inOrder = g_numbered.inOrder && number == g_numbered.flooded;
+    ++g_numbered.flooded;
+  } else if (port == g_numbered.paced) {
+    g_numbered.paced_seen.push_back(number);
+  }
+}
+bool FloodHostHandler(Kel_Event* e) {
+  if (e->kind == DataReceived && e->packetType == kNumberedType && e->payloadLength >= 4) {
+    NoteNumbered(*e);
+    return true;
+  }
+  return AdmittingHandler(e);
+}
+
+TEST_F(NetworkTest, AFloodingMemberSlowsOnlyItselfWhileOthersTalkAndJoin) {
+  g_numbered = NumberedLog();
+  Kel_Session* host = Create(&FloodHostHandler);
   ASSERT_NE(host, nullptr);
+  host->SetJoinRequestType(kJoinType);
   ASSERT_TRUE(host->StartHosting(Loopback(0), 8));
   Kel_Address address;
   host->GetLocalAddress(KEY_LISTENER, address);
-  IdleConnectionHolder holder(address, 200);
-  ASSERT_TRUE(PumpUntil(host, [&] { return holder.Holding() && holder.Reopened() > 0; }));
+  RawSocket flooding(PAL::kSocketStream), paced(PAL::kSocketStream);
+  ASSERT_TRUE(JoinWithin(host, address, flooding, 2000));
+  ASSERT_TRUE(JoinWithin(host, address, paced, 2000));
+  g_numbered.flooder = flooding.LocalPort();
+  g_numbered.paced = paced.LocalPort();
 
-  // Each newcomer closes the oldest idle connection that has not joined, so
-  // a client that asks to join at once keeps its place while the holder
-  // churns, and the system's queue in front of accept has room for it.
-  std::vector<std::unique_ptr<RawSocket>> members;
+  Flooder flooder(flooding.Handle(), kNumberedType);
+  ASSERT_TRUE(PumpUntil(host, [&] { return g_numbered.flooded > 4 * kMaxQueuedEventsPerSource; }));
+  // The other member's texts, one after the other as each arrives: all of
+  // them, in order.
+  for (int32_t i = 0; i < 200; ++i) {
+    std::vector<uint8_t> number(8, 0);
+    WriteFrameInt(number.data(), i);
+    ASSERT_TRUE(paced.SendAll(Frame(kNumberedType, number)));
+    ASSERT_TRUE(PumpUntil(host, [&] { return g_numbered.paced_seen.size() == static_cast<size_t>(i) + 1; }, 2000)) << i;
+  }
+  std::vector<int32_t> want(200);
+  for (int32_t i = 0; i < 200; ++i) want[static_cast<size_t>(i)] = i;
+  EXPECT_EQ(g_numbered.paced_seen, want);
+  // Players join meanwhile, each within two seconds.
+  int joined = 0;
+  std::vector<std::unique_ptr<RawSocket>> players;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    auto client = std::make_unique<RawSocket>(PAL::kSocketStream);
-    if (JoinWithin(host, address, *client, 2000)) members.push_back(std::move(client));
+    players.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
+    if (JoinWithin(host, address, *players.back(), 2000)) ++joined;
   }
-  EXPECT_GE(members.size(), 9u);
-  // The churn goes on: the holder's connections are closed and reported,
-  // the members' stay.
-  const size_t closedBefore = CollectorFor(0).Count(AcceptedClosed);
-  const int32_t reopenedBefore = holder.Reopened();
-  ASSERT_TRUE(PumpUntil(host, [&] {
-    return CollectorFor(0).Count(AcceptedClosed) > closedBefore + 100 && holder.Reopened() > reopenedBefore + 100;
-  }));
-  for (const auto& m : members) {
-    PAL::PollEntry e;
-    e.handle = m->Handle();
-    e.wantRead = true;
-    EXPECT_EQ(PAL::SocketPoll(&e, 1, 0), 0);  // neither closed nor sent anything
+  EXPECT_EQ(joined, 10);
+  // The flood itself lost nothing either.
+  flooder.Stop();
+  ASSERT_TRUE(PumpUntil(host, [&] { return g_numbered.flooded == flooder.Sent(); }));
+  EXPECT_TRUE(g_numbered.inOrder);
+}
+
+// The largest a TCP buffer of this system grows to, for receiving (rmem) or
+// sending (wmem).
+int64_t TcpBufferMax(const char* which) {
+  std::ifstream in(std::string("/proc/sys/net/ipv4/tcp_") + which);
+  int64_t least = 0, normal = 0, most = 0;
+  if (!(in >> least >> normal >> most)) return 64 << 20;
+  return most;
+}
+
+TEST_F(NetworkTest, AStreamThatOutrunsDispatchWaitsInTcpWithoutLossOrSpinning) {
+  // On the host's accepted connection and on a client's link to its host:
+  // nobody dispatches while a peer sends as fast as it can.
+  for (const bool clientLink : {false, true}) {
+    SCOPED_TRACE(clientLink ? "client link" : "accepted connection");
+    g_numbered = NumberedLog();
+    Kel_Session* session = Create(&FloodHostHandler);
+    ASSERT_NE(session, nullptr);
+    RawSocket listener(PAL::kSocketStream);
+    std::unique_ptr<RawSocket> sender;
+    PAL::SocketHandle senderHandle = PAL::kNoSocket;
+    if (clientLink) {
+      ASSERT_TRUE(PAL::SocketBind(listener.Handle(), Loopback(0).address));
+      ASSERT_TRUE(PAL::SocketListen(listener.Handle(), 4));
+      Kel_Address at;
+      PAL::SocketGetLocalAddress(listener.Handle(), at.address);
+      ASSERT_NE(session->OpenSocket(3, SOCKET_STREAM, Kel_Address(), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
+      ASSERT_TRUE(session->Connect(3, at));
+      ASSERT_TRUE(PumpUntil(session, [] { return CollectorFor(0).Count(ConnectResult) > 0; }));
+      Kel_Address peer;
+      senderHandle = PAL::SocketAccept(listener.Handle(), peer.address);
+      ASSERT_NE(senderHandle, PAL::kNoSocket);
+      Kel_Address local;
+      session->GetLocalAddress(3, local);
+      g_numbered.flooder = at.GetPort();  // the link's events carry the host's endpoint
+    } else {
+      ASSERT_TRUE(session->StartHosting(Loopback(0), 8));
+      Kel_Address at;
+      session->GetLocalAddress(KEY_LISTENER, at);
+      sender = std::make_unique<RawSocket>(PAL::kSocketStream);
+      ASSERT_TRUE(sender->Connect(at));
+      ASSERT_TRUE(PumpUntil(session, [] { return CollectorFor(0).Count(ConnectionAccepted) == 1; }));
+      ASSERT_TRUE(session->AdmitAcceptedConnection(KEY_LISTENER, CollectorFor(0).OfKind(ConnectionAccepted)[0].endpoint));
+      senderHandle = sender->Handle();
+      g_numbered.flooder = sender->LocalPort();
+    }
+    const int32_t queuedBefore = session->GetEventQueue().GetQueuedCount();
+
+    // The sender stops when TCP stops taking its bytes: the session reads no
+    // more than its share of the queue and what it holds, so the rest waits
+    // in the system's buffers. Meanwhile the network thread waits rather than
+    // runs: at most a cycle or two per millisecond of its poll's time-out.
+    Flooder flooder(senderHandle, kNumberedType);
+    double stillSince = Core::GetTime();
+    uint64_t cyclesThen = session->GetNetworkCycleCount();
+    double last = flooder.LastProgress();
+    const double start = Core::GetTime();
+    double stillFor = 0.0;
+    uint64_t stillCycles = 0;
+    while (Core::GetTime() - start < 10000) {
+      if (flooder.LastProgress() != last) {
+        last = flooder.LastProgress();
+        stillSince = Core::GetTime();
+        cyclesThen = session->GetNetworkCycleCount();
+      }
+      stillFor = Core::GetTime() - stillSince;
+      stillCycles = session->GetNetworkCycleCount() - cyclesThen;
+      if (stillFor >= 300.0) break;
+      PAL::ThreadManager::Sleep(1, nullptr);
+    }
+    ASSERT_GE(stillFor, 300.0) << "the sender was never held back";
+    EXPECT_LE(static_cast<double>(stillCycles), stillFor * 2 + 50);
+    EXPECT_LE(session->GetEventQueue().GetQueuedCount() - queuedBefore, kMaxQueuedEventsPerSource);
+    flooder.Stop();
+    const int64_t sentBytes = static_cast<int64_t>(flooder.Sent()) * Flooder::kFrameSize;
+    EXPECT_LE(sentBytes, TcpBufferMax("rmem") + TcpBufferMax("wmem") + kMaxFrameLength +
+                             Kel_Stream_State::kReadChunk + kMaxQueuedBytesPerSource);
+    // Dispatched, everything arrives, in order.
+    ASSERT_TRUE(PumpUntil(session, [&] { return g_numbered.flooded == flooder.Sent(); }, 20000));
+    EXPECT_TRUE(g_numbered.inOrder);
+    if (clientLink) PAL::SocketClose(senderHandle);
+    EXPECT_TRUE(manager.DestroySession(session));
+    CollectorFor(0).Clear();
   }
-  EXPECT_EQ(host->GetAcceptedConnectionCount(), static_cast<int32_t>(members.size()) + kMaxPendingConnections);
 }
 
 TEST_F(NetworkTest, TheEventQueueStaysBoundedWhileNobodyDispatches) {
@@ -965,11 +1258,16 @@ TEST_F(NetworkTest, TheEventQueueStaysBoundedWhileNobodyDispatches) {
   ASSERT_NE(s->OpenSocket(4, SOCKET_DATAGRAM, Loopback(0), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
   Kel_Address at;
   s->GetLocalAddress(4, at);
-  RawSocket flood(PAL::kSocketDatagram);
+  // From many senders: each has only its share of the queue.
+  std::vector<std::unique_ptr<RawSocket>> senders;
+  for (int i = 0; i < 2 * kMaxQueuedEvents / kMaxQueuedEventsPerSource; ++i)
+    senders.push_back(std::make_unique<RawSocket>(PAL::kSocketDatagram));
+  RawSocket& flood = *senders[0];
   const auto frame = Frame(1, Pattern(16, 1));
   int32_t most = 0;
   for (int i = 0; i < kMaxQueuedEvents * 2; ++i) {
-    PAL::SocketSendTo(flood.Handle(), frame.data(), static_cast<int32_t>(frame.size()), at.address);
+    PAL::SocketSendTo(senders[static_cast<size_t>(i) % senders.size()]->Handle(), frame.data(),
+                      static_cast<int32_t>(frame.size()), at.address);
     if (i % 256 == 0) PAL::ThreadManager::Sleep(1, nullptr);
     most = std::max(most, s->GetEventQueue().GetQueuedCount());
   }
