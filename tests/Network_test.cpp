@@ -1,7 +1,9 @@
 // The socket engine on loopback: endpoints and keys, framing on the wire,
 // reassembly of split and coalesced reads, the event queue and its
 // dispatch modes, session shut-down, discovery broadcasts, peers that stop
-// reading or send garbage, floods, and a second process.
+// reading or send garbage, floods of connections and of frames that the
+// queue holds back without loss, churning connections that must not shut
+// out players, and a second process.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -854,7 +856,7 @@ TEST_F(NetworkTest, ANewcomerTakesThePlaceOfTheBusiestAddressesOldestConnectionT
     for (int i = 0; i < kMaxPendingPerAddress; ++i) {
       RawSocket* r = open(ip);
       ASSERT_NE(r, nullptr);
-      if (ip[8] == '3') three.push_back(r);
+      if (std::string(ip) == "127.0.0.3") three.push_back(r);
     }
   }
   ASSERT_EQ(host->GetAcceptedConnectionCount(), kMaxPendingConnections);
@@ -1032,13 +1034,13 @@ TEST_F(NetworkTest, ConnectionsChurnedFromOneAddressCannotShutOutJoiningPlayers)
   }
 }
 
-// Sends small numbered frames on its own thread as fast as the connection
-// takes them: {type, 16, int32 number, 4 bytes}, numbered from 0. Bounded in
-// time whatever happens to the test.
+// Sends numbered frames of `frameSize` bytes on its own thread as fast as
+// the connection takes them: {type, length, int32 number, zeros}, numbered
+// from 0. Bounded in time whatever happens to the test.
 class Flooder {
  public:
-  static constexpr int32_t kFrameSize = 16;
-  Flooder(PAL::SocketHandle handle, int32_t type) : handle_(handle), type_(type) {
+  Flooder(PAL::SocketHandle handle, int32_t type, int32_t frameSize)
+      : handle_(handle), type_(type), frameSize_(frameSize) {
     PAL::SocketSetNonBlocking(handle_, true);
     thread_ = std::thread([this] { Run(); });
   }
@@ -1055,7 +1057,7 @@ class Flooder {
  private:
   void Run() {
     constexpr int32_t kBatch = 1024;
-    std::vector<uint8_t> batch(static_cast<size_t>(kBatch) * kFrameSize);
+    std::vector<uint8_t> batch(static_cast<size_t>(kBatch) * static_cast<size_t>(frameSize_), 0);
     int32_t next = 0;  // number of the batch's first frame
     size_t at = batch.size();
     const double start = Core::GetTime();
@@ -1063,18 +1065,17 @@ class Flooder {
     while (!stop_ && Core::GetTime() - start < 30000) {
       if (at == batch.size()) {
         for (int32_t i = 0; i < kBatch; ++i) {
-          uint8_t* f = batch.data() + static_cast<size_t>(i) * kFrameSize;
+          uint8_t* f = batch.data() + static_cast<size_t>(i) * static_cast<size_t>(frameSize_);
           WriteFrameInt(f, type_);
-          WriteFrameInt(f + 4, kFrameSize);
+          WriteFrameInt(f + 4, frameSize_);
           WriteFrameInt(f + 8, next + i);
-          WriteFrameInt(f + 12, 0);
         }
         at = 0;
       }
       const int32_t n = PAL::SocketSend(handle_, batch.data() + at, static_cast<int32_t>(batch.size() - at));
       if (n > 0) {
         at += static_cast<size_t>(n);
-        sent_ = next + static_cast<int32_t>(at / kFrameSize);
+        sent_ = next + static_cast<int32_t>(at / static_cast<size_t>(frameSize_));
         if (at == batch.size()) next += kBatch;
         lastProgress_ = Core::GetTime();
       } else if (n < 0 && PAL::GetLastSocketError() == PAL::SocketError::kWouldBlock) {
@@ -1090,6 +1091,7 @@ class Flooder {
 
   PAL::SocketHandle handle_;
   int32_t type_;
+  int32_t frameSize_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int32_t> sent_{0};
@@ -1140,7 +1142,7 @@ TEST_F(NetworkTest, AFloodingMemberSlowsOnlyItselfWhileOthersTalkAndJoin) {
   g_numbered.flooder = flooding.LocalPort();
   g_numbered.paced = paced.LocalPort();
 
-  Flooder flooder(flooding.Handle(), kNumberedType);
+  Flooder flooder(flooding.Handle(), kNumberedType, 64);
   ASSERT_TRUE(PumpUntil(host, [&] { return g_numbered.flooded > 4 * kMaxQueuedEventsPerSource; }));
   // The other member's texts, one after the other as each arrives: all of
   // them, in order.
@@ -1198,8 +1200,6 @@ TEST_F(NetworkTest, AStreamThatOutrunsDispatchWaitsInTcpWithoutLossOrSpinning) {
       Kel_Address peer;
       senderHandle = PAL::SocketAccept(listener.Handle(), peer.address);
       ASSERT_NE(senderHandle, PAL::kNoSocket);
-      Kel_Address local;
-      session->GetLocalAddress(3, local);
       g_numbered.flooder = at.GetPort();  // the link's events carry the host's endpoint
     } else {
       ASSERT_TRUE(session->StartHosting(Loopback(0), 8));
@@ -1218,7 +1218,8 @@ TEST_F(NetworkTest, AStreamThatOutrunsDispatchWaitsInTcpWithoutLossOrSpinning) {
     // more than its share of the queue and what it holds, so the rest waits
     // in the system's buffers. Meanwhile the network thread waits rather than
     // runs: at most a cycle or two per millisecond of its poll's time-out.
-    Flooder flooder(senderHandle, kNumberedType);
+    constexpr int32_t kFrameSize = 512;
+    Flooder flooder(senderHandle, kNumberedType, kFrameSize);
     double stillSince = Core::GetTime();
     uint64_t cyclesThen = session->GetNetworkCycleCount();
     double last = flooder.LastProgress();
@@ -1240,7 +1241,7 @@ TEST_F(NetworkTest, AStreamThatOutrunsDispatchWaitsInTcpWithoutLossOrSpinning) {
     EXPECT_LE(static_cast<double>(stillCycles), stillFor * 2 + 50);
     EXPECT_LE(session->GetEventQueue().GetQueuedCount() - queuedBefore, kMaxQueuedEventsPerSource);
     flooder.Stop();
-    const int64_t sentBytes = static_cast<int64_t>(flooder.Sent()) * Flooder::kFrameSize;
+    const int64_t sentBytes = static_cast<int64_t>(flooder.Sent()) * kFrameSize;
     EXPECT_LE(sentBytes, TcpBufferMax("rmem") + TcpBufferMax("wmem") + kMaxFrameLength +
                              Kel_Stream_State::kReadChunk + kMaxQueuedBytesPerSource);
     // Dispatched, everything arrives, in order.
