@@ -844,7 +844,7 @@ TEST_F(NetworkTest, ANewcomerTakesThePlaceOfTheBusiestAddressesOldestConnectionT
   auto refused = ConnectFrom("127.0.0.2", address);
   ASSERT_NE(refused, nullptr);
   EXPECT_TRUE(refused->ClosedByPeer());
-  PumpUntil(host, [] { return false; }, 20);
+  host->DispatchEvents(50, 0);  // whatever was queued before the close
   EXPECT_EQ(CollectorFor(0).Count(ConnectionAccepted), acceptedBefore);
   EXPECT_EQ(CollectorFor(0).Count(AcceptedClosed), 2u);
 
@@ -1107,7 +1107,7 @@ struct NumberedLog {
   uint16_t paced = 0;
   int32_t flooded = 0;
   bool inOrder = true;
-  std::vector<int32_t> paced_seen;
+  std::vector<int32_t> pacedSeen;
 };
 NumberedLog g_numbered;
 void NoteNumbered(const Kel_Event& e) {
@@ -1117,7 +1117,7 @@ void NoteNumbered(const Kel_Event& e) {
     g_numbered.inOrder = g_numbered.inOrder && number == g_numbered.flooded;
     ++g_numbered.flooded;
   } else if (port == g_numbered.paced) {
-    g_numbered.paced_seen.push_back(number);
+    g_numbered.pacedSeen.push_back(number);
   }
 }
 bool FloodHostHandler(Kel_Event* e) {
@@ -1150,11 +1150,11 @@ TEST_F(NetworkTest, AFloodingMemberSlowsOnlyItselfWhileOthersTalkAndJoin) {
     std::vector<uint8_t> number(8, 0);
     WriteFrameInt(number.data(), i);
     ASSERT_TRUE(paced.SendAll(Frame(kNumberedType, number)));
-    ASSERT_TRUE(PumpUntil(host, [&] { return g_numbered.paced_seen.size() == static_cast<size_t>(i) + 1; }, 2000)) << i;
+    ASSERT_TRUE(PumpUntil(host, [&] { return g_numbered.pacedSeen.size() == static_cast<size_t>(i) + 1; }, 2000)) << i;
   }
   std::vector<int32_t> want(200);
   for (int32_t i = 0; i < 200; ++i) want[static_cast<size_t>(i)] = i;
-  EXPECT_EQ(g_numbered.paced_seen, want);
+  EXPECT_EQ(g_numbered.pacedSeen, want);
   // Players join meanwhile, each within two seconds.
   int joined = 0;
   std::vector<std::unique_ptr<RawSocket>> players;
