@@ -14,6 +14,13 @@ namespace {
 // line breaks never reach a line (they end it).
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+bool IsBlankLine(const std::string& line) {
+  for (char c : line) {
+    if (!IsBlank(c)) return false;
+  }
+  return true;
+}
+
 void SkipBlanks(const std::string& line, size_t& at) {
   while (at < line.size() && IsBlank(line[at])) ++at;
 }
@@ -59,9 +66,15 @@ bool ParseLine(const std::string& line, ScoreRecord& record) {
 LoadResult Load(const std::string& path, ScoreRecords& records) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (!file) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
-  // A line ends at "\n", at "\r" or at both: a file whose lines end in
+  // A line ends at "\n", at "\r" or at "\r\n": a file whose lines end in
   // "\r" alone is as many lines as it shows, not one line of junk.
+  // Line i is level i: a line that is not a record holds that level's
+  // place as "no result", so the records after it stay at their levels.
+  // Such places count only once a record follows (a last line of junk
+  // adds nothing); blank lines are whitespace between records and hold
+  // no place.
   std::string line;
+  size_t holes = 0;
   int c = 0;
   do {
     c = std::fgetc(file);
@@ -69,8 +82,18 @@ LoadResult Load(const std::string& path, ScoreRecords& records) {
       line.push_back(static_cast<char>(c));
       continue;
     }
+    if (c == '\r') {
+      const int next = std::fgetc(file);
+      if (next != '\n' && next != EOF) std::ungetc(next, file);
+    }
     ScoreRecord record;
-    if (ParseLine(line, record)) records.push_back(record);
+    if (ParseLine(line, record)) {
+      records.insert(records.end(), holes, ScoreRecord());
+      records.push_back(record);
+      holes = 0;
+    } else if (!IsBlankLine(line)) {
+      ++holes;
+    }
     line.clear();
   } while (c != EOF);
   const bool failed = std::ferror(file) != 0;

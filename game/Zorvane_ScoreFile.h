@@ -7,9 +7,11 @@
 // decimal integers separated by a space ("%hd %hd\n" when written).
 //
 // Design note: a player's results are never lost.
-// - Reading goes line by line (a line ends at "\n", "\r" or both). A line
-//   that is not exactly two integers adds nothing and every line after it
-//   is still read. A number is never wrapped: a total outside 0..32767 is
+// - Reading goes line by line (a line ends at "\n", "\r" or "\r\n"). A
+//   line that is not exactly two integers keeps its level's place as {0, 0}
+//   (written back as "0 0"), so every record after it stays at its level;
+//   a blank line is whitespace and takes no place, and junk after the last
+//   record adds nothing. A number is never wrapped: a total outside 0..32767 is
 //   clamped into it; the stars, a 16-bit number in the file (clamped to
 //   that range), keep their low byte (258 reads as 2).
 // - A file is rewritten only when it was read at start: a file that exists

@@ -265,10 +265,10 @@ TEST_F(GameProgramX11GL, WithoutResourcesTheProgramSaysSoAndFails) {
       << Log();
 }
 
-// A score line that is no record is skipped: the start goes on to the
-// splash screen (windowed: no window manager), whose logos keep changing,
-// and a request to end (TERM, as a session's end sends it) ends the
-// program normally, writing the records it read.
+// A score line that is no record keeps its level's place: the start goes
+// on to the splash screen (windowed: no window manager), whose logos keep
+// changing, and a request to end (TERM, as a session's end sends it) ends
+// the program normally, writing the records it read at their levels.
 TEST_F(GameProgramX11GL, AScoreLineOfLettersDoesNotHangTheStart) {
   WriteFile(folder_.Score("ScoreC.txt"), "abc\n1200 2\n");
   WriteFile(folder_.Score("ScoreS.txt"), "abc\n");
@@ -288,7 +288,7 @@ TEST_F(GameProgramX11GL, AScoreLineOfLettersDoesNotHangTheStart) {
   game_.Signal(SIGTERM);
   ASSERT_TRUE(game_.WaitExit(20.0)) << Log();
   EXPECT_EQ(game_.ExitCode(), 0) << Log();
-  EXPECT_EQ(ReadFile(folder_.Score("ScoreC.txt")), "1200 2\n");
+  EXPECT_EQ(ReadFile(folder_.Score("ScoreC.txt")), "0 0\n1200 2\n");
   EXPECT_EQ(ReadFile(folder_.Score("ScoreS.txt")), "");
 }
 

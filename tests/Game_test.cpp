@@ -138,21 +138,27 @@ struct ScoreCase {
   std::vector<std::pair<int, int>> records;  // score, stars
 };
 
+// Line i is level i: a line that is no record keeps its level's place as
+// {0, 0}, so no record after it moves to another level.
 const ScoreCase kScoreCases[] = {
     {"empty", "", {}},
     {"three lines", "0 0\n2350 2\n1200 1\n", {{0, 0}, {2350, 2}, {1200, 1}}},
     {"stars keep their low byte", "900 258\n", {{900, 2}}},
-    {"a bad line is skipped, the rest read", "100 1\nabc def\n200 2\n", {{100, 1}, {200, 2}}},
-    {"one number is no record", "100 1\n300\n", {{100, 1}}},
-    {"three numbers are no record", "100 1 7\n400 3\n", {{400, 3}}},
+    {"a bad line keeps its place", "100 1\nabc def\n200 2\n", {{100, 1}, {0, 0}, {200, 2}}},
+    {"a first line of letters keeps level 0", "0 0\nabc\n1200 2\n", {{0, 0}, {0, 0}, {1200, 2}}},
+    {"a last line of one number adds nothing", "100 1\n300\n", {{100, 1}}},
+    {"junk after the last record adds nothing", "100 1\nabc\n\nxyz\n", {{100, 1}}},
+    {"three numbers are no record", "100 1 7\n400 3\n", {{0, 0}, {400, 3}}},
     {"no final line break", "5 1\n6 2", {{5, 1}, {6, 2}}},
-    {"blank lines and spaces", "\n  7   3  \r\n\n", {{7, 3}}},
-    {"a bad token mid-file", "1 1\n2 x\n3 3\n", {{1, 1}, {3, 3}}},
+    {"blank lines and spaces hold no place", "\n  7   3  \r\n\n \t\n8 1\n", {{7, 3}, {8, 1}}},
+    {"a carriage return and line feed end one line", "1 1\r\n\r\n2 2\r\nx\r\n3 3\r\n",
+     {{1, 1}, {2, 2}, {0, 0}, {3, 3}}},
+    {"a bad token mid-file", "1 1\n2 x\n3 3\n", {{1, 1}, {0, 0}, {3, 3}}},
     {"numbers out of range are clamped, never wrapped", "99999999 300\n-5 1\n500 99999\n-99999999 -99999999\n",
      {{32767, 44}, {0, 1}, {500, -1}, {0, 0}}},
-    {"lines ended by a carriage return alone", "abc\r500 1\r600 2", {{500, 1}, {600, 2}}},
+    {"lines ended by a carriage return alone", "abc\r500 1\r600 2", {{0, 0}, {500, 1}, {600, 2}}},
     {"junk of every kind, and the valid lines after it", "--5 1\n5 1x\n\x01\x02\n+12 +3\n\t\v 8\f2 \n500 1\n",
-     {{12, 3}, {8, 2}, {500, 1}}},
+     {{0, 0}, {0, 0}, {0, 0}, {12, 3}, {8, 2}, {500, 1}}},
 };
 
 TEST(ScoreFiles, ReadLineByLineWhateverTheLinesHold) {
