@@ -17,8 +17,9 @@
 // - A file is rewritten only when it was read at start: a file that exists
 //   but could not be read stays as it is. The two files are independent.
 // - A save writes a temporary file in the same folder, checks every write,
-//   flushes it to disk and renames it over the old one; on any failure the
-//   old file stays whole and the fault is said on stderr.
+//   flushes it to disk and renames it over the old one, with the old one's
+//   permission bits; on any failure the old file stays whole and the fault
+//   is said on stderr. A file the player made read-only is such a failure.
 // - A total above what the record holds (32767) is stored as 32767.
 #pragma once
 #include <cstdint>

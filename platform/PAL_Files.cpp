@@ -193,15 +193,23 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
     return false;
   }
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
     if (error) *error = path + " is a folder";
     return false;
+  }
+  // A file its owner may not write was made read-only to keep it as it
+  // is; the rename would replace it all the same, so it is refused here.
+  if (exists && !(st.st_mode & S_IWUSR)) {
+    errno = EACCES;
+    return Fail(error, path + " is read-only");
   }
   std::string temporary = path + kPartialInfix + "XXXXXX";
   const int fd = mkstemp(&temporary[0]);
   if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path);
-  // mkstemp makes the file private; the result keeps the usual rights.
-  fchmod(fd, 0644);
+  // mkstemp makes the file private: the new file takes the old one's
+  // permission bits, a first file the usual rights.
+  fchmod(fd, exists ? (st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) : 0644);
   const char* bytes = static_cast<const char*>(data);
   size_t written = 0;
   while (written < size) {

@@ -93,6 +93,9 @@ namespace PAL {
 // either the old file or the whole new one. On any failure the temporary
 // file is removed, `path` is left as it was, false is returned and the
 // reason is put in `error` (when given); on success `error` is emptied.
+// The new file keeps the old one's permission bits (a first file gets
+// 0644); an old file without write permission for its owner is not
+// replaced (a failure as above).
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size, std::string* error);
 bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string* error);
 // True for a file name of the form ReplaceFileContents gives its temporary

@@ -185,31 +185,46 @@ TEST(GameStart, AStartThatCannotGoOnShowsWhyAndFails) {
 
 // Best results that cannot be kept are told in one box naming each file
 // that kept its old contents, and the run ends as a failure; a run whose
-// files were rewritten ends with 0 and shows nothing.
+// files were rewritten ends with 0 and shows nothing. A score file the
+// player made read-only is such a file: kept as it was, read-only still.
 TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
-  for (const bool blocked : {false, true}) {
-    SCOPED_TRACE(blocked ? "ScoreC.txt blocked" : "both saved");
+  enum class Block { kNone, kFolder, kReadOnly };
+  struct Case {
+    const char* what;
+    Block block;
+  } cases[] = {
+      {"both saved", Block::kNone},
+      // A non-empty folder where the file was: no replacement can land.
+      {"a folder in the place of ScoreC.txt", Block::kFolder},
+      {"ScoreC.txt read-only", Block::kReadOnly},
+  };
+  namespace fs = std::filesystem;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     BoxRecorder boxes;
     Session session;
     session.ScoreFolder().Write("ScoreS.txt", "700 3\n");
+    session.ScoreFolder().Write("ScoreC.txt", "500 2\n");
     session.Start();
     ScoreRecord best;
     best.score = 900;
     best.stars = 1;
     session.Game()->SetScoreRecord(0, false, best);
     session.Game()->SetScoreRecord(1, true, best);
-    // A non-empty folder where the file was: no replacement can land.
     const std::string scoreC = session.ScoreFolder().File("ScoreC.txt");
-    if (blocked) {
-      std::filesystem::remove(scoreC);
-      std::filesystem::create_directory(scoreC);
+    if (c.block == Block::kFolder) {
+      fs::remove(scoreC);
+      fs::create_directory(scoreC);
       session.ScoreFolder().Write("ScoreC.txt/kept", "x");
+    } else if (c.block == Block::kReadOnly) {
+      fs::permissions(scoreC, readOnly);
     }
     testing::internal::CaptureStderr();
     session.End();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(session.ScoreFolder().Read("ScoreS.txt"), "700 3\n900 1\n");
-    if (!blocked) {
+    if (c.block == Block::kNone) {
       EXPECT_EQ(session.ExitCode(), 0);
       EXPECT_TRUE(BoxRecorder::Seen().empty());
       EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt"), "900 1\n");
@@ -223,7 +238,12 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
     EXPECT_NE(box.find("\"" + scoreC + "\""), std::string::npos) << box;
     EXPECT_EQ(box.find("ScoreS.txt"), std::string::npos) << box;
     EXPECT_EQ(box.find('\n'), std::string::npos) << box;
-    EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt/kept"), "x");
+    if (c.block == Block::kFolder) {
+      EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt/kept"), "x");
+    } else {
+      EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt"), "500 2\n");
+      EXPECT_EQ(fs::status(scoreC).permissions(), readOnly);
+    }
   }
 }
 

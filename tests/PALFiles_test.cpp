@@ -111,6 +111,39 @@ TEST_F(PALFilesTest, AFailedReplacementKeepsTheOldFile) {
   EXPECT_EQ(Contents("save"), "new");
 }
 
+// The new file keeps the old one's permission bits; a file its owner may
+// not write (made read-only to keep it) is not replaced at all, which is a
+// failure like any other: old contents kept, nothing left beside.
+TEST_F(PALFilesTest, ReplacingKeepsThePermissionsAndLeavesReadOnlyFilesAlone) {
+  namespace fs = std::filesystem;
+  struct Case {
+    int before;  // the old file's mode; -1: no old file
+    bool replaced;
+    int after;
+  } cases[] = {
+      {-1, true, 0644},  {0600, true, 0600},  {0640, true, 0640}, {0664, true, 0664},
+      {0444, false, 0444}, {0400, false, 0400}, {0555, false, 0555}, {0460, false, 0460},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before));
+    std::error_code ignored;
+    fs::remove(Path("save"), ignored);
+    if (c.before >= 0) {
+      std::ofstream(Path("save")) << "old";
+      fs::permissions(Path("save"), static_cast<fs::perms>(c.before));
+    }
+    std::string error;
+    EXPECT_EQ(PAL::ReplaceFileContents(Path("save"), "new", &error), c.replaced);
+    EXPECT_EQ(Contents("save"), c.replaced ? "new" : "old");
+    EXPECT_EQ(static_cast<int>(fs::status(Path("save")).permissions()), c.after);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"save"});
+    if (!c.replaced) {
+      EXPECT_NE(error.find(Path("save") + " is read-only"), std::string::npos) << error;
+    }
+    fs::permissions(Path("save"), fs::perms::owner_all, ignored);
+  }
+}
+
 TEST(PALFiles, UnfinishedReplacementsAreKnownByName) {
   struct Case {
     const char* name;
