@@ -14,10 +14,24 @@ namespace PAL {
 namespace {
 
 std::atomic<bool> g_quitPosted{false};
-// The signal handler stores to it: only a lock-free atomic is safe there.
+std::atomic<uint32_t> g_quitSignals{0};
+// The signal handler stores to them: only lock-free atomics are safe there.
 static_assert(std::atomic<bool>::is_always_lock_free, "the quit flag must be lock-free");
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the signal count must be lock-free");
 
-void OnQuitSignal(int) { g_quitPosted.store(true); }
+// The first quit signal asks for the normal quit. It also puts the default
+// action back for both signals, so that the next one ends the process at
+// once, even where the normal quit never comes (a start that hangs, a box
+// waiting for the player): a quit that always works.
+void OnQuitSignal(int) {
+  g_quitSignals.fetch_add(1);
+  g_quitPosted.store(true);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(SIGTERM, &fallback, nullptr);
+  sigaction(SIGINT, &fallback, nullptr);
+}
 
 // SDL may follow the last window's close event with a quit event of its
 // own. That quit is part of the same close: it must neither bypass a veto
@@ -57,6 +71,10 @@ void Dispatch(const SDL_Event& e) {
 void PostQuit() { g_quitPosted.store(true); }
 
 void CatchQuitSignals() {
+  // SDL would put a handler of its own in place of a default action it
+  // finds when its events start, and so catch the signal that must end
+  // the process.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   struct sigaction action {};
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
@@ -66,6 +84,8 @@ void CatchQuitSignals() {
 }
 
 bool IsQuitPosted() { return g_quitPosted.load(); }
+
+uint32_t QuitSignalCount() { return g_quitSignals.load(); }
 
 bool PumpMessages() {
   // Before the first frame the renderer has loaded the OpenGL driver.

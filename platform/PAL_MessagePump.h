@@ -16,8 +16,10 @@
 // - The quit message is a flag, as the system's is: posting it twice before
 //   a pump reports it once. A termination request (SIGTERM) and a
 //   terminal's interrupt (Ctrl+C, SIGINT) also post it, once
-//   CatchQuitSignals has run.
+//   CatchQuitSignals has run; the next such signal ends the process at
+//   once, by the signal's default action.
 #pragma once
+#include <cstdint>
 
 namespace PAL {
 
@@ -29,10 +31,16 @@ void PostQuit();
 // True while a posted quit waits for the pump.
 bool IsQuitPosted();
 
-// Makes SIGTERM and SIGINT post the quit message, for the whole process and
-// from any thread. The program calls it on the first line of main: until
-// then such a signal kills it (exit status 143 or 130) instead of ending it
-// normally. SDL keeps a handler that is already set.
+// Makes the first SIGTERM or SIGINT post the quit message, for the whole
+// process and from any thread, and puts the default action back for both:
+// a second one kills the process (exit status 143 or 130) wherever it
+// stands. The program calls it on the first line of main: until then such
+// a signal kills it instead of ending it normally. SDL is told to set no
+// handler of its own, before or after.
 void CatchQuitSignals();
+
+// How many quit signals the handler above has taken: a wait that must end
+// on one (a box waiting for the player) watches it change.
+uint32_t QuitSignalCount();
 
 }  // namespace PAL

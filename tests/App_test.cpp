@@ -104,12 +104,13 @@ TEST_F(FrameLoopTest, TerminationSignalsEndTheLoopAsAQuit) {
    private:
     int signal_, inFrame_, frame_ = 0;
   };
-  PAL::CatchQuitSignals();
   struct Case {
     int signal, inFrame;
     const char* trace;
   } cases[] = {{SIGTERM, 2, "BUEBUES"}, {SIGINT, 1, "BUES"}, {SIGTERM, 0, "S"}};
   for (const Case& c : cases) {
+    // Each case's signal is the first: the one after it would kill.
+    PAL::CatchQuitSignals();
     Core::SmartPointer<SignallingApp> app(new ("App_test", __LINE__) SignallingApp(c.signal, c.inFrame));
     if (c.inFrame == 0) raise(c.signal);
     EXPECT_EQ(Engine::RunFrameLoop(*app), 0);
@@ -118,6 +119,28 @@ TEST_F(FrameLoopTest, TerminationSignalsEndTheLoopAsAQuit) {
   }
   signal(SIGTERM, SIG_DFL);
   signal(SIGINT, SIG_DFL);
+}
+
+// The first quit signal asks for the normal quit; the second, of either
+// kind, ends the process at once by its default action, so a program that
+// never gets back to its loop (a start that hangs) still ends.
+TEST(QuitSignalsDeathTest, TheSecondQuitSignalEndsTheProcessAtOnce) {
+  struct Case {
+    int first, second;
+  } cases[] = {{SIGTERM, SIGTERM}, {SIGINT, SIGINT}, {SIGTERM, SIGINT}, {SIGINT, SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+    EXPECT_EXIT(
+        {
+          PAL::CatchQuitSignals();
+          const uint32_t before = PAL::QuitSignalCount();
+          raise(c.first);
+          if (!PAL::IsQuitPosted() || PAL::QuitSignalCount() != before + 1) _exit(3);
+          raise(c.second);
+          _exit(0);  // still running: the second signal was taken as a quit again
+        },
+        testing::KilledBySignal(c.second), "");
+  }
 }
 
 TEST_F(FrameLoopTest, TheApplicationInstanceLivesWithTheObject) {
