@@ -4,7 +4,7 @@
 PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
   lld libsdl2-dev libsdl2-image-dev libx11-dev libopenal-dev liblua5.1-0-dev libvorbis-dev \
   libglu1-mesa-dev libgl-dev libegl-dev libfreetype-dev libpng-dev libcairo2-dev fonts-dejavu-core \
-  xvfb xauth xdotool evilwm imagemagick sox libbox2d-dev
+  xvfb xauth xfonts-base xdotool evilwm imagemagick sox libbox2d-dev
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc)

@@ -1,10 +1,22 @@
 #include "platform/PAL_MessageBox.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/PAL_MessagePump.h"
 
 namespace PAL {
 
@@ -75,7 +87,162 @@ MessageBoxResult Headless(const char* caption, const char* text, int32_t buttons
   return DefaultMessageBoxAnswer(buttons);
 }
 
+// ---- The box beside the program ----
+// Design: a box waits for the player inside the window system's own event
+// loop (SDL's, in a process it forks for the box), which no signal ends.
+// So the box is shown by a child process in a process group of its own:
+// the program waits for the child's answer (its exit status), watching the
+// quit signals meanwhile, and a quit signal ends the box's whole group and
+// the wait. A program killed outright (a second quit signal) takes its box
+// along: the child is told of its parent's death and ends its group. The
+// child writes nothing into what it inherited (the program's window-system
+// connection above all): every inherited descriptor becomes /dev/null, and
+// the box opens a connection of its own.
+
+// Exit statuses of the box's process beyond the button indexes 0..2.
+constexpr int kClosedWithoutButton = 3;
+constexpr int kBoxFailed = 4;
+
+void EndOwnGroup(int) { kill(0, SIGKILL); }
+
+// The descriptors the process holds above the standard three.
+std::vector<int> InheritedDescriptors() {
+  std::vector<int> fds;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    const int listing = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+      const int fd = std::atoi(entry->d_name);
+      if (fd > STDERR_FILENO && fd != listing) fds.push_back(fd);
+    }
+    closedir(dir);
+  } else {
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
+      if (fcntl(fd, F_GETFD) != -1) fds.push_back(fd);
+    }
+  }
+  return fds;
+}
+
+[[noreturn]] void RunBoxProcess(pid_t parent, const SDL_MessageBoxData& box, const ButtonSet& set) {
+  setpgid(0, 0);
+  struct sigaction orphaned {};
+  orphaned.sa_handler = EndOwnGroup;
+  sigemptyset(&orphaned.sa_mask);
+  sigaction(SIGTERM, &orphaned, nullptr);
+  signal(SIGINT, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTERM);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(kBoxFailed);
+  const int nothing = open("/dev/null", O_RDWR);
+  if (nothing < 0) _exit(kBoxFailed);
+  for (int fd : InheritedDescriptors()) {
+    if (fd != nothing) dup2(nothing, fd);
+  }
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&box, &chosen) < 0) _exit(kBoxFailed);
+  for (int i = 0; i < set.count; ++i) {
+    if (set.buttons[i] == chosen) _exit(i);
+  }
+  _exit(kClosedWithoutButton);
+}
+
+enum class BoxEnd { kAnswered, kFailed, kQuit };
+
+// Shows the box from a child process and waits for it; `chosen` as
+// SDL_ShowMessageBox gives it.
+BoxEnd ShowBesideTheProgram(const SDL_MessageBoxData& box, const ButtonSet& set, int* chosen) {
+  const uint32_t signals = QuitSignalCount();
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child < 0) {
+    return SDL_ShowMessageBox(&box, chosen) < 0 ? BoxEnd::kFailed : BoxEnd::kAnswered;
+  }
+  if (child == 0) RunBoxProcess(parent, box, set);
+  setpgid(child, child);  // either side may win the race; both ask the same
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) return BoxEnd::kFailed;
+    if (QuitSignalCount() != signals) {
+      kill(-child, SIGKILL);
+      while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      return BoxEnd::kQuit;
+    }
+    const timespec step{0, 20 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+  }
+  if (!WIFEXITED(status)) return BoxEnd::kFailed;
+  const int code = WEXITSTATUS(status);
+  if (code == kBoxFailed) return BoxEnd::kFailed;
+  *chosen = code < set.count ? set.buttons[code] : -1;
+  return BoxEnd::kAnswered;
+}
+
 }  // namespace
+
+std::string WrapBoxText(const std::string& text, size_t width) {
+  if (width == 0) return text;
+  // Characters, not bytes: a UTF-8 name counts each character once and is
+  // never cut inside one.
+  auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  std::string out;
+  size_t lineStart = 0;
+  while (lineStart <= text.size()) {
+    size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    size_t start = lineStart;
+    for (;;) {
+      // Take up to `width` characters, noting the last place a line may end:
+      // at a space (which goes) or after a path separator (which stays).
+      size_t at = start, count = 0, cut = std::string::npos, next = 0;
+      while (at < lineEnd) {
+        if (!isContinuation(text[at])) {
+          if (count == width) break;
+          ++count;
+        }
+        if (text[at] == ' ') {
+          cut = at;
+          next = at + 1;
+        } else if (text[at] == '/') {
+          cut = at + 1;
+          next = at + 1;
+        }
+        ++at;
+      }
+      if (at == lineEnd) {
+        out.append(text, start, lineEnd - start);
+        break;
+      }
+      if (text[at] == ' ') {
+        cut = at;
+        next = at + 1;
+      }
+      if (cut == std::string::npos || cut <= start) {
+        cut = at;  // one word longer than a line: cut where the line is full
+        next = at;
+      }
+      size_t end = cut;
+      while (end > start && text[end - 1] == ' ') --end;
+      out.append(text, start, end - start);
+      out += '\n';
+      start = next;
+      while (start < lineEnd && text[start] == ' ') ++start;
+      if (start == lineEnd) {
+        out.pop_back();
+        break;
+      }
+    }
+    if (lineEnd == text.size()) break;
+    out += '\n';
+    lineStart = lineEnd + 1;
+  }
+  return out;
+}
 
 bool CanShowMessageBoxes() {
   if (g_hook) return true;
@@ -97,8 +264,11 @@ MessageBoxResult DefaultMessageBoxAnswer(int32_t buttons) {
 
 MessageBoxResult ShowMessageBox(const char* caption, const char* text, int32_t icon,
                                 int32_t buttons) {
-  if (g_hook) return g_hook(caption, text, icon, buttons);
   if (!CanShowMessageBoxes()) return Headless(caption, text, buttons);
+  // A box is as wide as its longest line: a long message in one line (a
+  // folder's path and a reason) would not fit the screen.
+  const std::string lines = WrapBoxText(text ? text : "", kBoxLineWidth);
+  if (g_hook) return g_hook(caption, lines.c_str(), icon, buttons);
 
   const ButtonSet& set = FindSet(buttons);
   SDL_MessageBoxButtonData data[3];
@@ -128,11 +298,16 @@ MessageBoxResult ShowMessageBox(const char* caption, const char* text, int32_t i
   box.flags = flags;
   box.window = nullptr;
   box.title = caption ? caption : "";
-  box.message = text ? text : "";
+  box.message = lines.c_str();
   box.numbuttons = set.count;
   box.buttons = data;
   int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) < 0) return Headless(caption, text, buttons);
+  switch (ShowBesideTheProgram(box, set, &chosen)) {
+    case BoxEnd::kAnswered: break;
+    case BoxEnd::kFailed: return Headless(caption, text, buttons);
+    // The player asked to quit: the box's question goes unanswered.
+    case BoxEnd::kQuit: return DefaultMessageBoxAnswer(buttons);
+  }
 
   // A box closed without a button (-1) answers OK, as any unknown answer.
   switch (chosen) {

@@ -11,8 +11,16 @@
 //   from a desktop has none, and its player sees only the box.
 // - While a test hook is set (SetMessageBoxHook), every box goes to it
 //   instead and its answer is returned; boxes count as shown.
+// - The text a box shows (and a hook gets) is broken into lines of at most
+//   kBoxLineWidth characters (WrapBoxText), so that a box fits an
+//   800 x 600 screen; the headless line on stderr stays whole.
+// - A box waiting for the player ends on a quit signal (SIGTERM, SIGINT;
+//   see PAL_MessagePump.h) with the set's default answer, and goes with the
+//   program when a second one ends it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace PAL {
 
@@ -39,6 +47,14 @@ enum MessageBoxIcon : int32_t {
 
 MessageBoxResult ShowMessageBox(const char* caption, const char* text, int32_t icon,
                                 int32_t buttons);
+
+// The widest line a box shows, in characters.
+constexpr size_t kBoxLineWidth = 70;
+// `text` with each of its lines longer than `width` characters broken into
+// lines of at most `width`: at the last space that allows (the space
+// goes) or after the last '/' (it stays), else where the line is full.
+// Its own line breaks stay.
+std::string WrapBoxText(const std::string& text, size_t width);
 
 // False when boxes take the headless path (see above).
 bool CanShowMessageBoxes();

@@ -2,6 +2,7 @@
 // a headless run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,45 @@ TEST(MessageBox, TheTestHookTakesEveryBoxInPlaceOfTheScreen) {
   PAL::ShowErrorBox("Zorvane", "It broke.");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(g_seenBoxes.size(), 2u);
+}
+
+// A box is as wide as its longest line: every line is broken to fit, at a
+// space (which goes), after a path separator (which stays), or where a
+// word longer than a line fills it; the text's own breaks stay.
+TEST(MessageBox, LongLinesAreBrokenToFitTheBox) {
+  struct Case {
+    const char* text;
+    size_t width;
+    const char* lines;
+  } cases[] = {
+      {"Go on?", 20, "Go on?"},
+      {"", 20, ""},
+      {"the quick brown fox jumps over", 10, "the quick\nbrown fox\njumps over"},
+      {"abcde fghij", 5, "abcde\nfghij"},
+      {"abc   def  ", 4, "abc\ndef"},
+      {"/home/player/games/zorvane/Resources", 14, "/home/player/\ngames/zorvane/\nResources"},
+      {"file \"/tmp/a/ScoreC.txt\" (kept)", 13, "file \"/tmp/a/\nScoreC.txt\"\n(kept)"},
+      {"short\nline two is long here\n", 10, "short\nline two\nis long\nhere\n"},
+      {"abcdefghijklmnop", 6, "abcdef\nghijkl\nmnop"},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9 \xc3\xa9\xc3\xa9", 3, "\xc3\xa9\xc3\xa9\xc3\xa9\n\xc3\xa9\xc3\xa9"},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 2, "\xc3\xa9\xc3\xa9\n\xc3\xa9\xc3\xa9\n\xc3\xa9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PAL::WrapBoxText(c.text, c.width), c.lines) << c.text;
+
+  // What a box gets: no line over the box's width.
+  PAL::SetMessageBoxHook(RecordBox);
+  g_seenBoxes.clear();
+  const std::string folder = "/home/player/a folder with a long name/another one/Zorvane/Resources/Platforms";
+  PAL::ShowErrorBox("Zorvane", ("Your best results could not be saved: \"" + folder + "/ScoreC.txt\" (" + folder +
+                                "/ScoreC.txt is read-only: Permission denied)").c_str());
+  PAL::SetMessageBoxHook(nullptr);
+  ASSERT_EQ(g_seenBoxes.size(), 1u);
+  const std::string& text = g_seenBoxes[0].text;
+  EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  for (size_t start = 0, end = 0; start <= text.size(); start = end + 1) {
+    end = std::min(text.find('\n', start), text.size());
+    EXPECT_LE(end - start, PAL::kBoxLineWidth) << text.substr(start, end - start);
+  }
 }
 
 TEST(MessageBox, DefaultAnswers) {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -120,7 +121,9 @@ TEST(GameEnd, AScoreFileThatFailedToLoadLeavesBothFilesAsTheyWere) {
 }
 
 // The boxes the game shows, taken by the platform's test hook in place of
-// the screen; the hook goes with the recorder.
+// the screen; the hook goes with the recorder. Every line of a box fits its
+// width; the text is kept with the lines joined again (a line that ends in
+// a path separator goes on without a space).
 class BoxRecorder {
  public:
   BoxRecorder() {
@@ -139,7 +142,15 @@ class BoxRecorder {
  private:
   static PAL::MessageBoxResult Record(const char* caption, const char* text, int32_t icon, int32_t) {
     EXPECT_EQ(icon, PAL::kMessageBoxIconError);
-    Seen().push_back(std::string(caption) + "|" + text);
+    std::string joined;
+    const std::string shown = text;
+    for (size_t start = 0, end = 0; start <= shown.size(); start = end + 1) {
+      end = std::min(shown.find('\n', start), shown.size());
+      EXPECT_LE(end - start, PAL::kBoxLineWidth) << "a line wider than the box: " << shown;
+      if (!joined.empty() && joined.back() != '/') joined += ' ';
+      joined.append(shown, start, end - start);
+    }
+    Seen().push_back(std::string(caption) + "|" + joined);
     return PAL::kMessageBoxOK;
   }
 };
@@ -237,7 +248,6 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
     EXPECT_EQ(box.rfind("Zorvane|Your best results could not be saved", 0), 0u) << box;
     EXPECT_NE(box.find("\"" + scoreC + "\""), std::string::npos) << box;
     EXPECT_EQ(box.find("ScoreS.txt"), std::string::npos) << box;
-    EXPECT_EQ(box.find('\n'), std::string::npos) << box;
     if (c.block == Block::kFolder) {
       EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt/kept"), "x");
     } else {
