@@ -188,8 +188,14 @@ void MyGame::SaveScores() {
 }
 
 void MyGame::ReportFailure(const std::string& text) {
-  // A box behind a full-screen window would be a game that hangs.
-  if (PAL::CanShowMessageBoxes() && IsFullscreen()) SetFullscreen(false);
+  if (PAL::CanShowMessageBoxes()) {
+    // A box behind a full-screen window would be a game that hangs.
+    if (IsFullscreen()) SetFullscreen(false);
+    // The game ends after the box. Its window would stand behind the box
+    // with the last frame as it was drawn (for full screen, scaled and
+    // offset): it goes first.
+    GetWindow()->SetVisible(false);
+  }
   PAL::ShowErrorBox(kBoxCaption, text.c_str());
   SetExitCode(kExitFailure);
 }

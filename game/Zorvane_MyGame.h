@@ -66,9 +66,10 @@ class MyGame : public Tandrel::Game {
   // The exit code of a run that could not start or could not keep the
   // player's results.
   static constexpr int32_t kExitFailure = 1;
-  // Tells the player what went wrong (a box where a display exists; the
-  // caller has written its stderr line) and makes the run's exit code
-  // kExitFailure. Quitting is the caller's.
+  // Tells the player what went wrong (a box where a display exists, with
+  // the game's window out of full screen and hidden first; the caller has
+  // written its stderr line) and makes the run's exit code kExitFailure.
+  // Quitting is the caller's.
   void ReportFailure(const std::string& text);
   // The one line of the box when the start fails on `scorePath`: the
   // Resources folder when that is what is missing, else the score file.

@@ -128,6 +128,7 @@ class BoxRecorder {
  public:
   BoxRecorder() {
     Seen().clear();
+    GameWindowShown().clear();
     PAL::SetMessageBoxHook(&Record);
   }
   ~BoxRecorder() { PAL::SetMessageBoxHook(nullptr); }
@@ -137,6 +138,12 @@ class BoxRecorder {
   static std::vector<std::string>& Seen() {
     static std::vector<std::string> seen;
     return seen;
+  }
+  // Whether the game's window was shown when each box came: the game ends
+  // after the box, and its last frame must not stand behind it.
+  static std::vector<bool>& GameWindowShown() {
+    static std::vector<bool> shown;
+    return shown;
   }
 
  private:
@@ -151,6 +158,8 @@ class BoxRecorder {
       joined.append(shown, start, end - start);
     }
     Seen().push_back(std::string(caption) + "|" + joined);
+    Engine::RenderingApplication* game = Engine::RenderingApplication::GetInstance();
+    GameWindowShown().push_back(game && game->GetWindow()->IsVisible());
     return PAL::kMessageBoxOK;
   }
 };
@@ -183,6 +192,7 @@ TEST(GameStart, AStartThatCannotGoOnShowsWhyAndFails) {
     ASSERT_EQ(BoxRecorder::Seen().size(), 1u);
     EXPECT_EQ(BoxRecorder::Seen()[0],
               "Zorvane|Zorvane cannot start: the best results file \"" + broken + c.said);
+    EXPECT_FALSE(BoxRecorder::GameWindowShown()[0]);
     session.End();
     EXPECT_EQ(session.ExitCode(), MyGame::kExitFailure);
     EXPECT_EQ(BoxRecorder::Seen().size(), 1u);  // nothing more at the end
@@ -246,6 +256,7 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
     ASSERT_EQ(BoxRecorder::Seen().size(), 1u);
     const std::string& box = BoxRecorder::Seen()[0];
     EXPECT_EQ(box.rfind("Zorvane|Your best results could not be saved", 0), 0u) << box;
+    EXPECT_FALSE(BoxRecorder::GameWindowShown()[0]);
     EXPECT_NE(box.find("\"" + scoreC + "\""), std::string::npos) << box;
     EXPECT_EQ(box.find("ScoreS.txt"), std::string::npos) << box;
     if (c.block == Block::kFolder) {
