@@ -21,6 +21,8 @@ namespace PAL {
 namespace {
 // The window object rides on the native window, as user data would.
 const char* const kWindowDataKey = "PAL::Window";
+
+bool ServerGeometry(SDL_Window* handle, PictureRect* area, bool* x11);
 }  // namespace
 
 void CentreClientArea(int32_t w, int32_t h, int32_t areaW, int32_t areaH, int32_t* left,
@@ -297,7 +299,17 @@ void Window::GetPosition(int32_t* x, int32_t* y) const {
 
 void Window::GetClientPosition(int32_t* x, int32_t* y) const {
   int cx = 0, cy = 0;
-  if (handle_) SDL_GetWindowPosition(handle_, &cx, &cy);
+  // SDL keeps the position it asked for until the window manager's answer
+  // comes in: a window just shown may stand a frame's width from it. The
+  // X server knows where the window is.
+  PictureRect area;
+  bool x11 = false;
+  if (handle_ && ServerGeometry(handle_, &area, &x11)) {
+    cx = area.x;
+    cy = area.y;
+  } else if (handle_) {
+    SDL_GetWindowPosition(handle_, &cx, &cy);
+  }
   if (x) *x = cx;
   if (y) *y = cy;
 }

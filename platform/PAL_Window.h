@@ -96,7 +96,8 @@ class Window {
   void GetClientSize(int32_t* width, int32_t* height) const;
   void MoveTo(int32_t x, int32_t y);
   void GetPosition(int32_t* x, int32_t* y) const;
-  // Screen position of the client area's top-left corner.
+  // Screen position of the client area's top-left corner, as the window
+  // system has it now (on X11 a round trip to the server).
   void GetClientPosition(int32_t* x, int32_t* y) const;
 
   // The picture shown in the client area (see the note above). (0, 0), the

@@ -1,5 +1,5 @@
 // Full screen on a real X server: the renderer switches the window to the
-// display's mode and back, and the window gets its size back.
+// display's mode and back, and the window gets its size and place back.
 //
 // The test starts its own Xvfb (1024 x 768, one mode at refresh rate 0)
 // and a window manager (evilwm: without one, X servers ignore full-screen
@@ -26,6 +26,7 @@
 #include "renderer/Renderer_RenderingContext.h"
 #include "tests/X11Display.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -50,6 +51,32 @@ bool WaitForClientSize(PAL::Window& window, int32_t w, int32_t h) {
   return false;
 }
 
+// Where the X server has the window's client area now: its top-left
+// corner on the screen, asked on a connection of our own.
+bool ServerPlace(PAL::Window& window, int* x, int* y) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window.GetHandle(), &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  ::Window child = 0;
+  const bool ok = XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, x, y, &child);
+  XCloseDisplay(display);
+  return ok;
+}
+
+// Pumps window events until the client area is back at (x, y), for up to
+// 5 s; the window manager places it when it gets to it.
+bool WaitForPlace(PAL::Window& window, int x, int y, int* seenX, int* seenY) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    PAL::PumpMessages();
+    if (ServerPlace(window, seenX, seenY) && *seenX == x && *seenY == y) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // The child's work; returns what went wrong, or nothing.
 std::string ToggleOnTheDisplay() {
   Core::Initializer core;
@@ -62,30 +89,43 @@ std::string ToggleOnTheDisplay() {
   Core::SmartPointer<Renderer::IRenderer> renderer = Renderer::CreateRenderer(settings);
   if (!WaitForClientSize(window, kWidth, kHeight)) return "the window never showed at its size";
 
+  // Where the window first appeared, as the window manager placed it.
+  int firstX = 0, firstY = 0;
+  if (!ServerPlace(window, &firstX, &firstY)) return "no place for the window on the server";
+
   std::ostringstream out;
   int32_t w = 0, h = 0;
-  renderer->ToggleFullscreen();
-  if (!renderer->GetSettings().fullscreen) out << "the toggle reported windowed; ";
-  // Xvfb's only mode is its screen: the closest mode to 640 x 480.
-  if (!WaitForClientSize(window, kScreenWidth, kScreenHeight)) {
-    window.GetClientSize(&w, &h);
-    out << "full screen showed " << w << "x" << h << "; ";
-  }
-  if (window.HasBorder()) out << "full screen kept the border; ";
-  renderer->Clear(Math::Color(0, 0, 1, 1), 1.0f, 0);
-  renderer->Present();
+  // Every round trip, the first one too, ends where the window first was.
+  for (int round = 0; round < 2; ++round) {
+    out << "round " << round << ": ";
+    renderer->ToggleFullscreen();
+    if (!renderer->GetSettings().fullscreen) out << "the toggle reported windowed; ";
+    // Xvfb's only mode is its screen: the closest mode to 640 x 480.
+    if (!WaitForClientSize(window, kScreenWidth, kScreenHeight)) {
+      window.GetClientSize(&w, &h);
+      out << "full screen showed " << w << "x" << h << "; ";
+    }
+    if (window.HasBorder()) out << "full screen kept the border; ";
+    renderer->Clear(Math::Color(0, 0, 1, 1), 1.0f, 0);
+    renderer->Present();
 
-  renderer->ToggleFullscreen();
-  if (renderer->GetSettings().fullscreen) out << "the second toggle reported full screen; ";
-  if (!WaitForClientSize(window, kWidth, kHeight)) {
-    window.GetClientSize(&w, &h);
-    out << "back from full screen the window is " << w << "x" << h << "; ";
+    renderer->ToggleFullscreen();
+    if (renderer->GetSettings().fullscreen) out << "the second toggle reported full screen; ";
+    if (!WaitForClientSize(window, kWidth, kHeight)) {
+      window.GetClientSize(&w, &h);
+      out << "back from full screen the window is " << w << "x" << h << "; ";
+    }
+    if (!window.HasBorder()) out << "the border did not come back; ";
+    int x = 0, y = 0;
+    if (!WaitForPlace(window, firstX, firstY, &x, &y)) {
+      out << "back at " << x << "," << y << " instead of " << firstX << "," << firstY << "; ";
+    }
   }
-  if (!window.HasBorder()) out << "the border did not come back; ";
-  return out.str();
+  const std::string problems = out.str();
+  return problems == "round 0: round 1: " ? std::string() : problems;
 }
 
-TEST(RendererX11GL, FullscreenToggleAndBackRestoresTheWindowSize) {
+TEST(RendererX11GL, FullscreenToggleAndBackRestoresTheWindowSizeAndPlace) {
   using namespace X11Display;
   if (!OnPath("Xvfb") || !OnPath("evilwm")) GTEST_SKIP() << "needs Xvfb and evilwm";
   Child server;
