@@ -1,7 +1,6 @@
 #include "platform/PAL_MessageBox.h"
 
 #include <SDL.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PAL_Files.h"
 #include "platform/PAL_MessagePump.h"
 
 namespace PAL {
@@ -87,80 +87,139 @@ MessageBoxResult Headless(const char* caption, const char* text, int32_t buttons
   return DefaultMessageBoxAnswer(buttons);
 }
 
-// ---- The box beside the program ----
-// Design: a box waits for the player inside the window system's own event
-// loop (SDL's, in a process it forks for the box), which no signal ends.
-// So the box is shown by a child process in a process group of its own:
-// the program waits for the child's answer (its exit status), watching the
-// quit signals meanwhile, and a quit signal ends the box's whole group and
-// the wait. A program killed outright (a second quit signal) takes its box
-// along: the child is told of its parent's death and ends its group. The
-// child writes nothing into what it inherited (the program's window-system
-// connection above all): every inherited descriptor becomes /dev/null, and
-// the box opens a connection of its own.
+// The box as SDL shows it, in this process; false when it cannot be shown.
+bool ShowNative(const char* caption, const char* text, int32_t icon, const ButtonSet& set, int* chosen) {
+  SDL_MessageBoxButtonData data[3];
+  for (int32_t i = 0; i < set.count; ++i) {
+    data[i].flags = 0;
+    data[i].buttonid = set.buttons[i];
+    data[i].text = ButtonLabel(set.buttons[i]);
+  }
+  // Enter picks the first button, as a system box's default button does;
+  // Escape picks Cancel when there is one.
+  data[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+  for (int32_t i = 0; i < set.count; ++i)
+    if (set.buttons[i] == kMessageBoxCancel) data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
 
-// Exit statuses of the box's process beyond the button indexes 0..2.
+  Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  switch (icon) {
+    case kMessageBoxIconInformation:
+    case kMessageBoxIconQuestion:  // SDL has no question icon
+      flags |= SDL_MESSAGEBOX_INFORMATION;
+      break;
+    case kMessageBoxIconWarning: flags |= SDL_MESSAGEBOX_WARNING; break;
+    case kMessageBoxIconError: flags |= SDL_MESSAGEBOX_ERROR; break;
+    default: break;
+  }
+
+  SDL_MessageBoxData box{};
+  box.flags = flags;
+  box.window = nullptr;
+  box.title = caption ? caption : "";
+  box.message = text ? text : "";
+  box.numbuttons = set.count;
+  box.buttons = data;
+  return SDL_ShowMessageBox(&box, chosen) >= 0;
+}
+
+// ---- The box in a process of its own ----
+// Design: a box waits for the player inside the window system's event loop
+// (SDL's, in a process SDL forks for it), which no signal ends. So the box
+// is shown by a process of its own, in a process group of its own: the
+// program's executable started anew (a fresh process shares nothing with
+// the program's window-system connection), told by its environment to show
+// the box before anything else and to exit with the answer. The program
+// waits for that exit, watching the quit signals meanwhile; a quit signal
+// ends the box's whole group and the wait. A program killed outright (a
+// second quit signal) takes its box along: the box's process is told of
+// its parent's death and ends its group.
+
+// The environment of a box process. The parent's id guards the rest: the
+// variables mean nothing to a process that the program did not start.
+const char* const kBoxParent = "ZORVANE_BOX_PARENT";
+const char* const kBoxCaption = "ZORVANE_BOX_CAPTION";
+const char* const kBoxText = "ZORVANE_BOX_TEXT";
+const char* const kBoxIcon = "ZORVANE_BOX_ICON";
+const char* const kBoxButtons = "ZORVANE_BOX_BUTTONS";
+
+// Exit statuses of a box process beyond the button indexes 0..2.
 constexpr int kClosedWithoutButton = 3;
-constexpr int kBoxFailed = 4;
+constexpr int kBoxFailed = 4;       // no box could be shown
+constexpr int kNotStarted = 5;      // the process could not be started
 
 void EndOwnGroup(int) { kill(0, SIGKILL); }
 
-// The descriptors the process holds above the standard three.
-std::vector<int> InheritedDescriptors() {
-  std::vector<int> fds;
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    const int listing = dirfd(dir);
-    while (dirent* entry = readdir(dir)) {
-      const int fd = std::atoi(entry->d_name);
-      if (fd > STDERR_FILENO && fd != listing) fds.push_back(fd);
-    }
-    closedir(dir);
-  } else {
-    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
-      if (fcntl(fd, F_GETFD) != -1) fds.push_back(fd);
-    }
-  }
-  return fds;
-}
-
-[[noreturn]] void RunBoxProcess(pid_t parent, const SDL_MessageBoxData& box, const ButtonSet& set) {
-  setpgid(0, 0);
+// Runs before main in every process of the program, and shows the box
+// (then exits) only in a box process.
+int RunAsBoxProcess() {
+  const char* parent = std::getenv(kBoxParent);
+  if (!parent || std::strtol(parent, nullptr, 10) != static_cast<long>(getppid())) return 0;
   struct sigaction orphaned {};
   orphaned.sa_handler = EndOwnGroup;
   sigemptyset(&orphaned.sa_mask);
   sigaction(SIGTERM, &orphaned, nullptr);
-  signal(SIGINT, SIG_DFL);
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, SIGTERM);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) _exit(kBoxFailed);
-  const int nothing = open("/dev/null", O_RDWR);
-  if (nothing < 0) _exit(kBoxFailed);
-  for (int fd : InheritedDescriptors()) {
-    if (fd != nothing) dup2(nothing, fd);
-  }
+  if (std::strtol(parent, nullptr, 10) != static_cast<long>(getppid())) _exit(kBoxFailed);
+  const char* caption = std::getenv(kBoxCaption);
+  const char* text = std::getenv(kBoxText);
+  const char* icon = std::getenv(kBoxIcon);
+  const char* buttons = std::getenv(kBoxButtons);
+  const ButtonSet& set = FindSet(buttons ? static_cast<int32_t>(std::strtol(buttons, nullptr, 10)) : 0);
   int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) < 0) _exit(kBoxFailed);
+  if (!ShowNative(caption, text, icon ? static_cast<int32_t>(std::strtol(icon, nullptr, 10)) : 0, set, &chosen)) {
+    _exit(kBoxFailed);
+  }
   for (int i = 0; i < set.count; ++i) {
     if (set.buttons[i] == chosen) _exit(i);
   }
   _exit(kClosedWithoutButton);
 }
 
-enum class BoxEnd { kAnswered, kFailed, kQuit };
+[[maybe_unused]] const int g_boxProcess = RunAsBoxProcess();
 
-// Shows the box from a child process and waits for it; `chosen` as
+enum class BoxEnd { kAnswered, kFailed, kNotStarted, kQuit };
+
+// Shows the box from a process of its own and waits for it; `chosen` as
 // SDL_ShowMessageBox gives it.
-BoxEnd ShowBesideTheProgram(const SDL_MessageBoxData& box, const ButtonSet& set, int* chosen) {
-  const uint32_t signals = QuitSignalCount();
-  const pid_t parent = getpid();
-  const pid_t child = fork();
-  if (child < 0) {
-    return SDL_ShowMessageBox(&box, chosen) < 0 ? BoxEnd::kFailed : BoxEnd::kAnswered;
+BoxEnd ShowFromABoxProcess(const char* caption, const char* text, int32_t icon, const ButtonSet& set,
+                           int* chosen) {
+  // Everything the new process needs is made before the fork: between the
+  // fork and the start of the program anew only system calls run.
+  std::vector<std::string> environment;
+  const char* const ours[] = {kBoxParent, kBoxCaption, kBoxText, kBoxIcon, kBoxButtons};
+  for (char** variable = environ; variable && *variable; ++variable) {
+    bool replaced = false;
+    for (const char* name : ours) {
+      const size_t length = std::strlen(name);
+      replaced = replaced || (std::strncmp(*variable, name, length) == 0 && (*variable)[length] == '=');
+    }
+    if (!replaced) environment.emplace_back(*variable);
   }
-  if (child == 0) RunBoxProcess(parent, box, set);
+  environment.push_back(std::string(kBoxParent) + "=" + std::to_string(getpid()));
+  environment.push_back(std::string(kBoxCaption) + "=" + (caption ? caption : ""));
+  environment.push_back(std::string(kBoxText) + "=" + (text ? text : ""));
+  environment.push_back(std::string(kBoxIcon) + "=" + std::to_string(icon));
+  environment.push_back(std::string(kBoxButtons) + "=" + std::to_string(set.codes));
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(&variable[0]);
+  envp.push_back(nullptr);
+  char program[] = "/proc/self/exe";
+  std::string name = GetExecutableName();  // what a process listing shows
+  char* argv[] = {&name[0], nullptr};
+
+  const uint32_t signals = QuitSignalCount();
+  const pid_t child = fork();
+  if (child < 0) return BoxEnd::kNotStarted;
+  if (child == 0) {
+    setpgid(0, 0);
+    close_range(STDERR_FILENO + 1, ~0U, 0);
+    execve(program, argv, envp.data());
+    _exit(kNotStarted);
+  }
   setpgid(child, child);  // either side may win the race; both ask the same
   int status = 0;
   for (;;) {
@@ -178,11 +237,18 @@ BoxEnd ShowBesideTheProgram(const SDL_MessageBoxData& box, const ButtonSet& set,
   }
   if (!WIFEXITED(status)) return BoxEnd::kFailed;
   const int code = WEXITSTATUS(status);
-  if (code == kBoxFailed) return BoxEnd::kFailed;
+  if (code == kNotStarted) return BoxEnd::kNotStarted;
+  if (code == kBoxFailed || code > kClosedWithoutButton) return BoxEnd::kFailed;
   *chosen = code < set.count ? set.buttons[code] : -1;
   return BoxEnd::kAnswered;
 }
 
+}  // namespace
+
+namespace {
+// A separator right after one of these starts a path ("/tmp", "(/home"):
+// a line ending there would end in the path's first character alone.
+bool IsPathOpening(char c) { return c == ' ' || c == '"' || c == '\'' || c == '('; }
 }  // namespace
 
 std::string WrapBoxText(const std::string& text, size_t width) {
@@ -208,7 +274,7 @@ std::string WrapBoxText(const std::string& text, size_t width) {
         if (text[at] == ' ') {
           cut = at;
           next = at + 1;
-        } else if (text[at] == '/') {
+        } else if (text[at] == '/' && at > start && !IsPathOpening(text[at - 1])) {
           cut = at + 1;
           next = at + 1;
         }
@@ -271,39 +337,13 @@ MessageBoxResult ShowMessageBox(const char* caption, const char* text, int32_t i
   if (g_hook) return g_hook(caption, lines.c_str(), icon, buttons);
 
   const ButtonSet& set = FindSet(buttons);
-  SDL_MessageBoxButtonData data[3];
-  for (int32_t i = 0; i < set.count; ++i) {
-    data[i].flags = 0;
-    data[i].buttonid = set.buttons[i];
-    data[i].text = ButtonLabel(set.buttons[i]);
-  }
-  // Enter picks the first button, as a system box's default button does;
-  // Escape picks Cancel when there is one.
-  data[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-  for (int32_t i = 0; i < set.count; ++i)
-    if (set.buttons[i] == kMessageBoxCancel) data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-
-  Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-  switch (icon) {
-    case kMessageBoxIconInformation:
-    case kMessageBoxIconQuestion:  // SDL has no question icon
-      flags |= SDL_MESSAGEBOX_INFORMATION;
-      break;
-    case kMessageBoxIconWarning: flags |= SDL_MESSAGEBOX_WARNING; break;
-    case kMessageBoxIconError: flags |= SDL_MESSAGEBOX_ERROR; break;
-    default: break;
-  }
-
-  SDL_MessageBoxData box{};
-  box.flags = flags;
-  box.window = nullptr;
-  box.title = caption ? caption : "";
-  box.message = lines.c_str();
-  box.numbuttons = set.count;
-  box.buttons = data;
   int chosen = -1;
-  switch (ShowBesideTheProgram(box, set, &chosen)) {
+  switch (ShowFromABoxProcess(caption, lines.c_str(), icon, set, &chosen)) {
     case BoxEnd::kAnswered: break;
+    // No process of its own: the box waits here, as it did.
+    case BoxEnd::kNotStarted:
+      if (!ShowNative(caption, lines.c_str(), icon, set, &chosen)) return Headless(caption, text, buttons);
+      break;
     case BoxEnd::kFailed: return Headless(caption, text, buttons);
     // The player asked to quit: the box's question goes unanswered.
     case BoxEnd::kQuit: return DefaultMessageBoxAnswer(buttons);

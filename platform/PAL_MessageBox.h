@@ -52,7 +52,8 @@ MessageBoxResult ShowMessageBox(const char* caption, const char* text, int32_t i
 constexpr size_t kBoxLineWidth = 70;
 // `text` with each of its lines longer than `width` characters broken into
 // lines of at most `width`: at the last space that allows (the space
-// goes) or after the last '/' (it stays), else where the line is full.
+// goes) or after the last '/' within a path (it stays; never after the
+// '/' that opens one), else where the line is full.
 // Its own line breaks stay.
 std::string WrapBoxText(const std::string& text, size_t width);
 

@@ -139,6 +139,8 @@ TEST(MessageBox, LongLinesAreBrokenToFitTheBox) {
       {"abc   def  ", 4, "abc\ndef"},
       {"/home/player/games/zorvane/Resources", 14, "/home/player/\ngames/zorvane/\nResources"},
       {"file \"/tmp/a/ScoreC.txt\" (kept)", 13, "file \"/tmp/a/\nScoreC.txt\"\n(kept)"},
+      {"held: \"/tmp/ScoreC.txt\"", 11, "held:\n\"/tmp/\nScoreC.txt\""},
+      {"a (/b/c)", 4, "a\n(/b/\nc)"},
       {"short\nline two is long here\n", 10, "short\nline two\nis long\nhere\n"},
       {"abcdefghijklmnop", 6, "abcdef\nghijkl\nmnop"},
       {"\xc3\xa9\xc3\xa9\xc3\xa9 \xc3\xa9\xc3\xa9", 3, "\xc3\xa9\xc3\xa9\xc3\xa9\n\xc3\xa9\xc3\xa9"},

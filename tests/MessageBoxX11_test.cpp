@@ -6,16 +6,18 @@
 // child's end through its exit status. Skipped where Xvfb is missing.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/PAL_MessageBox.h"
 #include "platform/PAL_MessagePump.h"
+#include "platform/PAL_Window.h"
 #include "tests/X11Display.h"
-
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -23,34 +25,13 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kCaption = "Zorvane box test";
 
-// The window named `name` under `parent`, searched through the whole tree.
-::Window FindNamed(::Display* display, ::Window parent, const std::string& name) {
-  ::Window root = 0, up = 0;
-  ::Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-  ::Window found = 0;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    // The name as the window has it, in whatever encoding (the caption is
-    // ASCII, the same in all of them).
-    XTextProperty title{};
-    if (XGetWMName(display, children[i], &title) && title.value) {
-      if (name == std::string(reinterpret_cast<const char*>(title.value), title.nitems)) found = children[i];
-      XFree(title.value);
-    }
-    if (!found) found = FindNamed(display, children[i], name);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 // Polls the display until the box is shown (its window viewable) or gone,
 // as `shown` asks, for up to `seconds`; `width` and `height` get its size.
 bool WaitForBox(::Display* display, bool shown, double seconds, int* width = nullptr, int* height = nullptr) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
   for (;;) {
     XWindowAttributes attributes{};
-    const ::Window box = FindNamed(display, DefaultRootWindow(display), kCaption);
+    const ::Window box = X11Display::FindWindowNamed(display, DefaultRootWindow(display), kCaption);
     const bool viewable =
         box && XGetWindowAttributes(display, box, &attributes) && attributes.map_state == IsViewable;
     if (viewable == shown) {
@@ -94,14 +75,7 @@ TEST(MessageBoxX11, ABoxFitsTheScreenAndEndsOnAQuitSignal) {
   ASSERT_FALSE(display.empty()) << "Xvfb did not report a display";
   ::Display* connection = XOpenDisplay(display.c_str());
   ASSERT_NE(connection, nullptr);
-  // SDL draws its boxes in a core X font of 12 points; a server with only
-  // its built-in "fixed" has none, and every box there takes the headless
-  // path (the Makefile installs the fonts).
-  int fonts = 0;
-  if (char** names = XListFonts(connection, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*", 1, &fonts)) {
-    XFreeFontNames(names);
-  }
-  if (fonts == 0) {
+  if (!HasMessageBoxFonts(connection)) {
     XCloseDisplay(connection);
     GTEST_SKIP() << "needs the X core fonts (xfonts-base)";
   }
@@ -113,13 +87,17 @@ TEST(MessageBoxX11, ABoxFitsTheScreenAndEndsOnAQuitSignal) {
   struct Case {
     const char* what;
     bool signalledBefore;  // a quit signal was taken before the box showed
+    bool gameWindow;       // the program has a window of its own, cursor hidden
   } cases[] = {
       // The signal ends the box, which answers as an unwatched box does,
       // and the program goes on to its quit.
-      {"the first quit signal", false},
+      {"the first quit signal", false, false},
       // The signal that follows one already taken ends the program at
       // once, and its box with it.
-      {"a second quit signal", true},
+      {"a second quit signal", true, false},
+      // As in the game: the box does not disturb the program's own
+      // connection to the window system, nor the program the box's.
+      {"the first quit signal, over a window of the program's", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,9 +109,22 @@ TEST(MessageBoxX11, ABoxFitsTheScreenAndEndsOnAQuitSignal) {
       setenv("SDL_VIDEODRIVER", "x11", 1);
       unsetenv("ZORVANE_HEADLESS");
       PAL::CatchQuitSignals();
+      std::unique_ptr<PAL::Window> window;
+      if (c.gameWindow) {
+        window = std::make_unique<PAL::Window>(320, 200);
+        window->SetVisible(true);
+        SDL_ShowCursor(SDL_DISABLE);
+      }
       if (c.signalledBefore) raise(SIGTERM);
       const PAL::MessageBoxResult answer = PAL::ShowMessageBox(kCaption, text.c_str(), PAL::kMessageBoxIconError, 34);
-      _exit(answer == PAL::DefaultMessageBoxAnswer(34) && PAL::IsQuitPosted() ? 0 : 1);
+      bool fine = answer == PAL::DefaultMessageBoxAnswer(34) && PAL::IsQuitPosted();
+      if (window) {
+        window->SetTitle("after the box");  // a round trip on the program's own connection
+        int32_t x = -1, y = -1;
+        window->GetClientPosition(&x, &y);
+        fine = fine && x >= 0 && y >= 0;
+      }
+      _exit(fine ? 0 : 1);
     }
     ASSERT_GT(program.pid, 0);
     setpgid(program.pid, program.pid);

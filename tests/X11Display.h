@@ -20,6 +20,7 @@
 // Last: Xlib's macros (None, Bool, Status) would clash with headers above;
 // includers put this header after their others.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace X11Display {
 
@@ -103,6 +104,37 @@ inline bool StartWindowManager(Child& manager, const std::string& display) {
     _exit(127);
   }
   return WaitForWindowManager(display, 20.0);
+}
+
+// The window named `name` (its title, in whatever encoding: the names
+// looked for are ASCII) anywhere under `parent`; 0 when there is none.
+inline ::Window FindWindowNamed(::Display* display, ::Window parent, const std::string& name) {
+  ::Window root = 0, up = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+  ::Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XTextProperty title{};
+    if (XGetWMName(display, children[i], &title) && title.value) {
+      if (name == std::string(reinterpret_cast<const char*>(title.value), title.nitems)) found = children[i];
+      XFree(title.value);
+    }
+    if (!found) found = FindWindowNamed(display, children[i], name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Whether the server has a core font SDL's message boxes can use (12
+// points): one with only its built-in "fixed" has none, and every box
+// there takes the headless path. The Makefile installs them.
+inline bool HasMessageBoxFonts(::Display* display) {
+  int fonts = 0;
+  if (char** names = XListFonts(display, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*", 1, &fonts)) {
+    XFreeFontNames(names);
+  }
+  return fonts > 0;
 }
 
 struct Verdict {
