@@ -143,6 +143,7 @@ class Process {
     if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) {
       exited_ = true;
       exitCode_ = info.si_code == CLD_EXITED ? info.si_status : -1;
+      signal_ = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED ? info.si_status : 0;
     }
     return exited_;
   }
@@ -153,6 +154,8 @@ class Process {
   }
   // The exit code of a normal end; -1 for a signal, or while running.
   int ExitCode() { return Exited() ? exitCode_ : -1; }
+  // Whether it ended by `signal`'s default action.
+  bool KilledBy(int signal) { return Exited() && signal_ == signal; }
   void Signal(int signal) {
     if (pid_ > 0 && !Exited()) kill(pid_, signal);
   }
@@ -173,6 +176,7 @@ class Process {
   pid_t pid_ = -1;
   bool exited_ = false;
   int exitCode_ = -1;
+  int signal_ = 0;
 };
 
 // Runs a short helper (xdotool) to its end, bounded in time.
@@ -627,10 +631,12 @@ class Fixture : public testing::Test {
     }
   }
 
-  void StartGame() {
+  // With `boxes`, the program shows its message boxes on the display as
+  // for a player; otherwise it says them on its output only.
+  void StartGame(bool boxes = false) {
     ASSERT_TRUE(game_.Start({folder_.Program()},
                             {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                             "ALSOFT_DRIVERS=null", "ZORVANE_HEADLESS=1"},
+                             "ALSOFT_DRIVERS=null", boxes ? "ZORVANE_HEADLESS=0" : "ZORVANE_HEADLESS=1"},
                             folder_.Log()));
   }
 

@@ -17,7 +17,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/PAL_Files.h"
@@ -263,6 +268,96 @@ TEST_F(GameProgramX11GL, WithoutResourcesTheProgramSaysSoAndFails) {
   EXPECT_EQ(game_.ExitCode(), 1) << Log();
   EXPECT_NE(ReadFile(folder_.Log()).find("The resources folder \"" + resources + "\" is missing"), std::string::npos)
       << Log();
+}
+
+// The windows titled "Zorvane" under `parent`: the game's (by its class)
+// and any other, its box.
+void FindZorvaneWindows(Display* display, ::Window parent, ::Window* game, ::Window* box) {
+  ::Window root = 0, up = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) {
+    XTextProperty title{};
+    if (XGetWMName(display, children[i], &title) && title.value) {
+      if (std::string(reinterpret_cast<const char*>(title.value), title.nitems) == "Zorvane") {
+        XClassHint hint{};
+        bool ours = false;
+        if (XGetClassHint(display, children[i], &hint)) {
+          ours = hint.res_class && std::string(hint.res_class) == PAL::kWindowClassName;
+          if (hint.res_name) XFree(hint.res_name);
+          if (hint.res_class) XFree(hint.res_class);
+        }
+        *(ours ? game : box) = children[i];
+      }
+      XFree(title.value);
+    }
+    FindZorvaneWindows(display, children[i], game, box);
+  }
+  if (children) XFree(children);
+}
+
+// Without its Resources folder, on a display where the player sees boxes:
+// the box saying so fits an 800 x 600 screen, with the game's window gone
+// from behind it, and a termination request ends the box and the program
+// as the failure it is (exit code 1).
+TEST_F(GameProgramX11GL, WithoutResourcesTheBoxFitsTheScreenAndEndsOnATerminationRequest) {
+  const std::string resources = fs::path(folder_.Platforms()).parent_path().string();
+  StartDisplay(true);
+  if (IsSkipped() || HasFatalFailure()) return;
+  Display* observer = XOpenDisplay(display_.c_str());
+  ASSERT_NE(observer, nullptr);
+  std::unique_ptr<Display, int (*)(Display*)> closer(observer, XCloseDisplay);
+  if (!X11Display::HasMessageBoxFonts(observer)) GTEST_SKIP() << "needs the X core fonts (xfonts-base)";
+  std::error_code error;
+  fs::remove_all(resources, error);  // the links only, never what they point to
+  StartGame(true);
+  // The game's window and its box are both titled "Zorvane"; the game's
+  // has its class.
+  auto viewable = [&](::Window w, XWindowAttributes* attributes) {
+    return w && XGetWindowAttributes(observer, w, attributes) && attributes->map_state == IsViewable;
+  };
+  XWindowAttributes box{};
+  auto boxShown = [&] {
+    ::Window game = 0, found = 0;
+    FindZorvaneWindows(observer, DefaultRootWindow(observer), &game, &found);
+    return viewable(found, &box);
+  };
+  ASSERT_TRUE(screen_->WaitFor(boxShown, 60.0)) << "no box" << Log();
+  EXPECT_LE(box.width, kViewWidth) << Log();
+  EXPECT_LE(box.height, kViewHeight) << Log();
+  ::Window game = 0, found = 0;
+  FindZorvaneWindows(observer, DefaultRootWindow(observer), &game, &found);
+  XWindowAttributes attributes{};
+  EXPECT_FALSE(viewable(game, &attributes)) << "the game's window stands behind its box";
+  game_.Signal(SIGTERM);
+  ASSERT_TRUE(game_.WaitExit(20.0)) << "the box did not end on the termination request" << Log();
+  EXPECT_EQ(game_.ExitCode(), 1) << Log();
+  EXPECT_TRUE(screen_->WaitFor([&] { return !boxShown(); }, 10.0)) << "the box outlived the program";
+}
+
+// A start that hangs (reading a score file that is a pipe whose writer
+// never writes) ends on the second termination request: the first asks for
+// the normal quit, which never comes; the second ends the program at once.
+TEST_F(GameProgramX11GL, AStartThatHangsEndsOnTheSecondTerminationRequest) {
+  const std::string pipe = folder_.Score("ScoreC.txt");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  WriteFile(folder_.Score("ScoreS.txt"), "800 1\n");
+  StartDisplay(false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  StartGame();
+  // The pipe opens for writing once the program opens it for reading: from
+  // then on the program waits in its first frame for bytes that never come.
+  int writer = -1;
+  ASSERT_TRUE(screen_->WaitFor([&] { return (writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 60.0))
+      << "the program never opened the score file" << Log();
+  std::unique_ptr<int, void (*)(int*)> closer(&writer, [](int* fd) { close(*fd); });
+  game_.Signal(SIGTERM);
+  EXPECT_FALSE(game_.WaitExit(1.0)) << "ended on the first request, with nothing to end it" << Log();
+  game_.Signal(SIGTERM);
+  ASSERT_TRUE(game_.WaitExit(20.0)) << "the second termination request did not end the program" << Log();
+  EXPECT_TRUE(game_.KilledBy(SIGTERM)) << "exit code " << game_.ExitCode() << Log();
+  EXPECT_EQ(ReadFile(folder_.Score("ScoreS.txt")), "800 1\n");
 }
 
 // A score line that is no record keeps its level's place: the start goes
