@@ -73,10 +73,14 @@ TEST(MessageBoxX11, ABoxFitsTheScreenAndEndsOnAQuitSignal) {
   Child server;
   const std::string display = StartXvfb(server, 1024, 768);
   ASSERT_FALSE(display.empty()) << "Xvfb did not report a display";
+  // A box may go between finding its window and asking about it: an
+  // error fails that request instead of ending the test.
+  const XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
   ::Display* connection = XOpenDisplay(display.c_str());
   ASSERT_NE(connection, nullptr);
   if (!HasMessageBoxFonts(connection)) {
     XCloseDisplay(connection);
+    XSetErrorHandler(previous);
     GTEST_SKIP() << "needs the X core fonts (xfonts-base)";
   }
 
@@ -145,6 +149,7 @@ TEST(MessageBoxX11, ABoxFitsTheScreenAndEndsOnAQuitSignal) {
     EXPECT_TRUE(WaitForBox(connection, false, 10.0)) << "the box outlived its program";
   }
   XCloseDisplay(connection);
+  XSetErrorHandler(previous);
 }
 
 }  // namespace
