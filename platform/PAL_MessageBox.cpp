@@ -1,7 +1,6 @@
 #include "platform/PAL_MessageBox.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -243,12 +242,10 @@ BoxEnd ShowFromABoxProcess(const char* caption, const char* text, int32_t icon, 
   return BoxEnd::kAnswered;
 }
 
-}  // namespace
-
-namespace {
 // A separator right after one of these starts a path ("/tmp", "(/home"):
 // a line ending there would end in the path's first character alone.
 bool IsPathOpening(char c) { return c == ' ' || c == '"' || c == '\'' || c == '('; }
+
 }  // namespace
 
 std::string WrapBoxText(const std::string& text, size_t width) {

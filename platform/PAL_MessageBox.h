@@ -16,7 +16,9 @@
 //   800 x 600 screen; the headless line on stderr stays whole.
 // - A box waiting for the player ends on a quit signal (SIGTERM, SIGINT;
 //   see PAL_MessagePump.h) with the set's default answer, and goes with the
-//   program when a second one ends it.
+//   program when a second one ends it. For that the box is shown by the
+//   program's own executable started anew, which, told so by its
+//   environment, shows the box before main and exits with the answer.
 #pragma once
 #include <cstddef>
 #include <cstdint>
