@@ -88,7 +88,7 @@ MessageBoxResult Headless(const char* caption, const char* text, int32_t buttons
 
 // The box as SDL shows it, in this process; false when it cannot be shown.
 bool ShowNative(const char* caption, const char* text, int32_t icon, const ButtonSet& set, int* chosen) {
-  SDL_MessageBoxButtonData data[3];
+  SDL_MessageBoxButtonData data[3] = {};
   for (int32_t i = 0; i < set.count; ++i) {
     data[i].flags = 0;
     data[i].buttonid = set.buttons[i];
