@@ -1,8 +1,13 @@
 // Pooled memory, the Core mutex and the program-wide allocation operators.
 #include "core/Core_Memory.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef ZV_POOL_SYSTEM_ELEMENTS
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "core/Core_Base.h"
 #include "core/Core_System.h"
@@ -53,17 +58,21 @@ void UnlockCoreMutex() {
 
 MemoryPool MemoryPool::pool_;
 
+void MemoryPool::StartClass(SizeClass& sc, std::size_t size) {
+  // The first class of the process also books the release at exit, once
+  // every static object has given back what it held.
+  static const bool releaseBooked = (std::atexit(ReleasePoolAtExit), true);
+  (void)releaseBooked;
+  // Elements hold a free-list link while free, so they are at least one
+  // pointer wide (the 4-byte minimum of a 32-bit build, widened here).
+  sc.elementSize = size < sizeof(void*) ? sizeof(void*) : size;
+  sc.elementsPerBlock = kElementsPerBlock;
+}
+
+#ifndef ZV_POOL_SYSTEM_ELEMENTS
+
 bool MemoryPool::Grow(SizeClass& sc, std::size_t size) {
-  if (sc.elementSize == 0) {
-    // The first block of the process also books the release at exit, once
-    // every static object has given back what it held.
-    static const bool releaseBooked = (std::atexit(ReleasePoolAtExit), true);
-    (void)releaseBooked;
-    // Elements hold a free-list link while free, so they are at least one
-    // pointer wide (the 4-byte minimum of a 32-bit build, widened here).
-    sc.elementSize = size < sizeof(void*) ? sizeof(void*) : size;
-    sc.elementsPerBlock = kElementsPerBlock;
-  }
+  if (sc.elementSize == 0) StartClass(sc, size);
   auto* node = static_cast<BlockNode*>(std::malloc(sizeof(BlockNode)));
   if (!node) return false;
   auto* storage = static_cast<unsigned char*>(std::malloc(sc.elementSize * sc.elementsPerBlock));
@@ -111,6 +120,9 @@ void MemoryPool::Free(void* p, std::size_t size) {
   sc.freeList = p;
 }
 
+// Its block holds it.
+void MemoryPool::Keep(void*) {}
+
 void MemoryPool::ReleaseAll() {
   if (released_) return;
   released_ = true;
@@ -131,6 +143,78 @@ std::size_t MemoryPool::BlockCount(std::size_t size) const {
   for (BlockNode* b = classes_[size].blocks; b; b = b->next) ++n;
   return n;
 }
+
+#else  // ZV_POOL_SYSTEM_ELEMENTS
+
+namespace {
+// A release whose size is not the one its element was allocated with would
+// put the element on another class's free list in a pooled build: said and
+// stopped here, where the system allocator knows each element's size.
+void CheckReleasedSize(void* p, std::size_t size) {
+  if (!__sanitizer_get_ownership(p)) return;
+  const std::size_t allocated = __sanitizer_get_allocated_size(p);
+  if (allocated == (size ? size : 1)) return;
+  std::fprintf(stderr, "Pool release of %p with size %zu: the element was allocated with %zu bytes\n", p, size,
+               allocated);
+  std::abort();
+}
+}  // namespace
+
+void* MemoryPool::Allocate(std::size_t size) {
+  if (size >= kSizeClasses) return std::malloc(size);
+  SizeClass& sc = classes_[size];
+  if (released_) return nullptr;  // as in a pooled build
+  if (sc.elementSize == 0) StartClass(sc, size);
+  // Exactly the bytes asked for, so that a sanitizer sees the first byte
+  // past them (at least one byte: each element is distinct).
+  void* p = std::malloc(size ? size : 1);
+  if (!p) return nullptr;
+  if (sc.live == sc.booked) sc.booked += sc.elementsPerBlock;
+  ++sc.live;
+  return p;
+}
+
+void MemoryPool::Free(void* p, std::size_t size) {
+  if (!p) return;
+  CheckReleasedSize(p, size);
+  if (size >= kSizeClasses) {
+    std::free(p);
+    return;
+  }
+  SizeClass& sc = classes_[size];
+  if (sc.elementSize == 0) return;  // not ours
+  std::free(p);
+  if (sc.live > 0) --sc.live;
+}
+
+void MemoryPool::Keep(void* p) {
+  if (!p || released_) return;
+  auto* node = static_cast<BlockNode*>(std::malloc(sizeof(BlockNode)));
+  if (!node) return;
+  node->storage = p;
+  node->next = kept_;
+  kept_ = node;
+}
+
+// Each element is freed by its owner; only the kept ones are the pool's.
+void MemoryPool::ReleaseAll() {
+  if (released_) return;
+  released_ = true;
+  for (BlockNode* n = kept_; n;) {
+    BlockNode* next = n->next;
+    std::free(n->storage);
+    std::free(n);
+    n = next;
+  }
+  kept_ = nullptr;
+}
+
+std::size_t MemoryPool::BlockCount(std::size_t size) const {
+  if (size >= kSizeClasses) return 0;
+  return classes_[size].booked / kElementsPerBlock;
+}
+
+#endif  // ZV_POOL_SYSTEM_ELEMENTS
 
 // ---------------------------------------------------------------------------
 // Locked pool routes
@@ -159,9 +243,10 @@ void PoolFree(void* p, std::size_t size) {
 void* Base::operator new(std::size_t size) { return PoolAllocate(size, "unknown", -1); }
 void* Base::operator new(std::size_t size, const char* file, int line) { return PoolAllocate(size, file, line); }
 void Base::operator delete(void* p, std::size_t size) { PoolFree(p, size); }
-void Base::operator delete(void*, const char*, int) {
+void Base::operator delete(void* p, const char*, int) {
   // The throwing constructor's block stays allocated, as the design says.
   CoreLock lock;
+  MemoryPool::Instance().Keep(p);
 }
 
 }  // namespace Core

@@ -10,11 +10,28 @@
 // initialised (all zero) before any code runs: a request finds its class by
 // indexing, and takes the head of its free list, with no first-use check
 // and no pointer to follow first.
+//
+// Sanitizer builds (AddressSanitizer, ThreadSanitizer) hand each element to
+// the system allocator instead, one allocation per element, and free it on
+// release. A pooled block stays referenced until exit and is handed out
+// again at once, so a sanitizer sees neither an element that leaks nor an
+// overflow or a use after free inside the block; one allocation per element
+// lets it see all three. The size classes still book their elements in
+// whole blocks (BlockCount reads the same), and every route still reports
+// to the tracking hook with its source file and line.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_POOL_SYSTEM_ELEMENTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZV_POOL_SYSTEM_ELEMENTS 1
+#endif
+#endif
 
 namespace Core {
 
@@ -22,6 +39,11 @@ class MemoryPool {
  public:
   static constexpr std::size_t kSizeClasses = 4096;
   static constexpr std::size_t kElementsPerBlock = 256;
+#ifdef ZV_POOL_SYSTEM_ELEMENTS
+  static constexpr bool kSystemElements = true;
+#else
+  static constexpr bool kSystemElements = false;
+#endif
 
   // The one pool of the process.
   static MemoryPool& Instance() { return pool_; }
@@ -29,6 +51,10 @@ class MemoryPool {
   // Not locked: callers hold the Core mutex (see CoreLock).
   void* Allocate(std::size_t size);
   void Free(void* p, std::size_t size);
+  // Keeps an element that is never freed (that of a constructor which
+  // threw) referenced by the pool until exit, as its block keeps it in a
+  // pooled build.
+  void Keep(void* p);
   // Frees every block; runs once at process exit.
   void ReleaseAll();
 
@@ -46,13 +72,19 @@ class MemoryPool {
     BlockNode* blocks;
     std::size_t elementSize;
     std::size_t elementsPerBlock;
+#ifdef ZV_POOL_SYSTEM_ELEMENTS
+    std::size_t live;    // elements handed out and not freed
+    std::size_t booked;  // room in whole blocks, as the pool would hold
+#endif
   };
   constexpr MemoryPool() = default;
+  void StartClass(SizeClass& sc, std::size_t size);
   bool Grow(SizeClass& sc, std::size_t size);
 
   static MemoryPool pool_;
   SizeClass classes_[kSizeClasses] = {};
-  bool released_ = false;  // by ReleaseAll: nothing more is pooled
+  BlockNode* kept_ = nullptr;  // system elements given to Keep
+  bool released_ = false;      // by ReleaseAll: nothing more is pooled
 };
 
 // The Core mutex. While no mutex is installed (static initialisation, and

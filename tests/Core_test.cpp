@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <new>
 #include <thread>
 #include <vector>
@@ -33,6 +34,7 @@ TEST(MemoryPool, ZeroBytesGiveDistinctElements) {
 }
 
 TEST(MemoryPool, LastFreedIsFirstReused) {
+  if (MemoryPool::kSystemElements) GTEST_SKIP() << "sanitizer builds give each element its own allocation";
   Core::CoreLock lock;
   MemoryPool& pool = MemoryPool::Instance();
   void* a = pool.Allocate(40);
@@ -52,9 +54,12 @@ TEST(MemoryPool, SizeClassGrowsByWholeBlocksAndNeverShrinks) {
   std::vector<void*> got;
   for (std::size_t i = 0; i < MemoryPool::kElementsPerBlock; ++i) got.push_back(pool.Allocate(kOddSize));
   EXPECT_EQ(pool.BlockCount(kOddSize), 1u);
-  // Elements of one block are laid out in address order, each its own slot.
-  for (std::size_t i = 1; i < got.size(); ++i)
-    EXPECT_EQ(static_cast<char*>(got[i]) - static_cast<char*>(got[i - 1]), static_cast<std::ptrdiff_t>(kOddSize));
+  // Elements of one block are laid out in address order, each its own slot
+  // (sanitizer builds book the same blocks but allocate element by element).
+  if (!MemoryPool::kSystemElements) {
+    for (std::size_t i = 1; i < got.size(); ++i)
+      EXPECT_EQ(static_cast<char*>(got[i]) - static_cast<char*>(got[i - 1]), static_cast<std::ptrdiff_t>(kOddSize));
+  }
   got.push_back(pool.Allocate(kOddSize));  // the 257th
   EXPECT_EQ(pool.BlockCount(kOddSize), 2u);
   for (void* p : got) pool.Free(p, kOddSize);
@@ -154,6 +159,7 @@ TEST(SmartPointer, ReassignmentReleasesTheOldObject) {
 }
 
 TEST(SmartPointer, DeletingDestructorReturnsTheBlockToItsSizeClass) {
+  if (MemoryPool::kSystemElements) GTEST_SKIP() << "sanitizer builds give each element its own allocation";
   int destroyed = 0;
   Tracked* first = new ("Core_test", __LINE__) Tracked(&destroyed);
   { Core::SmartPointer<Tracked> p(first); }
@@ -221,6 +227,29 @@ TEST(Allocation, ExhaustionThrowsBadAlloc) {
   char* block = new ("Core_test", __LINE__) char[12345];
   block[0] = 1;
 }
+
+// An engine object of a size nothing else has, so that a report of its
+// size is its own.
+struct Planted : Core::Object {
+  uint32_t GetSize() const override { return sizeof(Planted); }
+  char payload[1001] = {};
+};
+[[gnu::noinline]] void DropAPooledObject() {
+  Planted* planted = new ("Core_test", __LINE__) Planted();
+  planted->payload[0] = 1;
+}
+
+// A pooled element of 24 bytes, touched one byte past its end or after its
+// release: inside a pooled block both land on a neighbour, unseen.
+[[gnu::noinline]] void WritePastAPooledElement() {
+  volatile char* element = static_cast<char*>(Core::PoolAllocate(24));
+  element[24] = 1;
+}
+[[gnu::noinline]] void WriteToAReleasedPooledElement() {
+  volatile char* element = static_cast<char*>(Core::PoolAllocate(24));
+  Core::PoolFree(const_cast<char*>(element), 24);
+  element[8] = 1;
+}
 #endif
 
 TEST(LeakCheckDeathTest, ALeakOfOursIsReportedWithTheSuppressionsInPlace) {
@@ -238,6 +267,42 @@ TEST(LeakCheckDeathTest, ALeakOfOursIsReportedWithTheSuppressionsInPlace) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(23), "Direct leak of 12345 byte");
+#endif
+}
+
+// Objects of the engine's base class come from the pool: in the sanitizer
+// build a dropped one is a leak of its own, reported at exit.
+TEST(LeakCheckDeathTest, APooledObjectThatLeaksIsReported) {
+#ifndef ZV_TEST_LEAK_CHECK
+  GTEST_SKIP() << "needs the AddressSanitizer build";
+#else
+  const std::string options = std::string("suppressions=") + ZV_SOURCE_DIR +
+                              "/tests/lsan.supp:use_stacks=0:use_registers=0:exitcode=23";
+  setenv("LSAN_OPTIONS", options.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        DropAPooledObject();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(23), "Direct leak of " + std::to_string(sizeof(Planted)) + " byte");
+#endif
+}
+
+TEST(PoolDeathTest, OverflowsAndUsesAfterReleaseOfPooledElementsAreCaught) {
+#ifndef ZV_TEST_LEAK_CHECK
+  GTEST_SKIP() << "needs the AddressSanitizer build";
+#else
+  const struct {
+    void (*fault)();
+    const char* report;
+  } cases[] = {
+      {WritePastAPooledElement, "heap-buffer-overflow"},
+      {WriteToAReleasedPooledElement, "heap-use-after-free"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    EXPECT_DEATH(c.fault(), c.report);
+  }
 #endif
 }
 
