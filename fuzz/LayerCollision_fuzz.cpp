@@ -42,9 +42,10 @@ Running* g_running = nullptr;
 
 }  // namespace
 
-// As in the other game targets: Mesa's driver is unloaded at exit, so leaks
-// are checked after each input and not at exit.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:leak_check_at_exit=0"; }
+// Leaks are checked after each input (libFuzzer's own check) and at exit;
+// the sanitizer build keeps Mesa's driver loaded, so tests/lsan.supp (which
+// run-fuzzers.sh passes) names the blocks it never frees.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("ZORVANE_HEADLESS", "1", 1);

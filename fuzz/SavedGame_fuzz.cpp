@@ -41,11 +41,11 @@ Running* g_running = nullptr;
 }  // namespace
 
 // The game needs an OpenGL context (SDL's offscreen driver over Mesa).
-// Mesa's driver is unloaded at exit, so its few allocations cannot be named
-// then: leaks are checked after each input (libFuzzer's own check) and not
-// at exit. Blocks that the system libraries leave unreferenced are
-// suppressed by tests/lsan.supp, which run-fuzzers.sh passes.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:leak_check_at_exit=0"; }
+// Leaks are checked after each input (libFuzzer's own check) and at exit;
+// the sanitizer build keeps the driver loaded, so blocks that it and the
+// other system libraries leave unreferenced are suppressed by name by
+// tests/lsan.supp, which run-fuzzers.sh passes.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("ZORVANE_HEADLESS", "1", 1);

@@ -24,7 +24,9 @@ namespace PAL {
 #ifdef ZV_PIN_LIBRARIES
 // Marks every shared library loaded so far as never to be unloaded. Cheap
 // when nothing was loaded since the last call (one look at the loader's
-// count), so the message pump calls it before every frame. Main thread.
+// count): a window calls it once it is made (the OpenGL library), the
+// rendering context once it is made (the driver), and the message pump
+// before every frame. Main thread.
 void KeepLoadedLibraries();
 #else
 inline void KeepLoadedLibraries() {}

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/PAL_ErrorCheck.h"
+#include "platform/PAL_Libraries.h"
 #include "platform/PAL_Files.h"
 #include "platform/PAL_Image.h"
 #include "platform/PAL_MessagePump.h"
@@ -79,6 +80,7 @@ Window::Window(int32_t clientWidth, int32_t clientHeight) {
     std::fprintf(stderr, "Window creation failed: %s\n", SDL_GetError());
     return;
   }
+  KeepLoadedLibraries();  // the OpenGL library the window loaded
   SDL_SetWindowData(handle_, kWindowDataKey, this);
   if (onCreate_) onCreate_(this);
   if (visible_) SDL_ShowWindow(handle_);

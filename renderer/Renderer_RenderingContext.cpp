@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/PAL_ErrorCheck.h"
+#include "platform/PAL_Libraries.h"
 #include "platform/PAL_Video.h"
 #include "platform/PAL_Window.h"
 #include "renderer/Renderer_EntryPoints.h"
@@ -180,6 +181,7 @@ RenderingContext::RenderingContext(PAL::Window* window) : window_(window) {
   // No renderer can exist without its context.
   if (!context_) PAL::SetLastErrorFromSDL();
   PAL::ReportWin32Failure(context_ == nullptr);
+  PAL::KeepLoadedLibraries();  // the driver the context loaded
 }
 
 RenderingContext::~RenderingContext() {

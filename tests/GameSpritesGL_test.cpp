@@ -523,7 +523,9 @@ TEST_F(SpriteLab, ATimedTypeTurnsAtTheEndOfItsAnimationAndRepeats) {
 // ---- Remnants ----
 
 TEST_F(SpriteLab, ARemnantApproachesGrowsAndGoesBelowDepthZeroOrAtItsAnimationEnd) {
-  auto* remnant = Add(1, new ("GameSpritesGL_test", __LINE__) CDesPlat(), "Destroyed");
+  // Held here too: the layer lets a remnant go once it is destroyed, and
+  // the test still reads it then.
+  Core::SmartPointer<CDesPlat> remnant = Add(1, new ("GameSpritesGL_test", __LINE__) CDesPlat(), "Destroyed");
   level_->SetApproach(2.0f);
   remnant->SetApproachSpeedReference(&level_->ApproachSpeed());
   remnant->SetDepthShiftReference(&level_->DepthShift());
@@ -543,7 +545,7 @@ TEST_F(SpriteLab, ARemnantApproachesGrowsAndGoesBelowDepthZeroOrAtItsAnimationEn
 
   // Asked to vanish at its animation's end: a 3-frame strip of 0.05 s.
   auto strip = Strip("Player_Disintegrate.png", 4, 3, 3, 0.05f);
-  auto* vanishing = Add(1, new ("GameSpritesGL_test", __LINE__) CDesPlat({strip.Get()}), "Destroyed");
+  Core::SmartPointer<CDesPlat> vanishing = Add(1, new ("GameSpritesGL_test", __LINE__) CDesPlat({strip.Get()}), "Destroyed");
   EXPECT_FALSE(vanishing->IsPlaying());
   vanishing->SetDepth(1.0f);
   vanishing->SetVanishAtAnimationEnd(true);

@@ -283,8 +283,7 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
   EXPECT_EQ(me.net.GetReplicatedCount(), 1);
 
   // A real join over that connection is one join, once.
-  std::vector<uint8_t> realJoin = {0};
-  realJoin.insert(realJoin.end(), record.begin(), record.end());
+  const std::vector<uint8_t>& realJoin = join;  // the record refused by datagram, now by stream
   ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, realJoin)));
   ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, realJoin)));
   ASSERT_TRUE(FramesUntil([&] { return me.Count("added") == 3; }));
@@ -356,7 +355,9 @@ TEST(NetworkRecords, GroupsKeepOneMemberPerIdInIdOrder) {
   Core::Initializer core;
   Core::SmartPointer<Tandrel::KelGroup> g = new ("NetworkGame_test", __LINE__) Tandrel::KelGroup("g", nullptr);
   for (int32_t id : {5, 2, 9}) EXPECT_TRUE(g->AddPlayer(new ("NetworkGame_test", __LINE__) Tandrel::KelPlayer("p", id, false, false)));
-  EXPECT_FALSE(g->AddPlayer(new ("NetworkGame_test", __LINE__) Tandrel::KelPlayer("q", 5, false, false)));
+  // A refused player is not taken: its one holder is here.
+  Core::SmartPointer<Tandrel::KelPlayer> refused = new ("NetworkGame_test", __LINE__) Tandrel::KelPlayer("q", 5, false, false);
+  EXPECT_FALSE(g->AddPlayer(refused.Get()));
   std::vector<int32_t> ids;
   for (Tandrel::KelPlayer* p : g->GetPlayers()) ids.push_back(p->GetPlayerID());
   EXPECT_EQ(ids, (std::vector<int32_t>{2, 5, 9}));

@@ -44,11 +44,21 @@ inline const Engine::ApplicationSettings kSettings{800, 600, 85, 0, false, true}
 // The fixed frame step of every run.
 constexpr float kStep = 1.0f / 60.0f;
 
-inline std::vector<Tandrel::SpriteAnimation*> Animations(const char* file, int32_t columns, std::vector<float> delays) {
-  auto* animation = new ("SavedGameScenes", __LINE__)
+// One strip's animation, held while a sprite is made from it: the sprite
+// keeps the engine animation, and this one goes with the full expression.
+struct HeldAnimations {
+  Core::SmartPointer<Tandrel::SpriteAnimation> held;
+  std::vector<Tandrel::SpriteAnimation*> list;
+  operator const std::vector<Tandrel::SpriteAnimation*>&() const { return list; }
+};
+
+inline HeldAnimations Animations(const char* file, int32_t columns, std::vector<float> delays) {
+  HeldAnimations animations;
+  animations.held = new ("SavedGameScenes", __LINE__)
       Tandrel::SpriteAnimation(Core::String(PAL::ResourcePath("Animations", file)), columns, 1, delays);
-  animation->SetLoopEndingFrame(columns - 1);
-  return {animation};
+  animations.held->SetLoopEndingFrame(columns - 1);
+  animations.list.push_back(animations.held.Get());
+  return animations;
 }
 
 // A platform that glides between two x bounds at its own speed, which its

@@ -18,16 +18,10 @@ std::string ExecutableDir() {
 }  // namespace ZvTest
 
 // Sanitizer settings baked into the test executables. Allocation-failure
-// tests need a null from malloc rather than an abort. Executables that open
-// an OpenGL context skip leak detection: Mesa's driver is unloaded at exit,
-// so its own allocations cannot be named.
-extern "C" const char* __asan_default_options() {
-#ifdef ZV_TEST_GL
-  return "allocator_may_return_null=1:detect_leaks=0";
-#else
-  return "allocator_may_return_null=1";
-#endif
-}
+// tests need a null from malloc rather than an abort. Leaks are checked in
+// every executable, those that open an OpenGL context too: the sanitizer
+// build keeps the driver loaded, so tests/lsan.supp names its blocks.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 int main(int argc, char** argv) {
   setenv("ZORVANE_HEADLESS", "1", 1);
