@@ -37,9 +37,10 @@ bool Int(lua_State* L, int index, int32_t& out);
 bool Bool(lua_State* L, int index, bool& out);
 // Strings and numbers (as text).
 bool String(lua_State* L, int index, Core::String& out);
-// A table with "X", "Y" (missing fields read 0).
+// A table with "X", "Y"; a table without one of them gives the script's
+// argument error (script/Lua_Conversions.h).
 bool Point(lua_State* L, int index, Math::Vector2D& out);
-// A table with "R", "G", "B", "A".
+// A table with "R", "G", "B", "A"; the same error without one of them.
 bool Color(lua_State* L, int index, Math::Color& out);
 
 // The object a userdata holds when its class derives from Core::Object;

@@ -1,8 +1,9 @@
 // Argument readers and result pushers of the GUI's script methods. A
 // reader refuses (false, nothing written) a value of the wrong type. The
-// one script error they raise is that of a point, colour or size table
-// missing a number field; the methods read those before they make any
-// object with a destructor, so the error's jump skips none.
+// one script error they give is that of a point, colour or size table
+// missing a number field: it leaves the method as an exception and the
+// dispatch raises it once the method's objects are gone
+// (script/Lua_Conversions.h).
 #pragma once
 #include <lua.hpp>
 

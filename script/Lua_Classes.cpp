@@ -5,6 +5,8 @@
 #include <cstring>
 #include <exception>
 
+#include "script/Lua_Conversions.h"
+
 namespace Script {
 
 namespace {
@@ -56,14 +58,26 @@ int RunBinding(lua_State* L) {
   if (!handle || !handle->object) return 0;
   int results = 0;
   bool failed = false;
-  try {
-    results = record->invoke(record->method, *handle, L);
-  } catch (const std::exception&) {
-    failed = true;
-  } catch (...) {
-    failed = true;
+  bool badField = false;
+  Script::FieldError fieldError{};
+  {
+    Script::BindingFrame frame(L, record);
+    try {
+      results = record->invoke(record->method, *handle, L);
+    } catch (const Script::FieldError& error) {
+      // A point, colour or size table without one of its number fields.
+      fieldError = error;
+      badField = true;
+    } catch (const std::exception&) {
+      failed = true;
+    } catch (...) {
+      failed = true;
+    }
   }
-  // Raised here, after every C++ object of the binding is gone.
+  // Raised here, after every C++ object of the binding (and the frame
+  // mark) is gone: the jump skips none. The binding's field checks throw
+  // instead of raising for this reason.
+  if (badField) return luaL_argerror(L, fieldError.argument, fieldError.message);
   if (failed) return luaL_error(L, "%s failed", record->name);
   const int top = lua_gettop(L);
   if (results < 0) results = 0;

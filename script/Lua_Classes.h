@@ -14,7 +14,10 @@
 // collected during the call, and runs the binding in a nested frame whose
 // stack holds the arguments alone, from index 1. A receiver whose object
 // is gone gets no result. A binding's result count is clamped to what it
-// pushed.
+// pushed. A binding that throws gets the script error "<name> failed"; a
+// point, colour or size argument without one of its number fields gets
+// the argument error (Lua_Conversions.h). Both are raised by the dispatch
+// once the binding's C++ objects are destroyed, never from inside them.
 //
 // Any library adds its classes the same way: a method table in one of the
 // forms below and an invoker that turns a handle into the binding's

@@ -2,7 +2,11 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
+
 namespace {
+
+const Script::BindingFrame* g_innermostFrame = nullptr;
 
 int Absolute(lua_State* L, int index) {
   return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
@@ -39,9 +43,31 @@ Math::Vector2D ReadXY(lua_State* L, int index) {
 
 namespace Script {
 
+BindingFrame::BindingFrame(lua_State* state, const void* binding)
+    : state_(state), binding_(binding), outer_(g_innermostFrame) {
+  g_innermostFrame = this;
+}
+
+BindingFrame::~BindingFrame() { g_innermostFrame = outer_; }
+
+const BindingFrame* BindingFrame::Running(lua_State* state) {
+  const BindingFrame* frame = g_innermostFrame;
+  if (!frame || frame->state_ != state) return nullptr;
+  // The running function's first upvalue names its binding.
+  lua_Debug activation;
+  if (!lua_getstack(state, 0, &activation) || !lua_getinfo(state, "f", &activation)) return nullptr;
+  const void* binding = nullptr;
+  if (lua_getupvalue(state, -1, 1)) {
+    binding = lua_touserdata(state, -1);
+    lua_pop(state, 1);
+  }
+  lua_pop(state, 1);
+  return binding == frame->binding_ ? frame : nullptr;
+}
+
 // Nothing with a destructor is alive in this frame, and the converters
-// build their result only afterwards, so the error's jump leaves no C++
-// object behind.
+// build their result only afterwards: raised here, the error's jump skips
+// only frames without objects; thrown, it unwinds a binding's objects.
 void CheckNumberFields(lua_State* state, int index, const char* const* names, int count, float* values) {
   const int table = Absolute(state, index);
   for (int k = 0; k < count; ++k) {
@@ -49,6 +75,12 @@ void CheckNumberFields(lua_State* state, int index, const char* const* names, in
     lua_pushstring(state, names[k]);
     lua_rawget(state, table);
     const char* got = luaL_typename(state, -1);
+    if (BindingFrame::Running(state)) {
+      FieldError error{index, {}};
+      std::snprintf(error.message, sizeof error.message, "number expected in field \"%s\", got %s", names[k], got);
+      lua_pop(state, 1);
+      throw error;
+    }
     luaL_argerror(state, index, lua_pushfstring(state, "number expected in field \"%s\", got %s", names[k], got));
   }
 }

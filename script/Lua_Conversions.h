@@ -21,9 +21,13 @@
 struct lua_State;
 
 // The fields "X" and "Y" of the table at `index`; (0, 0) when the value is
-// not a table. A table whose field is missing or not a number raises the
-// script's argument error for that argument (so call these only inside a
-// protected call, with no C++ object alive that the jump would skip).
+// not a table. A table whose field is missing or not a number gives the
+// script's argument error for that argument. Read by a binding that the
+// dispatch runs (script/Lua_Classes.h), the error leaves the binding as a
+// Script::FieldError exception, which destroys its C++ objects on the way,
+// and the dispatch raises it once they are gone. Read by any other C
+// function, it is raised at once: a jump that skips every C++ frame, so
+// such a caller has no C++ object alive (and a protected call around it).
 Math::Vector2D LuaToPoint(lua_State* state, int index);
 Math::Vector2D LuaToVector(lua_State* state, int index);
 // The fields "R", "G", "B", "A"; (0, 0, 0, 1) when the value is not a
@@ -47,9 +51,40 @@ Core::Object* LuaToObject(lua_State* state, int index);
 
 namespace Script {
 
+// The argument error of a field check made by a running binding, carried
+// to the dispatch as an exception. Trivially destructible, so the dispatch
+// keeps a copy in its frame while it raises.
+struct FieldError {
+  int argument;
+  char message[112];
+};
+
+// Marks the binding the dispatch runs on `state`; `binding` is the block of
+// its first upvalue, which names it. While one lives, a field check made by
+// that binding itself throws FieldError instead of raising. A check made
+// deeper, by a C function that the binding reaches through the interpreter
+// (a call into a script that calls back), runs in its own activation and
+// raises as usual. Main thread only, like every script call.
+class BindingFrame {
+ public:
+  BindingFrame(lua_State* state, const void* binding);
+  ~BindingFrame();
+  BindingFrame(const BindingFrame&) = delete;
+  BindingFrame& operator=(const BindingFrame&) = delete;
+
+  // The frame of the binding that is running on `state` right now, if any.
+  static const BindingFrame* Running(lua_State* state);
+
+ private:
+  lua_State* state_;
+  const void* binding_;
+  const BindingFrame* outer_;
+};
+
 // Reads the number fields `names[0..count)` of the table at `index` into
-// `values`, raising the number check's argument error for the first one
-// that is missing or not a number; read raw, like every field here.
+// `values`; the first one that is missing or not a number gives the number
+// check's argument error (thrown as FieldError inside a binding, raised
+// elsewhere, as LuaToPoint says); read raw, like every field here.
 void CheckNumberFields(lua_State* state, int index, const char* const* names, int count, float* values);
 // The same test without raising: a table whose fields are all numbers.
 bool HasNumberFields(lua_State* state, int index, const char* const* names, int count);

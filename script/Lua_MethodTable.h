@@ -3,16 +3,18 @@
 // that reads its arguments from the script stack (from position 1; the
 // object itself is not on it), calls the operation and pushes its results,
 // returning how many. A call with too few or wrongly typed arguments does
-// nothing and returns no result. The tables are handed to an interpreter by
-// the script binding (Lua_Classes.h).
+// nothing and returns no result; only a point, colour or size table that
+// lacks one of its number fields gives the script's argument error
+// (Lua_Conversions.h). The tables are handed to an interpreter by the
+// script binding (Lua_Classes.h).
 //
 // Property tables describe record-like classes whose script fields map
 // onto data members: each entry names a field, its accessors and the
 // member's byte offset in the object. A getter pushes the member's value
 // and returns 1; a setter stores the value at stack index 3 (the stack of
 // an assignment: object, key, value) and returns 0. Accessors run straight
-// from the dispatch with no C++ object alive, so they alone may raise a
-// script error (a setter given a non-number).
+// from the dispatch with no C++ object alive, so they may raise a script
+// error themselves (a setter given a non-number).
 #pragma once
 #include <cstddef>
 #include <cstdint>

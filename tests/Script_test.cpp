@@ -29,6 +29,7 @@
 #include "framework/Tandrel_Level.h"
 #include "framework/Tandrel_ParticleEmitter.h"
 #include "framework/Tandrel_Sound.h"
+#include "gui/Gui_Paths.h"
 #include "input/Internal_Keyboard.h"
 #include "input/Internal_Mouse.h"
 #include "math/Math_Circle2D.h"
@@ -39,6 +40,7 @@
 #include "physics/Physics_Force.h"
 #include "physics/Physics_RigidBody.h"
 #include "platform/PAL_MessagePump.h"
+#include "script/Lua_Classes.h"
 #include "script/Lua_Conversions.h"
 #include "script/Lua_ScriptEngine.h"
 #include "script/Lua_ValueStream.h"
@@ -193,6 +195,85 @@ TEST_F(ScriptEngineTest, PropertyTablesReadAndWriteFields) {
   EXPECT_NE(Eval("r.bottom = 'x'").find("number expected"), std::string::npos);
   EXPECT_NE(Eval("r.middle = 1").find("no field 'middle'"), std::string::npos);
   EXPECT_EQ(rect.bottom, 2.0f);
+}
+
+// ---- Argument errors of the bindings ----
+
+// Counts the objects alive in a binding's frame.
+struct FrameObject {
+  static int alive;
+  FrameObject() { ++alive; }
+  ~FrameObject() { --alive; }
+};
+int FrameObject::alive = 0;
+
+// A receiver whose bindings hold C++ objects (one counted, one owning heap
+// memory) while they read a point, a colour or a size.
+struct FieldReader {};
+template <void (*Read)(lua_State*)>
+int ReadWithObjectsAlive(FieldReader&, lua_State* L) {
+  FrameObject counted;
+  const std::string held(64, 'x');
+  Read(L);
+  lua_pushinteger(L, static_cast<lua_Integer>(held.size()));
+  return 1;
+}
+void ReadPoint(lua_State* L) { LuaToPoint(L, 1); }
+void ReadColor(lua_State* L) { LuaToColor(L, 1); }
+void ReadSize(lua_State* L) { GUI::LuaToSize(L, 1); }
+// (function, value) -> whether function(value) ran, and its result or error.
+int CallBack(FieldReader&, lua_State* L) {
+  FrameObject counted;
+  lua_settop(L, 2);
+  const int status = lua_pcall(L, 1, 1, 0);
+  lua_pushboolean(L, status == 0);
+  lua_insert(L, -2);
+  return 2;
+}
+const Script::Method<FieldReader> kFieldReaderMethods[] = {
+    {"Point", ReadWithObjectsAlive<ReadPoint>},
+    {"Color", ReadWithObjectsAlive<ReadColor>},
+    {"Size", ReadWithObjectsAlive<ReadSize>},
+    {"CallBack", CallBack},
+};
+const Script::MethodTable<FieldReader> kFieldReaderTable{"FieldReader", kFieldReaderMethods, 4};
+
+// The argument error of a table without one of its number fields reaches
+// the script only after the binding's C++ objects are destroyed: never by a
+// jump over them.
+TEST_F(ScriptEngineTest, ATableWithoutAFieldRaisesAfterTheBindingsObjectsAreGone) {
+  Script::RegisterMethods(L, kFieldReaderTable);
+  lua_register(L, "ToPoint", [](lua_State* s) {
+    LuaToPoint(s, 1);
+    return 0;
+  });
+  FieldReader reader;
+  SetGlobal("reader", [&] { Core::PushScriptHandle(L, &reader, nullptr, "FieldReader"); });
+  const struct {
+    const char* call;
+    const char* field;  // named in the error; null: no error
+  } cases[] = {
+      {"return reader:Point({ X = 1 })", "\"Y\", got nil"},
+      {"return reader:Color({ R = 1, G = 'g', B = 1, A = 1 })", "\"G\", got string"},
+      {"return reader:Size({ Width = 2 })", "\"Height\", got nil"},
+      {"return reader:Point({ X = 1, Y = 2 })", nullptr},
+      // A plain function that a binding reaches through the script raises
+      // in its own call, which the binding's protected call catches.
+      {"return select(2, reader:CallBack(function(t) return ToPoint(t) end, { X = 1 }))", "\"Y\", got nil"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    FrameObject::alive = 0;
+    const std::string result = Eval(c.call);
+    EXPECT_EQ(FrameObject::alive, 0);
+    if (!c.field) {
+      EXPECT_EQ(result.find("error"), std::string::npos) << result;
+      continue;
+    }
+    EXPECT_NE(result.find("bad argument #1"), std::string::npos) << result;
+    EXPECT_NE(result.find(c.field), std::string::npos) << result;
+  }
+  EXPECT_EQ(lua_gettop(L), 0);
 }
 
 // ---- Every class table, from a script ----
