@@ -238,6 +238,12 @@ int32_t MapEdge(int32_t v, int32_t size, int32_t origin, int32_t span) {
   return origin + static_cast<int32_t>(std::floor(static_cast<double>(v) * span / size + 0.5));
 }
 
+// Edge v of the picture's place (`size` drawable pixels wide) back in the
+// picture's `span` pixels. A picture much wider than a tiny drawable fits
+// into a place of no height (or one much taller, of no width): no drawable
+// pixel shows it, and every edge maps to the picture's edge 0.
+int32_t UnmapEdge(int32_t v, int32_t size, int32_t span) { return size > 0 ? MapEdge(v, size, 0, span) : 0; }
+
 }  // namespace
 
 PictureMapping::PictureMapping(int32_t pictureW, int32_t pictureH, int32_t drawableW, int32_t drawableH)
@@ -273,12 +279,12 @@ void PictureMapping::UnmapRect(const int32_t in[4], int32_t out[4]) const {
     std::copy(in, in + 4, out);
     return;
   }
-  const int32_t left = MapEdge(in[0] - rect_.x, rect_.width, 0, pictureW_);
-  const int32_t bottom = MapEdge(in[1] - rect_.y, rect_.height, 0, pictureH_);
+  const int32_t left = UnmapEdge(in[0] - rect_.x, rect_.width, pictureW_);
+  const int32_t bottom = UnmapEdge(in[1] - rect_.y, rect_.height, pictureH_);
   out[0] = left;
   out[1] = bottom;
-  out[2] = MapEdge(in[0] + in[2] - rect_.x, rect_.width, 0, pictureW_) - left;
-  out[3] = MapEdge(in[1] + in[3] - rect_.y, rect_.height, 0, pictureH_) - bottom;
+  out[2] = UnmapEdge(in[0] + in[2] - rect_.x, rect_.width, pictureW_) - left;
+  out[3] = UnmapEdge(in[1] + in[3] - rect_.y, rect_.height, pictureH_) - bottom;
 }
 
 int32_t PictureMapping::SampleColumn(int32_t p) const {

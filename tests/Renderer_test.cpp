@@ -117,6 +117,28 @@ TEST(RendererPictureMapping, MapsPictureRectanglesIntoTheCentredScaledPicture) {
   }
 }
 
+// A picture much wider (or taller) than a tiny drawable fits into a place
+// of no height (or width): that side maps back to the picture's edge 0,
+// the other as usual, never through a division by zero.
+TEST(RendererPictureMapping, APlaceOfNoHeightOrWidthMapsBackToThePicturesEdge) {
+  struct Case {
+    Renderer::PictureMapping mapping;
+    PAL::PictureRect place;
+    int32_t back[4];  // of the whole drawable, 1 x 1
+  } cases[] = {
+      {Renderer::PictureMapping(800, 300, 1, 1), {0, 1, 1, 0}, {0, 0, 800, 0}},
+      {Renderer::PictureMapping(300, 800, 1, 1), {0, 0, 0, 1}, {0, 0, 0, 800}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.mapping.IsScaled());
+    EXPECT_TRUE(c.mapping.GetRect() == c.place);
+    const int32_t whole[4] = {0, 0, 1, 1};
+    int32_t back[4];
+    c.mapping.UnmapRect(whole, back);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], c.back[i]) << "field " << i;
+  }
+}
+
 TEST(RendererPictureMapping, BarsAndSamplesCoverTheDrawableAroundThePicture) {
   PAL::PictureRect bars[4];
   EXPECT_EQ(Renderer::PictureMapping(800, 600, 800, 600).GetBars(bars), 0);
