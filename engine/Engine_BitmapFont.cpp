@@ -176,8 +176,8 @@ void BitmapFont::ReadGlyphFile(const Core::String& path) {
   std::string why = "it is longer than any glyph file";
   hasMetrics_ = !tooLong && ParseGlyphFile(bytes.data(), bytes.size(), metrics_, glyphs_, &why);
   if (!hasMetrics_) {
-    std::fprintf(stderr, "Glyph file \"%s\" does not load: %s; the font has no metrics.\n", path.c_str(),
-                 why.c_str());
+    PAL::ReportFileProblem("Glyph file \"%s\" does not load: %s; the font has no metrics.", path.c_str(),
+                           why.c_str());
   }
 }
 

@@ -103,7 +103,7 @@ class StaticCollisionReader {
     return static_cast<bool>(in_ >> c);
   }
   bool Fail(const char* what) {
-    std::fprintf(stderr, "Static collision file \"%s\" %s.\n", path_.c_str(), what);
+    PAL::ReportFileProblem("Static collision file \"%s\" %s.", path_.c_str(), what);
     return false;
   }
 

@@ -13,6 +13,7 @@
 
 #include "engine/Engine_BitmapFont.h"
 #include "fuzz/FuzzInputFile.h"
+#include "platform/PAL_Files.h"
 #include "platform/PAL_Image.h"
 
 using ZvFuzz::Check;
@@ -36,6 +37,13 @@ void CheckMeasure(const Engine::BitmapFont& font, std::string_view text) {
 }
 
 }  // namespace
+
+// Nearly every input is a glyph file the font refuses: the line it says
+// for each would make up the whole log.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  PAL::SetFileReportsQuiet(true);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;

@@ -17,6 +17,7 @@
 #include "fuzz/FuzzInputFile.h"
 #include "math/Math_Circle2D.h"
 #include "math/Math_LineSegment2D.h"
+#include "platform/PAL_Files.h"
 #include "platform/PAL_MessagePump.h"
 
 using ZvFuzz::Check;
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("ALSOFT_DRIVERS", "null", 1);
+  // Most inputs are files the layer refuses, each with its line.
+  PAL::SetFileReportsQuiet(true);
   g_running = new Running();
   g_running->factory = new ("LayerCollision_fuzz", __LINE__) NoLevels();
   g_running->game = new ("LayerCollision_fuzz", __LINE__)

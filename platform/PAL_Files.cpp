@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -81,7 +83,25 @@ std::string WhyUnreadable(const char* path) {
   return std::string();
 }
 
+namespace {
+std::atomic<bool> g_fileReportsQuiet{false};
+}  // namespace
+
+void SetFileReportsQuiet(bool quiet) { g_fileReportsQuiet = quiet; }
+
+void ReportFileProblem(const char* format, ...) {
+  if (g_fileReportsQuiet) return;
+  va_list args;
+  va_start(args, format);
+  flockfile(stderr);  // the line whole, whichever thread reports too
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  funlockfile(stderr);
+  va_end(args);
+}
+
 void ReportUnloadableFile(const std::string& path, const std::string& reason) {
+  if (g_fileReportsQuiet) return;
   // Loaders run on the main thread and the sound engine's; the set is the
   // one piece both touch.
   static std::mutex lock;

@@ -59,6 +59,14 @@ std::string WhyUnreadable(const char* path);
 // Says on stderr `Could not load "<path>": <reason>`, the first time only
 // for each path. Thread-safe.
 void ReportUnloadableFile(const std::string& path, const std::string& reason);
+// Says on stderr, as one line (printf-style, the line end added), why a
+// data file read only in part or not at all (a glyph file, a static
+// collision file). Thread-safe.
+void ReportFileProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Both reports above go to stderr unless quiet: a program that hands the
+// readers broken files by the thousand on purpose (a fuzz target) turns
+// them off, and the game keeps them. Thread-safe.
+void SetFileReportsQuiet(bool quiet);
 // Why `folder` cannot be listed ("is missing (No such file or directory)",
 // "is not a folder", "cannot be read (Permission denied)"), or an empty
 // string when it can. Says nothing.

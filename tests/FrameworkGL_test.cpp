@@ -583,6 +583,19 @@ TEST_F(StaticCollisionTest, LevelFilesLieInTheResourcesFolderBesideTheExecutable
             Game::GetDirectory() + "/Resources/Layers Collisions/level3_layer1.txt");
 }
 
+// The fuzz targets read broken files by the thousand with file reports
+// quiet: the layer still refuses each, and says nothing.
+TEST_F(StaticCollisionTest, QuietFileReportsSilenceTheLayersLine) {
+  const std::string path = Write("quiet.txt", "LineSegments 3\n0,0,1,0,0,1\n");
+  PAL::SetFileReportsQuiet(true);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(layer_->ReadInformation_StaticCollision(path));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  PAL::SetFileReportsQuiet(false);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Segments(), 1);
+}
+
 TEST_F(StaticCollisionTest, MissingFileIsReportedOnce) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(layer_->ReadInformation_StaticCollision((dir_ / "absent.txt").string()));

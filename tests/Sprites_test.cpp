@@ -34,6 +34,7 @@
 #include "framework/Tandrel_Sprite.h"
 #include "framework/Tandrel_SpriteAnimation.h"
 #include "physics/Physics_Engine.h"
+#include "platform/PAL_Files.h"
 #include "tests/CollisionScenes.h"
 #include "tests/RenderScenes.h"
 #include "tests/TestSupport.h"
@@ -856,6 +857,27 @@ TEST_F(FontTest, AGlyphFileWithAValueOutOfBoundsGivesNoMetricsAndSaysWhich) {
   font->MeasureText("AA", width, height);
   // The second A starts at (16384 + 16384) - 16384 and is 16384 wide.
   EXPECT_EQ(width, 32768.0f);
+}
+
+// What the font says about its files goes to stderr unless file reports
+// are quiet (as the fuzz targets keep them).
+TEST_F(FontTest, QuietFileReportsSilenceTheFontsLines) {
+  const std::vector<uint8_t> tiny = {3, 0};
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "reported");
+    PAL::SetFileReportsQuiet(quiet);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Font(tiny, quiet ? "Quiet" : "Said")->HasMetrics());
+    Engine::BitmapFont absent{Core::String(dir_.File(quiet ? "QuietAbsent" : "SaidAbsent").c_str())};
+    const std::string said = testing::internal::GetCapturedStderr();
+    PAL::SetFileReportsQuiet(false);
+    if (quiet) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find("does not load"), std::string::npos) << said;
+      EXPECT_NE(said.find("SaidAbsent.fbf\": No such file or directory"), std::string::npos) << said;
+    }
+  }
 }
 
 TEST_F(FontTest, AFontWhoseFilesAreMissingNamesThemOnce) {
