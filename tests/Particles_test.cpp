@@ -8,6 +8,7 @@
 // the generator's sequence itself (ReferenceRandom).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -843,9 +844,11 @@ void PutInt32(Bytes& bytes, size_t at, int32_t value) {
 }
 
 Bytes StringBytes(const std::string& s) {
-  Bytes out(4);
+  // Sized at once: GCC 12 misreads a range insert after four bytes at -O2
+  // as an overflow.
+  Bytes out(4 + s.size());
   PutInt32(out, 0, static_cast<int32_t>(s.size()));
-  out.insert(out.end(), s.begin(), s.end());
+  std::copy(s.begin(), s.end(), out.begin() + 4);
   return out;
 }
 

@@ -54,7 +54,11 @@ inline void Put32(Bytes& b, uint32_t v) {
   Put16(b, v & 0xFFFF);
   Put16(b, v >> 16);
 }
-inline void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+// Byte by byte: GCC 12's bounds checks misread a range insert into a short
+// vector at -O2 and warn about an overflow that cannot happen.
+inline void PutId(Bytes& b, const char* id) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id[i]));
+}
 
 inline Bytes Samples16(const std::vector<int16_t>& s) {
   Bytes b;
