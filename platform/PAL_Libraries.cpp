@@ -30,6 +30,16 @@ int CollectName(dl_phdr_info* info, size_t, void* names) {
 
 }  // namespace
 
+// LeakSanitizer's defaults for every program of this build (the engine is
+// linked whole into each). The clang 14 runtime places a library's dynamic
+// thread-local block by a header layout of old glibc versions; with the
+// OpenGL driver's libraries loaded, that guess can land on a stray word,
+// and the leak check then dies in its own scan ("Tracer caught signal 11")
+// instead of reporting. Without the guess those blocks are not scanned:
+// that can only add reports, never hide one, and blocks the driver holds
+// are suppressed by its name anyway.
+extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
+
 void KeepLoadedLibraries() {
   unsigned long long loads = 0;
   dl_iterate_phdr(ReadLoadCount, &loads);
