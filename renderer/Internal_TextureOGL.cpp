@@ -277,11 +277,4 @@ void TextureOGL::UploadMipLevel(int32_t level, int32_t width, int32_t height, co
   glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
-void TextureOGL::UploadMipChain(const std::vector<Core::SmartPointer<Surface>>& chain) {
-  BeginMipChain(static_cast<int32_t>(chain.size()));
-  int32_t level = 0;
-  for (const auto& surface : chain)
-    UploadMipLevel(level++, surface->GetWidth(), surface->GetHeight(), surface->GetPixels());
-}
-
 }  // namespace Renderer

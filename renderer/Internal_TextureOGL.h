@@ -49,10 +49,7 @@ class TextureOGL : public ITexture {
   void Upload(const Core::SmartPointer<Surface>& surface, bool mipmaps);
   // The image path: decode, resample every level from the source, upload.
   bool LoadImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize);
-  // Uploads surface i as level i of a new texture object (deleting any it
-  // had).
-  void UploadMipChain(const std::vector<Core::SmartPointer<Surface>>& chain);
-  // The same one level at a time: a new texture object (deleting any it
+  // A mip chain one level at a time: a new texture object (deleting any it
   // had), then level after level, so that each level's pixels can go as
   // soon as they are uploaded.
   void BeginMipChain(int32_t levels);
