@@ -195,4 +195,13 @@ void ReturnFreedPictureMemory() {
 #endif
 }
 
+size_t HeapBytesInUse() {
+#if defined(__GLIBC__)
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#else
+  return 0;
+#endif
+}
+
 }  // namespace PAL

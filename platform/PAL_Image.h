@@ -11,6 +11,7 @@
 //   checked from the file's header before the decoder allocates the picture.
 // - Main thread only; nothing needs starting or stopping by the caller.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,5 +40,9 @@ bool IsImageSizeAllowed(int64_t width, int64_t height);
 // pixels, textures' storage): the C library otherwise keeps freed blocks
 // resident for reuse, and a screen left behind would weigh on the next.
 void ReturnFreedPictureMemory();
+
+// Bytes the C library's allocator has handed out and not had back (0 where
+// it cannot tell): how tests see that pictures let go of are really gone.
+size_t HeapBytesInUse();
 
 }  // namespace PAL

@@ -134,6 +134,11 @@ void TextureOGL::Release() { DeleteName(); }
 void TextureOGL::DeleteName() {
   if (name_ != 0) {
     const GLuint name = name_;
+    // Mesa's software driver does not free the storage of a texture deleted
+    // while drawing that reads it still waits to be rasterised (SDL's
+    // offscreen window flushes nothing at the present): that drawing is
+    // finished first. With nothing waiting this costs next to nothing.
+    glFinish();
     glDeleteTextures(1, &name);
     name_ = 0;
   }

@@ -236,6 +236,48 @@ TEST_F(SceneGLTest, ReloadAndReleaseNeverLeaveOrDoubleDeleteOpenGLNames) {
   EXPECT_EQ(l.pixels[0], 1);
 }
 
+TEST_F(SceneGLTest, ATextureReleasedRightAfterItWasDrawnLeavesNoStorageBehind) {
+  // 4 MB of level 0 with its chain: Mesa's software driver used to keep the
+  // storage of a texture deleted while the drawing that reads it still
+  // waited to be rasterised, which nothing here forces.
+  WritePng(dir_.File("big.png"), 1024, 1024, Solid(1024, 1024, 30, 60, 90));
+  auto drawAndRelease = [&] {
+    SmartPointer<Renderer::ITexture> t = Renderer::LoadTexture(dir_.File("big.png"), true);
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBindTexture(GL_TEXTURE_2D, t->GetName());
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+  };
+  drawAndRelease();  // whatever the first draw sets up once
+  const size_t before = PAL::HeapBytesInUse();
+  for (int i = 0; i < 12; ++i) drawAndRelease();
+  glFinish();
+  // Twelve lost chains would be 64 MB.
+  EXPECT_LT(PAL::HeapBytesInUse(), before + (16u << 20));
+}
+
 // ---- Viewports and particle blending ----
 
 // RGB at (x, y) counted from the bottom-left corner of the window.
