@@ -1,16 +1,24 @@
 // Image decoding over SDL2_image. The file's header is read first so that
 // a picture that declares an absurd size is refused before any decoder
 // allocates for it; only the three formats the engine names are decoded.
+// A PNG of plain 8-bit R, G, B, A rows (every picture the game ships) is
+// read by libpng straight into the picture's buffer: its bytes are the
+// pixels, so nothing is converted, and the decoder's own picture and the
+// copy out of it (twice the memory, and half the time) are spared. Any
+// complaint there hands the file to SDL2_image as for every other kind, so
+// a file that fails still fails as it always has.
 #include "platform/PAL_Image.h"
 
 #include "platform/PAL_Files.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -77,14 +85,17 @@ bool ReadJpegSize(std::FILE* f, int64_t* width, int64_t* height) {
   return false;
 }
 
-// The format by signature and the size its header declares.
-Format ReadHeader(std::FILE* f, int64_t* width, int64_t* height) {
-  uint8_t h[26] = {};
+// The format by signature and the size its header declares; `plainPng`
+// (when given) tells a PNG of 8-bit R, G, B, A rows, not interlaced.
+Format ReadHeader(std::FILE* f, int64_t* width, int64_t* height, bool* plainPng = nullptr) {
+  uint8_t h[29] = {};
   const size_t got = std::fread(h, 1, sizeof h, f);
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (got >= 24 && std::memcmp(h, kPng, 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
     *width = BigEndian32(h + 16);
     *height = BigEndian32(h + 20);
+    // Bit depth, colour type 6 (colour with alpha), interlace method.
+    if (plainPng) *plainPng = got >= 29 && h[24] == 8 && h[25] == 6 && h[28] == 0;
     return Format::kPng;
   }
   if (got >= 26 && h[0] == 'B' && h[1] == 'M') {
@@ -105,6 +116,41 @@ Format ReadHeader(std::FILE* f, int64_t* width, int64_t* height) {
   return Format::kUnknown;
 }
 
+// libpng's complaints end the read (back at its setjmp); its warnings are
+// not the player's business.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// The rows of a plain 8-bit R, G, B, A PNG of width × height into `out`
+// (4 × width × height bytes, top row first), as the file holds them. False
+// on anything else or any complaint. No C++ object lives in here: an error
+// leaves through longjmp.
+bool ReadPlainPng(std::FILE* file, uint32_t width, uint32_t height, uint8_t* out) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnPngError, &OnPngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height ||
+      png_get_bit_depth(png, info) != 8 || png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB_ALPHA ||
+      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  for (uint32_t y = 0; y < height; ++y) png_read_row(png, out + size_t(4) * width * y, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
 const char* TypeName(Format format) {
   switch (format) {
     case Format::kPng: return "PNG";
@@ -114,7 +160,16 @@ const char* TypeName(Format format) {
   }
 }
 
-std::string g_imageError;
+// Each thread's own: pictures decode on several threads at once.
+thread_local std::string g_imageError;
+
+
+// SDL_image starts a format's decoder on its first use; started once here,
+// before any two decodes can race to do it.
+void StartDecoders() {
+  static std::once_flag once;
+  std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+}
 
 bool Fail(const std::string& reason) {
   g_imageError = reason;
@@ -130,9 +185,21 @@ bool IsImageSizeAllowed(int64_t width, int64_t height) {
          width * height <= kMaxImagePixels;
 }
 
+bool ReadImageSize(const char* path, int32_t& width, int32_t& height) {
+  if (!path || !*path) return false;
+  ScopedFile file(path);
+  if (!file.Get()) return false;
+  int64_t w = 0, h = 0;
+  if (ReadHeader(file.Get(), &w, &h) == Format::kUnknown || !IsImageSizeAllowed(w, h)) return false;
+  width = static_cast<int32_t>(w);
+  height = static_cast<int32_t>(h);
+  return true;
+}
+
 bool DecodeImage(const char* path, DecodedImage& image) {
   image = DecodedImage();
   g_imageError.clear();
+  StartDecoders();
   if (!path || !*path) return Fail("no file name");
 
   Format format = Format::kUnknown;
@@ -142,10 +209,20 @@ bool DecodeImage(const char* path, DecodedImage& image) {
     ScopedFile file(path);
     if (!file.Get()) return Fail(WhyUnreadable(path));
     int64_t w = 0, h = 0;
-    format = ReadHeader(file.Get(), &w, &h);
+    bool plainPng = false;
+    format = ReadHeader(file.Get(), &w, &h, &plainPng);
     if (format == Format::kUnknown) return Fail("not a PNG, BMP or JPG picture");
     if (!IsImageSizeAllowed(w, h)) {
       return Fail("its size (" + std::to_string(w) + " x " + std::to_string(h) + ") is beyond the decoder's limits");
+    }
+    if (plainPng && std::fseek(file.Get(), 0, SEEK_SET) == 0) {
+      image.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+      if (ReadPlainPng(file.Get(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), image.pixels.data())) {
+        image.width = static_cast<int32_t>(w);
+        image.height = static_cast<int32_t>(h);
+        return true;
+      }
+      image = DecodedImage();
     }
   }
 

@@ -9,7 +9,9 @@
 //   truncated or corrupt, or declares a size above kMaxImageSide per side or
 //   kMaxImagePixels in all, gives false and leaves `image` empty; the size is
 //   checked from the file's header before the decoder allocates the picture.
-// - Main thread only; nothing needs starting or stopping by the caller.
+// - Any thread, several at once (pictures are prepared on worker threads
+//   ahead of their loads); GetImageError tells the calling thread's last
+//   failure. Nothing needs starting or stopping by the caller.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,13 +30,18 @@ struct DecodedImage {
 };
 
 bool DecodeImage(const char* path, DecodedImage& image);
-// Why the last DecodeImage that failed did (the file cannot be opened and
+// Why the calling thread's last DecodeImage that failed did (the file cannot be opened and
 // why, not one of the three formats, a size beyond the limits, or the
 // decoder's own complaint); empty after a success.
 const std::string& GetImageError();
 
 // Whether a width and height lie within the decoder's limits (both > 0).
 bool IsImageSizeAllowed(int64_t width, int64_t height);
+
+// The size a PNG, BMP or JPG file declares in its header, read without
+// decoding; false (sizes untouched) for anything else or a size beyond the
+// limits.
+bool ReadImageSize(const char* path, int32_t& width, int32_t& height);
 
 // Hands back to the system the memory that pictures let go of (decoded
 // pixels, textures' storage): the C library otherwise keeps freed blocks

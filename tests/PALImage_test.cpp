@@ -1,14 +1,21 @@
 // Picture decoding: the header check, then the decoder of the format the
-// header names, and no other.
+// header names, and no other; plain 8-bit RGBA PNGs read straight into the
+// picture give what the library's own decoder gives.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/PAL_Image.h"
 #include "tests/ImageFiles.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -58,6 +65,73 @@ TEST(PALImage, EachFormatGoesToItsOwnDecoderOnly) {
     EXPECT_TRUE(image.pixels.empty()) << c.what;
     EXPECT_NE(PAL::GetImageError().find(c.why), std::string::npos) << c.what << ": " << PAL::GetImageError();
   }
+}
+
+// What SDL2_image alone makes of the file, as R, G, B, A rows top first.
+bool LibraryDecode(const std::string& path, PAL::DecodedImage& out) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) return false;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) return false;
+  out.width = rgba->w;
+  out.height = rgba->h;
+  out.pixels.clear();
+  for (int y = 0; y < rgba->h; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(rgba->pitch) * y;
+    out.pixels.insert(out.pixels.end(), row, row + 4 * rgba->w);
+  }
+  SDL_FreeSurface(rgba);
+  return true;
+}
+
+TEST(PALImage, PlainRgbaPngsComeOutAsTheLibraryMakesThemAndOthersGoToIt) {
+  ImageFiles::TempDir dir("zv_pal_image_");
+  std::vector<std::string> files;
+  // Plain: 8-bit colour with alpha, some of it fully transparent.
+  std::vector<uint8_t> rgba(37 * 23 * 4);
+  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 29 % 251);
+  for (size_t i = 3; i < rgba.size(); i += 28) rgba[i] = 0;
+  files.push_back(dir.File("plain.png"));
+  ImageFiles::WritePng(files.back(), 37, 23, rgba);
+  // Not plain: colour without alpha, left to the library.
+  std::vector<uint8_t> rgb(37 * 23 * 3, 77);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), 37, 23, 24, 37 * 3, SDL_PIXELFORMAT_RGB24);
+  ASSERT_NE(s, nullptr);
+  files.push_back(dir.File("rgb.png"));
+  ASSERT_EQ(IMG_SavePNG(s, files.back().c_str()), 0);
+  SDL_FreeSurface(s);
+  // Every picture the game ships, where this tree has them.
+  std::error_code error;
+  const std::filesystem::path resources = std::filesystem::path(ZvTest::ExecutableDir()) / "Resources";
+  for (auto it = std::filesystem::recursive_directory_iterator(resources, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file() && it->path().extension() == ".png") files.push_back(it->path().string());
+  }
+
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    PAL::DecodedImage ours, library;
+    ASSERT_TRUE(PAL::DecodeImage(file.c_str(), ours)) << PAL::GetImageError();
+    ASSERT_TRUE(LibraryDecode(file, library));
+    EXPECT_EQ(ours.width, library.width);
+    EXPECT_EQ(ours.height, library.height);
+    EXPECT_TRUE(ours.pixels == library.pixels);
+  }
+
+  // A plain PNG cut short fails as the library's decoder says it does.
+  std::vector<uint8_t> png;
+  {
+    std::ifstream f(files[0], std::ios::binary);
+    png.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  png.resize(png.size() * 2 / 3);
+  const std::string cut = dir.File("cut.png");
+  ImageFiles::WriteBytes(cut, png);
+  PAL::DecodedImage image;
+  EXPECT_FALSE(PAL::DecodeImage(cut.c_str(), image));
+  EXPECT_TRUE(image.pixels.empty());
+  EXPECT_EQ(PAL::GetImageError().rfind("a damaged PNG picture (", 0), 0u) << PAL::GetImageError();
 }
 
 }  // namespace
