@@ -21,6 +21,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -698,6 +699,20 @@ bool ThreadManager::Wait(void* condition, void* mutex) {
   e->owner.store(pthread_self(), std::memory_order_relaxed);
   e->depth = depth;
   return rc == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Processors
+
+int32_t GetProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int32_t>(online) : 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -104,6 +104,10 @@ class ThreadManager {
   Impl* impl_;
 };
 
+// The processors this process may run on (at least 1): the affinity mask
+// when the system gives one, else the processors online.
+int32_t GetProcessorCount();
+
 // The process-wide managers. The global one owns the Core mutex; the orphan
 // manager adopts threads still running when their manager is destroyed and
 // outlives every other manager.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 
+#include "core/Core_Memory.h"
+#include "renderer/Internal_TexturePrefetch.h"
 #include "renderer/Renderer_IRenderer.h"
 
 namespace Renderer {
@@ -14,6 +16,8 @@ namespace Renderer {
 namespace {
 
 TextureCache* g_cache = nullptr;
+// Made by the first prefetch, gone with the cache.
+TexturePrefetch* g_prefetch = nullptr;
 
 int32_t HighestBit(uint32_t v) {
   int32_t index = -1;
@@ -39,6 +43,21 @@ class UnpackAlignment {
   GLint saved_ = 4;
 };
 
+// What a texture load asks of the implementation: the largest side it
+// takes, and whether it takes sides that are not powers of two.
+void QueryLimits(int32_t& maxSize, bool& nonPowerOfTwo) {
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  // Without a context nothing answers; the decoder's limit stands in.
+  maxSize = largest > 0 ? largest : PAL::kMaxImageSide;
+  nonPowerOfTwo = IsGLExtensionSupported("GL_ARB_texture_non_power_of_two");
+}
+
+bool TakePrefetchedImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize,
+                         PreparedImage& out) {
+  return g_prefetch && g_prefetch->Take(fileName, mipmaps, nonPowerOfTwo, maxSize, out);
+}
+
 }  // namespace
 
 // ---- Cache ----
@@ -48,6 +67,8 @@ void CreateTextureCache() {
 }
 
 void DestroyTextureCache() {
+  delete g_prefetch;
+  g_prefetch = nullptr;
   delete g_cache;
   g_cache = nullptr;
 }
@@ -75,6 +96,27 @@ Core::SmartPointer<ITexture> LoadTexture(const std::string& fileName, bool mipma
   TextureOGL* texture = new ("Internal_TextureOGL", __LINE__) TextureOGL(fileName, mipmaps);
   if (g_cache) g_cache->byName[fileName] = texture;
   return Core::SmartPointer<ITexture>(texture);
+}
+
+void PrefetchTextures(const std::vector<std::string>& fileNames, bool mipmaps) {
+  if (!g_cache) return;
+  if (!g_prefetch) {
+    g_prefetch = new ("Internal_TextureOGL", __LINE__)
+        TexturePrefetch(TexturePrefetch::DefaultWorkerCount(), TexturePrefetch::kDefaultBudgetBytes);
+  }
+  std::vector<std::string> wanted;
+  for (const std::string& name : fileNames) {
+    if (Surface::IsImageFileName(name) && g_cache->byName.find(name) == g_cache->byName.end())
+      wanted.push_back(name);
+  }
+  int32_t maxSize = 0;
+  bool nonPowerOfTwo = false;
+  QueryLimits(maxSize, nonPowerOfTwo);
+  g_prefetch->Start(wanted, mipmaps, nonPowerOfTwo, maxSize);
+}
+
+void EndTexturePrefetch() {
+  if (g_prefetch) g_prefetch->Clear();
 }
 
 // ---- Powers of two ----
@@ -152,11 +194,7 @@ uint32_t TextureOGL::CreateName() {
 }
 
 void TextureOGL::Load() {
-  GLint maxSize = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  // Without a context nothing answers; the decoder's limit stands in.
-  maxSize_ = maxSize > 0 ? maxSize : PAL::kMaxImageSide;
-  nonPowerOfTwo_ = IsGLExtensionSupported("GL_ARB_texture_non_power_of_two");
+  QueryLimits(maxSize_, nonPowerOfTwo_);
   hasMipmaps_ = mipmapsRequested_;
 
   if (LoadImage(fileName_, mipmapsRequested_ != 0, nonPowerOfTwo_, maxSize_)) return;
@@ -220,24 +258,22 @@ std::pair<int32_t, int32_t> TextureOGL::TargetSize(int32_t width, int32_t height
   return {std::min(w, maxSize), std::min(h, maxSize)};
 }
 
-bool TextureOGL::LoadImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize) {
-  width_ = 0;
-  height_ = 0;
-  format_ = 0;
-  if (!Surface::IsImageFileName(fileName)) return false;
+bool PrepareImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize,
+                  PreparedImage& out) {
+  out = PreparedImage();
   PAL::DecodedImage source;
   if (!PAL::DecodeImage(fileName.c_str(), source)) return false;
-  width_ = source.width;
-  height_ = source.height;
+  out.width = source.width;
+  out.height = source.height;
 
-  const std::pair<int32_t, int32_t> target = TargetSize(source.width, source.height, nonPowerOfTwo, maxSize);
+  const std::pair<int32_t, int32_t> target =
+      TextureOGL::TargetSize(source.width, source.height, nonPowerOfTwo, maxSize);
 
   // Every level is drawn from the full source, never from the level above;
   // all the levels that differ from the source come out of one pass over
-  // it. Each level is uploaded as soon as it is converted, and every buffer
-  // goes as soon as it has been used: nothing of the picture stays on this
-  // side once OpenGL has it.
-  const std::vector<std::pair<int32_t, int32_t>> sizes = MipLevelSizes(target.first, target.second, mipmaps);
+  // it, before any level is converted.
+  const std::vector<std::pair<int32_t, int32_t>> sizes =
+      TextureOGL::MipLevelSizes(target.first, target.second, mipmaps);
   const std::pair<int32_t, int32_t> sourceSize(source.width, source.height);
   std::vector<std::pair<int32_t, int32_t>> resampledSizes;
   size_t lastSourceLevel = 0;
@@ -251,10 +287,10 @@ bool TextureOGL::LoadImage(const std::string& fileName, bool mipmaps, bool nonPo
   std::vector<PAL::DecodedImage> resampled;
   if (!resampledSizes.empty()) ResampleLevels(source, resampledSizes, resampled);
 
-  BeginMipChain(static_cast<int32_t>(sizes.size()));
+  out.levels.resize(sizes.size());
   size_t next = 0;
   for (size_t level = 0; level < sizes.size(); ++level) {
-    PAL::DecodedImage picture;
+    PAL::DecodedImage& picture = out.levels[level];
     if (sizes[level] != sourceSize) {
       picture = std::move(resampled[next++]);
     } else if (level >= lastSourceLevel) {
@@ -263,7 +299,32 @@ bool TextureOGL::LoadImage(const std::string& fileName, bool mipmaps, bool nonPo
       picture = source;
     }
     ConvertInPlace(picture);
+  }
+  return true;
+}
+
+bool TextureOGL::LoadImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize) {
+  width_ = 0;
+  height_ = 0;
+  format_ = 0;
+  if (!Surface::IsImageFileName(fileName)) return false;
+  // A picture prefetched for this load is taken as it is. Otherwise, and
+  // when the prefetch could not decode it, it is prepared here, so that a
+  // picture that fails does so on this thread exactly as without one.
+  PreparedImage image;
+  if (!TakePrefetchedImage(fileName, mipmaps, nonPowerOfTwo, maxSize, image) &&
+      !PrepareImage(fileName, mipmaps, nonPowerOfTwo, maxSize, image))
+    return false;
+  width_ = image.width;
+  height_ = image.height;
+
+  // Each level's pixels go as soon as OpenGL has them: nothing of the
+  // picture stays on this side.
+  BeginMipChain(static_cast<int32_t>(image.levels.size()));
+  for (size_t level = 0; level < image.levels.size(); ++level) {
+    PAL::DecodedImage& picture = image.levels[level];
     UploadMipLevel(static_cast<int32_t>(level), picture.width, picture.height, picture.pixels.data());
+    std::vector<uint8_t>().swap(picture.pixels);
   }
   return true;
 }

@@ -23,6 +23,22 @@
 
 namespace Renderer {
 
+// What the image path makes of a picture before OpenGL sees it: the
+// picture's own size and its mip levels, each converted (colour bleed,
+// bottom row first) and ready to upload as it stands.
+struct PreparedImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<PAL::DecodedImage> levels;
+};
+
+// The image path up to the upload: decode, resample every level from the
+// source, convert. No OpenGL call: any thread may run it, several at once.
+// False (and `out` empty) when the picture cannot be decoded; the calling
+// thread's PAL::GetImageError tells why.
+bool PrepareImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize,
+                  PreparedImage& out);
+
 class TextureOGL : public ITexture {
  public:
   TextureOGL(const std::string& fileName, bool mipmaps);
@@ -47,7 +63,8 @@ class TextureOGL : public ITexture {
   // whole GLU mip chain, or level 0 alone, rescaled when the
   // implementation cannot take its size.
   void Upload(const Core::SmartPointer<Surface>& surface, bool mipmaps);
-  // The image path: decode, resample every level from the source, upload.
+  // The image path: the prepared picture (the prefetch's, or made here),
+  // uploaded level by level.
   bool LoadImage(const std::string& fileName, bool mipmaps, bool nonPowerOfTwo, int32_t maxSize);
   // A mip chain one level at a time: a new texture object (deleting any it
   // had), then level after level, so that each level's pixels can go as

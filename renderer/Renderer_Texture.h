@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Core_Object.h"
 #include "renderer/Renderer_ITexture.h"
@@ -13,6 +14,15 @@ namespace Renderer {
 // On a hit the mipmaps argument is ignored. Never null: a file that cannot
 // be read gives the 256 × 256 grey placeholder picture.
 Core::SmartPointer<ITexture> LoadTexture(const std::string& fileName, bool mipmaps);
+
+// Starts preparing these pictures (named as LoadTexture will get them, in
+// the order it will) on worker threads, so that their loads find them
+// decoded and resampled; what an earlier prefetch left goes. Names already
+// in the cache and names that are not pictures are passed over. Without a
+// renderer it does nothing. The loads themselves stay where they are.
+void PrefetchTextures(const std::vector<std::string>& fileNames, bool mipmaps);
+// Drops whatever was prefetched and not loaded.
+void EndTexturePrefetch();
 
 // Exactly one bit set among the 32.
 bool IsPowerOfTwo(int32_t value);

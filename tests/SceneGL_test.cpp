@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,67 @@ TEST_F(SceneGLTest, ReloadAndReleaseNeverLeaveOrDoubleDeleteOpenGLNames) {
   Level l = ReadLevel(nextName, 0);
   ASSERT_EQ(l.width, 4);
   EXPECT_EQ(l.pixels[0], 1);
+}
+
+// Everything OpenGL holds of a texture: its sizes, chain and every level.
+struct Uploaded {
+  int32_t width = 0, height = 0;
+  bool mipmaps = false;
+  std::vector<Level> levels;
+  bool operator==(const Uploaded& o) const {
+    if (width != o.width || height != o.height || mipmaps != o.mipmaps || levels.size() != o.levels.size())
+      return false;
+    for (size_t i = 0; i < levels.size(); ++i) {
+      if (levels[i].width != o.levels[i].width || levels[i].height != o.levels[i].height ||
+          levels[i].pixels != o.levels[i].pixels)
+        return false;
+    }
+    return true;
+  }
+};
+
+Uploaded ReadUploaded(Renderer::ITexture* t) {
+  Uploaded u{t->GetWidth(), t->GetHeight(), t->HasMipmaps(), {}};
+  for (int level = 0;; ++level) {
+    Level l = ReadLevel(t->GetName(), level);
+    if (l.width <= 0) break;
+    u.levels.push_back(std::move(l));
+    if (!t->HasMipmaps()) break;
+  }
+  return u;
+}
+
+TEST_F(SceneGLTest, PrefetchedPicturesBecomeTheTexturesTheirLoadsWouldMake) {
+  std::vector<uint8_t> halfClear = Solid(100, 60, 200, 40, 10);
+  for (size_t i = 3; i < halfClear.size(); i += 8) halfClear[i] = 0;
+  WritePng(dir_.File("a.png"), 100, 60, halfClear);
+  WritePng(dir_.File("b.png"), 256, 64, Solid(256, 64, 9, 90, 190));
+  WritePng(dir_.File("c.png"), 1, 1, Solid(1, 1, 5, 6, 7));
+  WriteBytes(dir_.File("bad.png"), {'n', 'o', 't', ' ', 'p', 'n', 'g'});
+  const std::vector<std::string> names = {dir_.File("a.png"), dir_.File("bad.png"), dir_.File("b.png"),
+                                          dir_.File("missing.png"), dir_.File("c.png")};
+  Renderer::TextureCache* cache = Renderer::GetTextureCache();
+  ASSERT_NE(cache, nullptr);
+
+  // Each load as it is made without a prefetch (a bad or missing file
+  // gives the placeholder), then the same loads after a prefetch of them
+  // all: the same textures, made in the same order.
+  for (bool mipmaps : {true, false}) {
+    SCOPED_TRACE(mipmaps ? "with mipmaps" : "level 0 alone");
+    std::vector<Uploaded> own;
+    for (const std::string& name : names) own.push_back(ReadUploaded(Renderer::LoadTexture(name, mipmaps).Get()));
+
+    Renderer::PrefetchTextures(names, mipmaps);
+    std::vector<SmartPointer<Renderer::ITexture>> held;
+    for (size_t i = 0; i < names.size(); ++i) {
+      held.push_back(Renderer::LoadTexture(names[i], mipmaps));
+      EXPECT_TRUE(ReadUploaded(held.back().Get()) == own[i]) << names[i];
+    }
+    Renderer::EndTexturePrefetch();
+    auto texture = cache->textures.end();
+    std::advance(texture, -static_cast<std::ptrdiff_t>(names.size()));
+    for (const std::string& name : names) EXPECT_EQ((*texture++)->GetFileName(), name);
+  }
 }
 
 TEST_F(SceneGLTest, ATextureReleasedRightAfterItWasDrawnLeavesNoStorageBehind) {
