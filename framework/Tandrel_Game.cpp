@@ -16,6 +16,7 @@
 #include "network/Tandrel_Network.h"
 #include "physics/Physics_Engine.h"
 #include "renderer/Renderer_ITexture.h"
+#include "renderer/Renderer_Texture.h"
 #include "platform/PAL_Files.h"
 
 namespace Tandrel {
@@ -197,6 +198,8 @@ void Game::ChangeLevel() {
   if (network_->IsSessionActive()) network_->ClearNamedObjectList();
   GameObject::ResetObjectIds();
   level_ = factory_ ? factory_->CreateLevel(currentLevel_) : nullptr;
+  // What was prefetched for this build and not taken by it is not needed.
+  Renderer::EndTexturePrefetch();
   if (level_) level_->OnStart();
   switchRequested_ = false;
   if (network_->IsSessionActive() && !network_->IsHost()) {

@@ -1,5 +1,6 @@
 // LoadingClass: the loading screen ("LoadingScreen"): shows the loading
-// picture for one frame and enters the level of the game's loading target.
+// picture for one frame and enters the level of the game's loading target,
+// whose pictures it sets decoding meanwhile.
 #pragma once
 
 #include "framework/Tandrel_Level.h"

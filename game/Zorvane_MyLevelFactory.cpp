@@ -90,6 +90,10 @@ const char* MyLevelFactory::GetLevelName(uint32_t index) {
   return index < kLevelCount ? kLevels[index].name : nullptr;
 }
 
+std::vector<std::string> MyLevelFactory::GetPictureFiles(uint32_t index) {
+  return index < kLevelCount ? LevelContent::PictureFiles(index) : std::vector<std::string>();
+}
+
 Tandrel::Sprite* MyLevelFactory::NewSprite(LevelContent::ObjectClass objectClass,
                                            const std::vector<Tandrel::SpriteAnimation*>& animations) {
   switch (objectClass) {

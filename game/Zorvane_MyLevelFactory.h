@@ -18,6 +18,7 @@
 //   and its layers own; ResetLevelData clears all but the actor slots.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/Tandrel_LevelFactory.h"
@@ -62,6 +63,9 @@ class MyLevelFactory : public Tandrel::LevelFactory {
 
   // The level's name in the table; null outside it.
   static const char* GetLevelName(uint32_t index);
+  // The picture files the build of level `index` loads, in the order of
+  // their first loads; empty outside the table.
+  static std::vector<std::string> GetPictureFiles(uint32_t index);
 
   // The music builder seeds the engine's random generator with this: the
   // wall clock in seconds. Tests fix it for a repeatable run.

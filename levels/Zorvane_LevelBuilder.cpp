@@ -1,5 +1,6 @@
 #include "levels/Zorvane_LevelBuilder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "collision/Collision_Actor.h"
@@ -32,7 +33,7 @@ Tandrel::GameObject* CreateSprite(const ObjectRow& row, const BuildTarget& targe
   for (const Animation& a : row.animations) {
     const std::vector<float> delays(static_cast<size_t>(a.frames > 0 ? a.frames : 0), a.delay);
     Core::SmartPointer<Tandrel::SpriteAnimation> animation = new ("Zorvane_LevelBuilder", __LINE__)
-        Tandrel::SpriteAnimation(PAL::ResourcePath("Animations", a.image).c_str(), a.columns, a.rows, delays);
+        Tandrel::SpriteAnimation(AnimationImagePath(a).c_str(), a.columns, a.rows, delays);
     animation->SetName(a.Name().c_str());
     animations.push_back(animation.Get());
     held.push_back(animation);
@@ -101,7 +102,7 @@ Tandrel::GameObject* CreateParticles(const ObjectRow& row, const BuildTarget& ta
   Core::SmartPointer<Tandrel::PointEmitter> emitter = new ("Zorvane_LevelBuilder", __LINE__)
       Tandrel::PointEmitter(s.emitterPosition, s.emitterAngles[0], s.emitterAngles[1]);
   Core::SmartPointer<Tandrel::ParticleSystem> system = new ("Zorvane_LevelBuilder", __LINE__)
-      Tandrel::ParticleSystem(PAL::ResourcePath("ParticleSystems", s.texture).c_str(), s.count, s.size, s.gravity);
+      Tandrel::ParticleSystem(ParticleTexturePath(s).c_str(), s.count, s.size, s.gravity);
   system->SetEmitter(emitter.Get());
   system->SetName(row.name.c_str());
   system->SetLifeTime(s.lifeTime);
@@ -138,6 +139,31 @@ bool NetworkAllowsCollision() {
   Tandrel::Game* game = Tandrel::Game::GetInstance();
   const Tandrel::KelNet* network = game ? game->GetNetworkEngine() : nullptr;
   return !network || !network->IsSessionActive() || network->IsHost();
+}
+
+std::string AnimationImagePath(const Animation& animation) {
+  return PAL::ResourcePath("Animations", animation.image);
+}
+
+std::string ParticleTexturePath(const ParticleSettings& settings) {
+  return PAL::ResourcePath("ParticleSystems", settings.texture);
+}
+
+std::vector<std::string> PictureFiles(uint32_t level) {
+  std::vector<std::string> files;
+  auto add = [&files](const std::string& file) {
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  };
+  for (uint32_t layer = 0; level < kLevelCount && layer < kLayerCount; ++layer) {
+    for (const ObjectRow& row : GetLayerTable(level, layer)) {
+      if (row.IsSprite()) {
+        for (const Animation& animation : row.animations) add(AnimationImagePath(animation));
+      } else if (row.objectClass == ObjectClass::kParticles && row.particles) {
+        add(ParticleTexturePath(*row.particles));
+      }
+    }
+  }
+  return files;
 }
 
 Tandrel::GameObject* CreateObject(const ObjectRow& row, const BuildTarget& target) {

@@ -16,6 +16,7 @@
 // network session.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "levels/Zorvane_LevelContent.h"
@@ -56,5 +57,15 @@ struct BuildTarget {
 // Builds the row's object and adds it to the target layer; returns it (the
 // layer holds it), or null when the row's class cannot be made.
 Tandrel::GameObject* CreateObject(const ObjectRow& row, const BuildTarget& target);
+
+// The files the builders load pictures from: an animation's strip (in
+// Resources/Animations) and a particle system's texture (in
+// Resources/ParticleSystems), named as the texture loads name them.
+std::string AnimationImagePath(const Animation& animation);
+std::string ParticleTexturePath(const ParticleSettings& settings);
+// Every picture the build of level N loads, once each, in the order of
+// their first loads (layers 0, 1, 2, rows in creation order); empty
+// outside 0..9.
+std::vector<std::string> PictureFiles(uint32_t level);
 
 }  // namespace LevelContent

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "physics/Physics_RigidBody.h"
 #include "platform/PAL_Image.h"
 #include "platform/PAL_MessagePump.h"
+#include "renderer/Internal_TextureOGL.h"
 #include "renderer/Renderer_IRenderer.h"
 #include "tests/ImageFiles.h"
 
@@ -358,6 +360,30 @@ TEST_F(LevelsGLTest, EveryLevelIsBuiltAsItsTableAndItsRowsSay) {
       }
     }
   }
+}
+
+TEST_F(LevelsGLTest, EachLevelsPictureListNamesWhatItsBuildLoadsInThatOrder) {
+  // The loading screen prefetches these lists: a picture missing from one
+  // would be decoded on the loading thread again, one too many would be
+  // decoded for nothing.
+  Renderer::TextureCache* cache = Renderer::GetTextureCache();
+  ASSERT_NE(cache, nullptr);
+  for (uint32_t i = 0; i < factory_->GetLevelsCount(); ++i) {
+    SCOPED_TRACE(MyLevelFactory::GetLevelName(i));
+    Drop();
+    std::set<std::string> before;
+    for (Renderer::TextureOGL* texture : cache->textures) before.insert(texture->GetFileName());
+    ASSERT_NE(Build(i), nullptr);
+    std::vector<std::string> loaded, listed;
+    for (Renderer::TextureOGL* texture : cache->textures) {
+      if (!before.count(texture->GetFileName())) loaded.push_back(texture->GetFileName());
+    }
+    for (const std::string& file : MyLevelFactory::GetPictureFiles(i)) {
+      if (!before.count(file)) listed.push_back(file);
+    }
+    EXPECT_EQ(listed, loaded);
+  }
+  EXPECT_TRUE(MyLevelFactory::GetPictureFiles(factory_->GetLevelsCount()).empty());
 }
 
 TEST_F(LevelsGLTest, LevelsAreFoundByTheirExactNames) {
