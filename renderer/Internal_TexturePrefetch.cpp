@@ -92,9 +92,10 @@ void TexturePrefetch::Start(const std::vector<std::string>& fileNames, bool mipm
     }
     jobs.push_back(std::move(job));
   }
-  // The textures these pictures become, and what the workers may hold
-  // meanwhile.
-  const PAL::MemoryRange reserved = PAL::ReserveHeapForPictures(textures + std::min(budget_, textures));
+  // The textures these pictures become. (What the workers hold meanwhile
+  // is mostly the same memory again, freed and reused; reserving room for
+  // it as well left pages faulted in and never used.)
+  const PAL::MemoryRange reserved = PAL::ReserveHeapForPictures(textures);
   std::vector<PreparedImage> dropped;
   ThreadManager::Lock(mutex_);
   TakeAllResults(dropped);

@@ -13,19 +13,20 @@
 //   and so is one the prefetch could not decode: the load then fails and
 //   reports exactly as without a prefetch. Every OpenGL call stays with the
 //   loading thread; what is uploaded is what that thread would have made.
-// - Memory: a worker begins a file only while the pictures in hand (by the
-//   size their headers declare: the decoded pixels and the levels made
-//   from them) and the results not yet taken stay within a budget, so that a level's
-//   pictures never all sit decoded beside their textures; one picture
-//   always may go, whatever its size.
+// - Memory: a worker begins a file only while the pictures in hand (by
+//   the size their headers declare: the levels made of the decoded
+//   pixels, which become the texture) and the results not yet taken stay
+//   within a budget, so that a level's pictures never all sit decoded
+//   beside their textures; one picture always may go, whatever its size.
 // - Fresh memory costs its first touch (the system zeroes every page), a
-//   real share of a level's load: the heap the textures and the workers'
-//   pictures will take is reserved when the list starts, in large pages
-//   where the system gives them, and a few workers fault it in ahead of
-//   its use, so that the loading thread finds it resident.
+//   real share of a level's load: heap for the textures the list becomes
+//   is reserved when it starts, in large pages where the system gives
+//   them, and a few workers fault it in ahead of its use, so that the
+//   loading thread finds it resident.
 // - Clear drops every result not taken; pictures in hand are finished and
-//   dropped, and no more memory is faulted in. Start replaces the list the same way. The destructor waits
-//   for every worker to end before anything they use goes.
+//   dropped, and no more memory is faulted in. Start replaces the list the
+//   same way. The destructor waits for every worker to end before anything
+//   they use goes.
 // - One mutex guards the list; no picture is decoded or freed while it is
 //   held.
 #pragma once
@@ -49,10 +50,11 @@ class TexturePrefetch {
   TexturePrefetch& operator=(const TexturePrefetch&) = delete;
 
   // The workers for this machine, and the budget the game uses: two of its
-  // largest pictures (about 20 MB with their chains) at once. What the
-  // workers hold adds to a level's peak while it loads.
+  // largest pictures (about 20 MB with their chains) and the small ones
+  // between them at once. What the workers hold adds to a level's peak
+  // while it loads; more did not pay for itself.
   static int32_t DefaultWorkerCount();
-  static constexpr size_t kDefaultBudgetBytes = size_t(40) << 20;
+  static constexpr size_t kDefaultBudgetBytes = size_t(48) << 20;
 
   // Replaces the list (dropping what the last one left) by these files, in
   // load order; a file named twice is prepared once.

@@ -117,8 +117,9 @@ TEST(TexturePrefetchTest, EveryShippedPictureComesOutAsTheLoadingThreadMakesIt) 
   ASSERT_EQ(prefetch.GetWorkerCount(), 4);
   // A dozen at a time: the memory of all of them at once is not needed.
   for (size_t first = 0; first < files.size(); first += 12) {
+    const size_t last = std::min(first + 12, files.size());
     const std::vector<std::string> batch(files.begin() + static_cast<std::ptrdiff_t>(first),
-                                         files.begin() + static_cast<std::ptrdiff_t>(std::min(first + 12, files.size())));
+                                         files.begin() + static_cast<std::ptrdiff_t>(last));
     ExpectWorkersMatch(prefetch, batch, kGame);
   }
 }
