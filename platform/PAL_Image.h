@@ -30,9 +30,9 @@ struct DecodedImage {
 };
 
 bool DecodeImage(const char* path, DecodedImage& image);
-// Why the calling thread's last DecodeImage that failed did (the file cannot be opened and
-// why, not one of the three formats, a size beyond the limits, or the
-// decoder's own complaint); empty after a success.
+// Why the calling thread's last DecodeImage that failed did (the file
+// cannot be opened and why, not one of the three formats, a size beyond the
+// limits, or the decoder's own complaint); empty after a success.
 const std::string& GetImageError();
 
 // Whether a width and height lie within the decoder's limits (both > 0).
