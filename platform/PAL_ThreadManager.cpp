@@ -17,6 +17,7 @@
 // UnlockPlain (the Core mutex's hot path) not even its holder record.
 #include "platform/PAL_ThreadManager.h"
 
+#include <SDL.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -199,6 +200,10 @@ void* ThreadEntry(void* arg) {
   Thread::Impl& s = *thread->impl;
   if (s.run) s.run(thread);
   if (s.exit) s.exit(thread);
+  // SDL keeps per-thread storage (its last error, set by the picture
+  // decoder among others) and frees it by itself only for threads of its
+  // own.
+  SDL_TLSCleanup();
   bool ownsItself;
   {
     HandoverLock lock;
