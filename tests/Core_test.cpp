@@ -252,7 +252,10 @@ struct Planted : Core::Object {
 }
 #endif
 
-TEST(LeakCheckDeathTest, ALeakOfOursIsReportedWithTheSuppressionsInPlace) {
+// A block from the global route and an engine object from the pool (in
+// the sanitizer build a dropped one is a leak of its own) are both
+// reported at exit.
+TEST(LeakCheckDeathTest, LeaksOfOursAreReportedWithTheSuppressionsInPlace) {
 #ifndef ZV_TEST_LEAK_CHECK
   GTEST_SKIP() << "needs the AddressSanitizer build";
 #else
@@ -261,30 +264,22 @@ TEST(LeakCheckDeathTest, ALeakOfOursIsReportedWithTheSuppressionsInPlace) {
   const std::string options = std::string("suppressions=") + ZV_SOURCE_DIR +
                               "/tests/lsan.supp:use_stacks=0:use_registers=0:exitcode=23";
   setenv("LSAN_OPTIONS", options.c_str(), 1);
-  EXPECT_EXIT(
-      {
-        DropABlockOfOurs();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(23), "Direct leak of 12345 byte");
-#endif
-}
-
-// Objects of the engine's base class come from the pool: in the sanitizer
-// build a dropped one is a leak of its own, reported at exit.
-TEST(LeakCheckDeathTest, APooledObjectThatLeaksIsReported) {
-#ifndef ZV_TEST_LEAK_CHECK
-  GTEST_SKIP() << "needs the AddressSanitizer build";
-#else
-  const std::string options = std::string("suppressions=") + ZV_SOURCE_DIR +
-                              "/tests/lsan.supp:use_stacks=0:use_registers=0:exitcode=23";
-  setenv("LSAN_OPTIONS", options.c_str(), 1);
-  EXPECT_EXIT(
-      {
-        DropAPooledObject();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(23), "Direct leak of " + std::to_string(sizeof(Planted)) + " byte");
+  const struct {
+    void (*drop)();
+    std::string report;
+  } cases[] = {
+      {DropABlockOfOurs, "Direct leak of 12345 byte"},
+      {DropAPooledObject, "Direct leak of " + std::to_string(sizeof(Planted)) + " byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    EXPECT_EXIT(
+        {
+          c.drop();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(23), c.report);
+  }
 #endif
 }
 

@@ -39,8 +39,8 @@ class NetworkTest : public ::testing::Test {
     return manager.CreateSession("test", "", false, handler, 0, threaded, workers, 0, 1);
   }
   // A hosting session on 127.0.0.1 with a system-chosen port.
-  Kel_Session* CreateHost(Kel_Address& address) {
-    Kel_Session* host = Create(&Handler<0>);
+  Kel_Session* CreateHost(Kel_Address& address, Kel_Handler handler = &Handler<0>) {
+    Kel_Session* host = Create(handler);
     if (!host || !host->StartHosting(Loopback(0), 8)) return nullptr;
     host->GetLocalAddress(KEY_LISTENER, address);
     return host;
@@ -993,12 +993,10 @@ TEST_F(NetworkTest, ConnectionsChurnedFromOneAddressCannotShutOutJoiningPlayers)
   for (const bool speaks : {false, true}) {
     SCOPED_TRACE(speaks ? "speaking" : "idle");
     CollectorFor(0).Clear();
-    Kel_Session* host = Create(&AdmittingHandler);
+    Kel_Address address;
+    Kel_Session* host = CreateHost(address, &AdmittingHandler);
     ASSERT_NE(host, nullptr);
     host->SetJoinRequestType(kJoinType);
-    ASSERT_TRUE(host->StartHosting(Loopback(0), 8));
-    Kel_Address address;
-    host->GetLocalAddress(KEY_LISTENER, address);
     {
       ChurningPeer holder(address, "127.0.0.2", 200, speaks ? Frame(kJunkType, {}) : std::vector<uint8_t>());
       ASSERT_TRUE(PumpUntil(host, [&] { return holder.Holding() && holder.Reopened() > 0; }));
@@ -1130,12 +1128,10 @@ bool FloodHostHandler(Kel_Event* e) {
 
 TEST_F(NetworkTest, AFloodingMemberSlowsOnlyItselfWhileOthersTalkAndJoin) {
   g_numbered = NumberedLog();
-  Kel_Session* host = Create(&FloodHostHandler);
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address, &FloodHostHandler);
   ASSERT_NE(host, nullptr);
   host->SetJoinRequestType(kJoinType);
-  ASSERT_TRUE(host->StartHosting(Loopback(0), 8));
-  Kel_Address address;
-  host->GetLocalAddress(KEY_LISTENER, address);
   RawSocket flooding(PAL::kSocketStream), paced(PAL::kSocketStream);
   ASSERT_TRUE(JoinWithin(host, address, flooding, 2000));
   ASSERT_TRUE(JoinWithin(host, address, paced, 2000));
