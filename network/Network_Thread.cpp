@@ -29,19 +29,16 @@ constexpr int32_t kAcceptsPerCycle = 16;
 // Frames one waiting stream hands to the queue in one turn.
 constexpr int32_t kFramesPerTurn = 16;
 
-// Datagrams are counted against their sender; stream records number
-// themselves from 1, below this bit.
-uint64_t DatagramSource(const Kel_Address& from) {
-  uint8_t ip[4];
-  PAL::GetAddressIPv4(from.address, ip);
-  const uint64_t address = (uint64_t{ip[0]} << 24) | (uint64_t{ip[1]} << 16) | (uint64_t{ip[2]} << 8) | ip[3];
-  return (uint64_t{1} << 63) | (address << 16) | from.GetPort();
-}
-
 uint32_t IPv4Of(const Kel_Address& a) {
   uint8_t ip[4];
   PAL::GetAddressIPv4(a.address, ip);
   return (uint32_t{ip[0]} << 24) | (uint32_t{ip[1]} << 16) | (uint32_t{ip[2]} << 8) | ip[3];
+}
+
+// Datagrams are counted against their sender; stream records number
+// themselves from 1, below this bit.
+uint64_t DatagramSource(const Kel_Address& from) {
+  return (uint64_t{1} << 63) | (uint64_t{IPv4Of(from)} << 16) | from.GetPort();
 }
 
 }  // namespace
