@@ -344,7 +344,7 @@ bool Game::SaveGame(const Core::String& path) {
   Save(record);
   std::string error;
   if (!WriteWholeFile(path, record, error)) {
-    std::fprintf(stderr, "The game could not be saved to \"%s\" (%s); any earlier file there is kept.\n",
+    std::fprintf(stderr, "The game could not be saved to \"%s\": %s; any earlier file there is kept.\n",
                  path.c_str(), error.c_str());
     return false;
   }
@@ -494,7 +494,7 @@ void Game::WriteReplay() {
   WriteReplayFile(record, replayFrames_);
   std::string error;
   if (!WriteWholeFile(replayPath_, record, error)) {
-    std::fprintf(stderr, "The replay could not be written to \"%s\" (%s); any earlier file there is kept.\n",
+    std::fprintf(stderr, "The replay could not be written to \"%s\": %s; any earlier file there is kept.\n",
                  replayPath_.c_str(), error.c_str());
   }
 }

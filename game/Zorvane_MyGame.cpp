@@ -180,11 +180,13 @@ void MyGame::SaveScores() {
     const std::string path = ScorePath(style != 0);
     std::string error;
     if (ScoreFile::Save(path, Results(style != 0), &error)) continue;
-    lost += (lost.empty() ? "\"" : ", \"") + path + "\" (" + error + ")";
+    // The reason says what went wrong with the file; the path is said
+    // here, once.
+    lost += "\n\"" + path + "\": " + error + ".";
   }
   if (lost.empty()) return;
   // ScoreFile::Save has said each on stderr; the player hears of it once.
-  ReportFailure("Your best results could not be saved; each file keeps what it held: " + lost);
+  ReportFailure("Your best results could not be saved; each file keeps what it held." + lost);
 }
 
 void MyGame::ReportFailure(const std::string& text) {

@@ -19,7 +19,9 @@
 // - A save writes a temporary file in the same folder, checks every write,
 //   flushes it to disk and renames it over the old one, with the old one's
 //   permission bits; on any failure the old file stays whole and the fault
-//   is said on stderr. A file the player made read-only is such a failure.
+//   is said on stderr. A file the player could not write (made read-only)
+//   is such a failure. A score file that is a symbolic link stays one: the
+//   file it leads to is replaced.
 // - A total above what the record holds (32767) is stored as 32767.
 #pragma once
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,24 +12,34 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace PAL {
 
 namespace {
 
-std::string ReadExecutablePath() {
+// What the symbolic link at `path` holds; false (errno set) when it
+// cannot be read.
+bool ReadLink(const char* path, std::string* text) {
   std::string buf(256, '\0');
   for (;;) {
-    ssize_t n = readlink("/proc/self/exe", &buf[0], buf.size());
-    if (n < 0) return ".";
+    ssize_t n = readlink(path, &buf[0], buf.size());
+    if (n < 0) return false;
     if (static_cast<size_t>(n) < buf.size()) {
       buf.resize(static_cast<size_t>(n));
-      return buf;
+      *text = buf;
+      return true;
     }
     buf.resize(buf.size() * 2);  // may have been cut: try a larger buffer
   }
+}
+
+std::string ReadExecutablePath() {
+  std::string path;
+  return ReadLink("/proc/self/exe", &path) ? path : ".";
 }
 
 std::string g_executableName;
@@ -190,14 +201,102 @@ void ListDirectory(const char* folder, std::vector<std::string>& list) {
 
 namespace {
 
-// Temporary files of ReplaceFileContents: "<path>.partial." and the six
-// letters or digits mkstemp puts in place of "XXXXXX".
+// Temporary files of ReplaceFileContents: "<path>.partial." and six
+// letters or digits.
 const char* const kPartialInfix = ".partial.";
 constexpr size_t kUniqueLength = 6;
 
+// The reason, and the system's word for it: the caller names the file.
 bool Fail(std::string* error, const std::string& what) {
-  if (error) *error = what + ": " + std::strerror(errno);
+  if (error) *error = what + " (" + std::strerror(errno) + ")";
   return false;
+}
+
+// The folder a path's last name lies in: "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that opening `path` would reach: its symbolic links followed,
+// each relative one from its own folder, to whatever is not a link (or
+// does not exist yet: that is where a new file goes). False, with errno
+// set, for links that go round or cannot be read.
+bool FollowLinks(std::string path, std::string* target) {
+  for (int links = 0; links < 40; ++links) {  // the system's own limit
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = path;
+      return true;
+    }
+    std::string next;
+    if (!ReadLink(path.c_str(), &next)) return false;
+    path = next.empty() || next[0] == '/' ? next : FolderOf(path) + "/" + next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+bool InGroup(gid_t group) {
+  if (getegid() == group) return true;
+  const int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int got = getgroups(count, groups.data());
+  for (int i = 0; i < got; ++i) {
+    if (groups[static_cast<size_t>(i)] == group) return true;
+  }
+  return false;
+}
+
+// Whether the player could write the file where it stands. For any user
+// that is the system's answer for the program's effective user and groups
+// (the bits of the owner, the group or the others, whichever apply, and
+// any access list). The superuser may write every file, so for it the
+// bits of the class it falls in decide, as for anyone: a file made
+// read-only, or one of another user's that is not open to others, was not
+// meant to be rewritten by whoever runs the game (and a rename would make
+// that user's file the superuser's).
+bool PlayerMayWrite(const std::string& path, const struct stat& st) {
+  if (geteuid() != 0) return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  mode_t bit = S_IWOTH;
+  if (st.st_uid == 0) {
+    bit = S_IWUSR;
+  } else if (InGroup(st.st_gid)) {
+    bit = S_IWGRP;
+  }
+  if (st.st_mode & bit) return true;
+  errno = EACCES;
+  return false;
+}
+
+// Makes "<path>.partial.XXXXXX" anew with `mode` under the umask, as open
+// makes any file (mkstemp would make it private whatever the umask); the
+// descriptor, or -1 with errno set.
+int CreateTemporary(const std::string& path, mode_t mode, std::string* temporary) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr uint64_t kCount = sizeof kLetters - 1;
+  for (uint64_t attempt = 0; attempt < 100; ++attempt) {
+    uint64_t unique = 0;
+    if (getrandom(&unique, sizeof unique, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof unique)) {
+      // Unpredictable names only spare the retries: the exclusive open
+      // below is what keeps the name ours.
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
+      unique = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+               (static_cast<uint64_t>(getpid()) << 16) ^ (attempt * 0x9E3779B97F4A7C15ull);
+    }
+    std::string name = path + kPartialInfix;
+    for (size_t i = 0; i < kUniqueLength; ++i, unique /= kCount) name += kLetters[unique % kCount];
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      *temporary = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -209,27 +308,37 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
     return false;
   }
   if (!data && size > 0) {
-    if (error) *error = "no bytes to write to " + path;
+    if (error) *error = "no bytes to write";
     return false;
   }
+  // A file reached through symbolic links is replaced where it lies and
+  // the links stay: a rename over a link would put a plain file in its
+  // place.
+  std::string target;
+  if (!FollowLinks(path, &target)) return Fail(error, "its symbolic links lead nowhere");
   struct stat st;
-  const bool exists = stat(path.c_str(), &st) == 0;
+  const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
-    if (error) *error = path + " is a folder";
+    if (error) *error = "it is a folder";
     return false;
   }
-  // A file its owner may not write was made read-only to keep it as it
-  // is; the rename would replace it all the same, so it is refused here.
-  if (exists && !(st.st_mode & S_IWUSR)) {
-    errno = EACCES;
-    return Fail(error, path + " is read-only");
+  // The rename would replace a file the player may not write all the
+  // same, so it is refused here.
+  if (exists && !PlayerMayWrite(target, st)) return Fail(error, "it is read-only");
+  // A first file gets the usual rights under the umask; a new file in the
+  // place of an old one, the old one's bits, which the umask must not cut.
+  std::string temporary;
+  const int fd = CreateTemporary(target, exists ? S_IRUSR | S_IWUSR : 0666, &temporary);
+  if (fd < 0) return Fail(error, "no new file can be made in its folder");
+  auto abandon = [&](const char* what) {
+    Fail(error, what);
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  };
+  if (exists && fchmod(fd, st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != 0) {
+    return abandon("the new file cannot be given its permissions");
   }
-  std::string temporary = path + kPartialInfix + "XXXXXX";
-  const int fd = mkstemp(&temporary[0]);
-  if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path);
-  // mkstemp makes the file private: the new file takes the old one's
-  // permission bits, a first file the usual rights.
-  fchmod(fd, exists ? (st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) : 0644);
   const char* bytes = static_cast<const char*>(data);
   size_t written = 0;
   while (written < size) {
@@ -237,36 +346,24 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
-      Fail(error, "cannot write " + temporary);
-      close(fd);
-      unlink(temporary.c_str());
-      return false;
+      return abandon("the new contents cannot be written");
     }
     written += static_cast<size_t>(n);
   }
-  if (fsync(fd) != 0) {
-    Fail(error, "cannot flush " + temporary);
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
-  }
+  if (fsync(fd) != 0) return abandon("the new contents cannot be flushed to disk");
   if (close(fd) != 0) {
-    Fail(error, "cannot close " + temporary);
+    Fail(error, "the new contents cannot be written");
     unlink(temporary.c_str());
     return false;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    Fail(error, "cannot rename " + temporary + " to " + path);
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    Fail(error, "the new file cannot take its place");
     unlink(temporary.c_str());
     return false;
   }
   // The rename itself reaches the disk with the folder's entry; a folder
   // that cannot be flushed leaves the file in place all the same.
-  std::string folder;
-  SplitExecutablePath(path, &folder, nullptr);
-  if (path.find('/') == std::string::npos) folder = ".";
-  if (folder.empty()) folder = "/";
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  const int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);

@@ -95,15 +95,22 @@ namespace PAL {
 // ---- Replacing a file whole: the one rule ----
 // Every file the player must never lose half-written (saved games,
 // replays, best results) is written here. The bytes go to a new file
-// "<path>.partial.XXXXXX" in the same folder (mkstemp), every write is
-// checked, the file is flushed to disk and closed, and only then renamed
-// over `path`; a rename within one folder is one step, so `path` holds
-// either the old file or the whole new one. On any failure the temporary
-// file is removed, `path` is left as it was, false is returned and the
-// reason is put in `error` (when given); on success `error` is emptied.
-// The new file keeps the old one's permission bits (a first file gets
-// 0644); an old file without write permission for its owner is not
-// replaced (a failure as above).
+// "<path>.partial.XXXXXX" in the same folder (made exclusively), every
+// write is checked, the file is flushed to disk and closed, and only then
+// renamed over `path`; a rename within one folder is one step, so `path`
+// holds either the old file or the whole new one. On any failure the
+// temporary file is removed, `path` is left as it was, false is returned
+// and the reason is put in `error` (when given), without the path: the
+// caller names the file ("it is read-only (Permission denied)"); on
+// success `error` is emptied.
+// - The new file keeps the old one's permission bits; a first file gets
+//   the usual rights under the umask (0666 less the umask, as open gives).
+//   New bits that cannot be set are a failure as above.
+// - An old file the player could not write where it stands is not
+//   replaced (a failure as above): for another user's file, the bits that
+//   apply to the player; the superuser goes by the bits as anyone would.
+// - A `path` that is a symbolic link (or a chain of them) stays one: the
+//   file it leads to is replaced, its temporary file made beside it.
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size, std::string* error);
 bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string* error);
 // True for a file name of the form ReplaceFileContents gives its temporary

@@ -204,66 +204,94 @@ TEST(GameStart, AStartThatCannotGoOnShowsWhyAndFails) {
             "Zorvane cannot start: its Resources folder \"" + gone + "\" is missing (No such file or directory).");
 }
 
+// How often `part` stands in `text`.
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 // Best results that cannot be kept are told in one box naming each file
-// that kept its old contents, and the run ends as a failure; a run whose
-// files were rewritten ends with 0 and shows nothing. A score file the
-// player made read-only is such a file: kept as it was, read-only still.
+// that kept its old contents, once, with what went wrong, and the run ends
+// as a failure; a run whose files were rewritten ends with 0 and shows
+// nothing. A score file the player made read-only is such a file: kept as
+// it was, read-only still.
 TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
   enum class Block { kNone, kFolder, kReadOnly };
   struct Case {
     const char* what;
-    Block block;
+    Block block[2];  // ScoreC.txt, ScoreS.txt
   } cases[] = {
-      {"both saved", Block::kNone},
+      {"both saved", {Block::kNone, Block::kNone}},
       // A non-empty folder where the file was: no replacement can land.
-      {"a folder in the place of ScoreC.txt", Block::kFolder},
-      {"ScoreC.txt read-only", Block::kReadOnly},
+      {"a folder in the place of ScoreC.txt", {Block::kFolder, Block::kNone}},
+      {"ScoreC.txt read-only", {Block::kReadOnly, Block::kNone}},
+      {"neither", {Block::kFolder, Block::kReadOnly}},
   };
   namespace fs = std::filesystem;
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const char* const names[2] = {"ScoreC.txt", "ScoreS.txt"};
+  const char* const old[2] = {"500 2\n", "700 3\n"};
+  const char* const saved[2] = {"900 1\n", "700 3\n900 1\n"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BoxRecorder boxes;
     Session session;
-    session.ScoreFolder().Write("ScoreS.txt", "700 3\n");
-    session.ScoreFolder().Write("ScoreC.txt", "500 2\n");
+    for (int i = 0; i < 2; ++i) session.ScoreFolder().Write(names[i], old[i]);
     session.Start();
     ScoreRecord best;
     best.score = 900;
     best.stars = 1;
     session.Game()->SetScoreRecord(0, false, best);
     session.Game()->SetScoreRecord(1, true, best);
-    const std::string scoreC = session.ScoreFolder().File("ScoreC.txt");
-    if (c.block == Block::kFolder) {
-      fs::remove(scoreC);
-      fs::create_directory(scoreC);
-      session.ScoreFolder().Write("ScoreC.txt/kept", "x");
-    } else if (c.block == Block::kReadOnly) {
-      fs::permissions(scoreC, readOnly);
+    for (int i = 0; i < 2; ++i) {
+      const std::string path = session.ScoreFolder().File(names[i]);
+      if (c.block[i] == Block::kFolder) {
+        fs::remove(path);
+        fs::create_directory(path);
+        session.ScoreFolder().Write(std::string(names[i]) + "/kept", "x");
+      } else if (c.block[i] == Block::kReadOnly) {
+        fs::permissions(path, readOnly);
+      }
     }
     testing::internal::CaptureStderr();
     session.End();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(session.ScoreFolder().Read("ScoreS.txt"), "700 3\n900 1\n");
-    if (c.block == Block::kNone) {
-      EXPECT_EQ(session.ExitCode(), 0);
-      EXPECT_TRUE(BoxRecorder::Seen().empty());
-      EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt"), "900 1\n");
-      continue;
+    const bool failed = c.block[0] != Block::kNone || c.block[1] != Block::kNone;
+    EXPECT_EQ(session.ExitCode(), failed ? MyGame::kExitFailure : 0);
+    ASSERT_EQ(BoxRecorder::Seen().size(), failed ? 1u : 0u);
+    const std::string box = failed ? BoxRecorder::Seen()[0] : "";
+    if (failed) {
+      EXPECT_EQ(box.rfind("Zorvane|Your best results could not be saved", 0), 0u) << box;
+      EXPECT_FALSE(BoxRecorder::GameWindowShown()[0]);
     }
-    EXPECT_NE(said.find("Best results not saved, " + scoreC), std::string::npos) << said;
-    EXPECT_EQ(session.ExitCode(), MyGame::kExitFailure);
-    ASSERT_EQ(BoxRecorder::Seen().size(), 1u);
-    const std::string& box = BoxRecorder::Seen()[0];
-    EXPECT_EQ(box.rfind("Zorvane|Your best results could not be saved", 0), 0u) << box;
-    EXPECT_FALSE(BoxRecorder::GameWindowShown()[0]);
-    EXPECT_NE(box.find("\"" + scoreC + "\""), std::string::npos) << box;
-    EXPECT_EQ(box.find("ScoreS.txt"), std::string::npos) << box;
-    if (c.block == Block::kFolder) {
-      EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt/kept"), "x");
-    } else {
-      EXPECT_EQ(session.ScoreFolder().Read("ScoreC.txt"), "500 2\n");
-      EXPECT_EQ(fs::status(scoreC).permissions(), readOnly);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(names[i]);
+      const std::string path = session.ScoreFolder().File(names[i]);
+      switch (c.block[i]) {
+        case Block::kNone:
+          EXPECT_EQ(session.ScoreFolder().Read(names[i]), saved[i]);
+          EXPECT_EQ(Occurrences(box, names[i]), 0u) << box;
+          break;
+        case Block::kFolder:
+          EXPECT_EQ(session.ScoreFolder().Read(std::string(names[i]) + "/kept"), "x");
+          EXPECT_EQ(Occurrences(box, "\"" + path + "\": it is a folder."), 1u) << box;
+          break;
+        case Block::kReadOnly:
+          EXPECT_EQ(session.ScoreFolder().Read(names[i]), old[i]);
+          EXPECT_EQ(fs::status(path).permissions(), readOnly);
+          EXPECT_EQ(Occurrences(box, "\"" + path + "\": it is read-only (Permission denied)."), 1u) << box;
+          break;
+      }
+      // Each file that kept its contents is named once in the box and
+      // once in its line on stderr.
+      const size_t named = c.block[i] == Block::kNone ? 0 : 1;
+      EXPECT_EQ(Occurrences(box, names[i]), named) << box;
+      EXPECT_EQ(Occurrences(said, names[i]), named) << said;
+      if (named) {
+        EXPECT_NE(said.find("Best results not saved, " + path + " kept as it was: it is "), std::string::npos)
+            << said;
+      }
     }
   }
 }

@@ -3,8 +3,19 @@
 // written completely; nothing is left beside it either way.
 #include <gtest/gtest.h>
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,7 +74,8 @@ TEST_F(PALFilesTest, ReplacingWritesTheWholeFileAndLeavesNothingBeside) {
 }
 
 // Every failure keeps what was there, leaves no temporary file and says
-// why, naming the file.
+// why, in words about the file without its path: the caller names it,
+// once.
 TEST_F(PALFilesTest, AFailedReplacementKeepsTheOldFile) {
   ASSERT_TRUE(PAL::ReplaceFileContents(Path("save"), "old", nullptr));
   std::filesystem::create_directory(Path("folder"));
@@ -72,13 +84,16 @@ TEST_F(PALFilesTest, AFailedReplacementKeepsTheOldFile) {
     std::string path;
     std::string contents;
     size_t sizeLimit;  // bytes any file of the process may reach (0: no limit)
+    const char* reason;
   } cases[] = {
-      {"a missing folder", Path("no/such/folder/save"), "new", 0},
-      {"a folder in the way", Path("folder"), "new", 0},
-      {"no file name", "", "new", 0},
+      {"a missing folder", Path("no/such/folder/save"), "new", 0,
+       "no new file can be made in its folder (No such file or directory)"},
+      {"a folder in the way", Path("folder"), "new", 0, "it is a folder"},
+      {"no file name", "", "new", 0, "no file name"},
       // The disk is full (the size limit makes every write past 4 KiB
       // fail): the write fails half-way.
-      {"a write that stops half-way", Path("save"), std::string(64 * 1024, 'n'), 4096},
+      {"a write that stops half-way", Path("save"), std::string(64 * 1024, 'n'), 4096,
+       "the new contents cannot be written (File too large)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,10 +113,8 @@ TEST_F(PALFilesTest, AFailedReplacementKeepsTheOldFile) {
       signal(SIGXFSZ, oldHandler);
     }
     EXPECT_FALSE(replaced);
-    EXPECT_FALSE(error.empty());
-    if (!c.path.empty()) {
-      EXPECT_NE(error.find(c.path), std::string::npos) << error;
-    }
+    EXPECT_EQ(error, c.reason);
+    EXPECT_EQ(error.find(dir_), std::string::npos) << error;
     EXPECT_EQ(Contents("save"), "old");
     EXPECT_TRUE(std::filesystem::is_directory(Path("folder")));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "save"}));
@@ -111,17 +124,31 @@ TEST_F(PALFilesTest, AFailedReplacementKeepsTheOldFile) {
   EXPECT_EQ(Contents("save"), "new");
 }
 
+// The umask of the process while a case runs; the old one comes back.
+class UmaskFor {
+ public:
+  explicit UmaskFor(mode_t mask) : before_(umask(mask)) {}
+  ~UmaskFor() { umask(before_); }
+  UmaskFor(const UmaskFor&) = delete;
+  UmaskFor& operator=(const UmaskFor&) = delete;
+
+ private:
+  mode_t before_;
+};
+
 // The new file keeps the old one's permission bits; a file its owner may
 // not write (made read-only to keep it) is not replaced at all, which is a
 // failure like any other: old contents kept, nothing left beside.
 TEST_F(PALFilesTest, ReplacingKeepsThePermissionsAndLeavesReadOnlyFilesAlone) {
   namespace fs = std::filesystem;
+  // The umask cuts nothing from an old file's bits.
+  UmaskFor mask(077);
   struct Case {
     int before;  // the old file's mode; -1: no old file
     bool replaced;
     int after;
   } cases[] = {
-      {-1, true, 0644},  {0600, true, 0600},  {0640, true, 0640}, {0664, true, 0664},
+      {-1, true, 0600},  {0600, true, 0600},  {0640, true, 0640}, {0664, true, 0664},
       {0444, false, 0444}, {0400, false, 0400}, {0555, false, 0555}, {0460, false, 0460},
   };
   for (const Case& c : cases) {
@@ -138,10 +165,215 @@ TEST_F(PALFilesTest, ReplacingKeepsThePermissionsAndLeavesReadOnlyFilesAlone) {
     EXPECT_EQ(static_cast<int>(fs::status(Path("save")).permissions()), c.after);
     EXPECT_EQ(Entries(), std::vector<std::string>{"save"});
     if (!c.replaced) {
-      EXPECT_NE(error.find(Path("save") + " is read-only"), std::string::npos) << error;
+      EXPECT_EQ(error, "it is read-only (Permission denied)");
     }
     fs::permissions(Path("save"), fs::perms::owner_all, ignored);
   }
+}
+
+// A first file gets the rights any new file of the player gets: 0666
+// less the umask.
+TEST_F(PALFilesTest, AFirstFileGetsTheUsualRightsUnderTheUmask) {
+  namespace fs = std::filesystem;
+  struct Case {
+    mode_t mask;
+    int mode;
+  } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}, {0277, 0400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mask));
+    std::error_code ignored;
+    fs::remove(Path("first"), ignored);
+    {
+      UmaskFor mask(c.mask);
+      ASSERT_TRUE(PAL::ReplaceFileContents(Path("first"), "new", nullptr));
+    }
+    EXPECT_EQ(static_cast<int>(fs::status(Path("first")).permissions()), c.mode);
+    EXPECT_EQ(Contents("first"), "new");
+  }
+}
+
+// Whether the player could write the file where it stands is what
+// counts: for another user's file, the group's or the others' bits,
+// whichever apply. Here as root, which makes the files of other users and
+// plays, in a child, as a user of its own in two groups; and as root
+// itself, which goes by the same bits (a file not open to it is another
+// user's to keep).
+TEST_F(PALFilesTest, AnotherUsersFileIsReplacedOnlyWhereItsBitsLetThePlayerWrite) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: files of other users, and a child that plays as one";
+  constexpr uid_t kPlayer = 46101, kOther = 46102;
+  constexpr gid_t kPlayerGroup = 46101, kSharedGroup = 46103, kOtherGroup = 46104;
+  struct Case {
+    const char* name;
+    bool asRoot;  // else as the player
+    uid_t owner;
+    gid_t group;
+    int mode;
+    bool replaced;
+  } cases[] = {
+      {"own", false, kPlayer, kPlayerGroup, 0644, true},
+      {"own-read-only", false, kPlayer, kPlayerGroup, 0444, false},
+      // The owner's bits are the owner's, whatever the group may do.
+      {"own-group-writes", false, kPlayer, kSharedGroup, 0464, false},
+      {"group-writes", false, kOther, kSharedGroup, 0464, true},
+      {"group-reads", false, kOther, kSharedGroup, 0644, false},
+      {"others-write", false, kOther, kOtherGroup, 0646, true},
+      {"others-read", false, kOther, kOtherGroup, 0644, false},
+      {"root-own-read-only", true, 0, 0, 0444, false},
+      {"root-others-read", true, kOther, kOtherGroup, 0644, false},
+      {"root-group-writes", true, kOther, 0, 0464, true},
+  };
+  // The player makes its temporary files in the folder.
+  ASSERT_EQ(chown(dir_.c_str(), kPlayer, kPlayerGroup), 0);
+  for (const Case& c : cases) {
+    std::ofstream(Path(c.name)) << "old";
+    ASSERT_EQ(chown(Path(c.name).c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(Path(c.name).c_str(), static_cast<mode_t>(c.mode)), 0);
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const gid_t groups[] = {kPlayerGroup, kSharedGroup};
+    if (setgroups(2, groups) != 0 || setresgid(kPlayerGroup, kPlayerGroup, kPlayerGroup) != 0 ||
+        setresuid(kPlayer, kPlayer, kPlayer) != 0) {
+      _exit(2);
+    }
+    for (const Case& c : cases) {
+      if (!c.asRoot) PAL::ReplaceFileContents(Path(c.name), "new", nullptr);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not play as another user";
+  for (const Case& c : cases) {
+    if (c.asRoot) PAL::ReplaceFileContents(Path(c.name), "new", nullptr);
+  }
+  std::vector<std::string> names;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Contents(c.name), c.replaced ? "new" : "old") << c.name;
+    EXPECT_EQ(static_cast<int>(fs::status(Path(c.name)).permissions()), c.mode) << c.name;
+    names.push_back(c.name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Entries(), names);
+}
+
+// New permission bits that cannot be set leave the new file private: a
+// failed replacement, the old file kept. The system refuses them to a
+// child (a filter on its calls), as a file system without permissions
+// would.
+TEST_F(PALFilesTest, ANewFileThatCannotTakeTheOldBitsIsAFailure) {
+  namespace fs = std::filesystem;
+#if defined(__x86_64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  GTEST_SKIP() << "no call filter written for this processor";
+  constexpr uint32_t kArch = 0;
+#endif
+  std::ofstream(Path("save")) << "old";
+  fs::permissions(Path("save"), static_cast<fs::perms>(0640));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmod, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmodat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      _exit(2);
+    }
+    std::string error;
+    const bool replaced = PAL::ReplaceFileContents(Path("save"), "new", &error);
+    const ssize_t ignored = write(fds[1], error.data(), error.size());
+    (void)ignored;
+    _exit(replaced ? 1 : 0);
+  }
+  close(fds[1]);
+  std::string error;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the system takes no call filter here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "replaced with a private file";
+  EXPECT_EQ(error, "the new file cannot be given its permissions (Operation not permitted)");
+  EXPECT_EQ(Contents("save"), "old");
+  EXPECT_EQ(static_cast<int>(fs::status(Path("save")).permissions()), 0640);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"save"});
+}
+
+// A file reached through symbolic links is replaced where it lies, with
+// its temporary file beside it; every link stays the link it was. A link
+// that leads to nothing yet makes the file there, as opening it would.
+TEST_F(PALFilesTest, ALinkedFileIsReplacedWhereItLiesAndTheLinkStays) {
+  namespace fs = std::filesystem;
+  fs::create_directory(Path("real"));
+  std::ofstream(Path("real/save")) << "old";
+  fs::permissions(Path("real/save"), static_cast<fs::perms>(0640));
+  fs::create_symlink("real/save", Path("relative"));
+  // A relative link is read from its own folder.
+  fs::create_symlink("save", Path("real/inner"));
+  fs::create_symlink(Path("real/inner"), Path("chain"));
+  fs::create_symlink("real/none", Path("dangling"));
+  fs::create_symlink("round-b", Path("round-a"));
+  fs::create_symlink("round-a", Path("round-b"));
+  const std::vector<std::string> links = {"chain", "dangling", "real/inner", "relative", "round-a", "round-b"};
+  struct Case {
+    const char* link;
+    const char* file;  // what it leads to
+    bool replaced;
+  } cases[] = {
+      {"relative", "real/save", true},
+      {"chain", "real/save", true},
+      {"dangling", "real/none", true},
+      {"round-a", "", false},
+  };
+  UmaskFor mask(022);
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string text = "new " + std::to_string(++round);
+    std::string error;
+    EXPECT_EQ(PAL::ReplaceFileContents(Path(c.link), text, &error), c.replaced) << error;
+    if (c.replaced) {
+      EXPECT_EQ(Contents(c.file), text);
+      EXPECT_EQ(static_cast<int>(fs::status(Path(c.file)).permissions()),
+                std::string(c.file) == "real/save" ? 0640 : 0644);
+    } else {
+      EXPECT_EQ(error, "its symbolic links lead nowhere (Too many levels of symbolic links)");
+    }
+    for (const std::string& link : links) EXPECT_TRUE(fs::is_symlink(Path(link))) << link;
+  }
+  EXPECT_EQ(fs::read_symlink(Path("relative")), "real/save");
+  std::vector<std::string> inFolder;
+  for (const auto& entry : fs::directory_iterator(Path("real"))) inFolder.push_back(entry.path().filename());
+  std::sort(inFolder.begin(), inFolder.end());
+  EXPECT_EQ(inFolder, (std::vector<std::string>{"inner", "none", "save"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"chain", "dangling", "real", "relative", "round-a", "round-b"}));
+
+  // A read-only file is kept however it is reached.
+  fs::permissions(Path("real/save"), static_cast<fs::perms>(0444));
+  const std::string kept = Contents("real/save");
+  std::string error;
+  EXPECT_FALSE(PAL::ReplaceFileContents(Path("relative"), "newer", &error));
+  EXPECT_EQ(error, "it is read-only (Permission denied)");
+  EXPECT_EQ(Contents("real/save"), kept);
+  EXPECT_TRUE(fs::is_symlink(Path("relative")));
 }
 
 TEST(PALFiles, UnfinishedReplacementsAreKnownByName) {
