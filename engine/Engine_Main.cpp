@@ -4,7 +4,6 @@
 
 #include "core/Core_Initializer.h"
 #include "math/Math_BoundingBox.h"
-#include "platform/PAL_Files.h"
 #include "platform/PAL_MessagePump.h"
 
 namespace Engine {
@@ -39,9 +38,6 @@ int Main(const char* commandLine) {
   // first, then the scratch list, then the Core.
   Core::Initializer core;
   MathScratchGuard scratch;
-  // Said at once; the engine runs on without it, and the game decides
-  // whether it can start.
-  PAL::CheckResourceFolder(PAL::ResourceFolder(nullptr));
   Core::SmartPointer<Application> application = CreateApplication(commandLine);
   if (!application) {
     std::fprintf(stderr, "The game could not be created\n");

@@ -24,6 +24,16 @@ const char* const kScoreFiles[2] = {"ScoreC.txt", "ScoreS.txt"};
 // The caption of the boxes that tell the player why the game stopped.
 const char* const kBoxCaption = "Zorvane";
 
+// What is wrong with a score file the start could not read, as the
+// player's stderr line and box both say it.
+const char* ScoreFileProblem(ScoreFile::LoadResult result) {
+  switch (result) {
+    case ScoreFile::LoadResult::kMissing: return "is missing";
+    case ScoreFile::LoadResult::kFolder: return "is a folder";
+    default: return "cannot be read";
+  }
+}
+
 }  // namespace
 
 MyGame::MyGame(Tandrel::LevelFactory* factory, const Engine::ApplicationSettings& settings, uint32_t startingLevel)
@@ -88,6 +98,10 @@ void MyGame::OnGameStart() {
   if (GUI::HUD* hud = GUI::HUD::GetInstance()) hud->SetCursorVisible(false);
   musicVolume = 1.0f;
   effectsVolume = 1.0f;
+  // A start that failed has told the player and ends after this frame: no
+  // full screen for its hidden window, which no window manager would ever
+  // grant, and the switch would wait out its whole confirmation for it.
+  if (!scoresLoaded_[0] || !scoresLoaded_[1]) return;
   // Full screen first; the stall screen lets the display settle. Where the
   // window system refuses, the splash screen (already current) just runs.
   SetFullscreen(true);
@@ -156,15 +170,23 @@ void MyGame::SetScoreRecord(int8_t level, bool style, const ScoreRecord& record)
 void MyGame::LoadScores() {
   // In order, stopping at the first file that cannot be read: the game
   // quits after its first frame, as a failure, and leaves both files as
-  // they are.
+  // they are. Without the Resources folder every file in it is missing:
+  // the folder is the one thing to tell, and the program's start has said
+  // it on stderr (CreateApplication).
+  const std::string resources = PAL::ResourceFolder(nullptr);
+  if (!PAL::WhyNotAReadableFolder(resources).empty()) {
+    ReportFailure(CannotStartText(resources, ScorePath(false), ScoreFile::LoadResult::kMissing));
+    Quit();
+    return;
+  }
   for (int style = 0; style < 2; ++style) {
     const std::string path = ScorePath(style != 0);
     const ScoreFile::LoadResult result = ScoreFile::Load(path, Results(style != 0));
     scoresLoaded_[style] = result == ScoreFile::LoadResult::kLoaded;
     if (!scoresLoaded_[style]) {
       std::fprintf(stderr, "Best results file %s %s: the game cannot run without it\n", path.c_str(),
-                   result == ScoreFile::LoadResult::kMissing ? "is missing" : "cannot be read");
-      ReportFailure(CannotStartText(PAL::ResourceFolder(nullptr), path, result));
+                   ScoreFileProblem(result));
+      ReportFailure(CannotStartText(resources, path, result));
       Quit();
       return;
     }
@@ -210,14 +232,20 @@ std::string MyGame::CannotStartText(const std::string& resourceFolder, const std
   if (!folderProblem.empty()) {
     return "Zorvane cannot start: its Resources folder \"" + resourceFolder + "\" " + folderProblem + ".";
   }
-  return "Zorvane cannot start: the best results file \"" + scorePath + "\" " +
-         (result == ScoreFile::LoadResult::kMissing ? "is missing." : "cannot be read.");
+  return "Zorvane cannot start: the best results file \"" + scorePath + "\" " + ScoreFileProblem(result) + ".";
 }
 
 // ---- The program's game ----
 
 // The command line carries no options. The game starts on the splash screen.
 Core::SmartPointer<Engine::Application> CreateApplication(const char*) {
+  // Without the Resources folder nothing the game loads is there: that is
+  // said once, first, with what follows, and the loaders' line for each
+  // file in it would only say it again. The game's first frame tells the
+  // player in a box and ends the run (LoadScores).
+  if (!PAL::CheckResourceFolder(PAL::ResourceFolder(nullptr), "the game cannot run without it")) {
+    PAL::SetFileReportsQuiet(true);
+  }
   const Engine::ApplicationSettings settings{800, 600, 85, 0, false, true};
   try {
     Core::SmartPointer<MyLevelFactory> factory(new ("Zorvane_MyGame", __LINE__) MyLevelFactory());

@@ -56,7 +56,9 @@ class MyGame : public Tandrel::Game {
   // Reads "ScoreC.txt", then "ScoreS.txt" (once, at game start). The
   // first that cannot be read is said (stderr, and a box where a display
   // exists) and ends the game after its first frame with kExitFailure; the
-  // files after it are not read.
+  // files after it are not read. Without the Resources folder no file is
+  // read and the box names the folder (its stderr line is the program's
+  // start's, CreateApplication).
   void LoadScores();
   // Rewrites both score files, when both were read at start: a game that
   // quit for a missing file leaves every file as it was. A file that could

@@ -65,7 +65,10 @@ bool ParseLine(const std::string& line, ScoreRecord& record) {
 
 LoadResult Load(const std::string& path, ScoreRecords& records) {
   std::FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
+  if (!file) {
+    if (errno == ENOENT) return LoadResult::kMissing;
+    return errno == EISDIR ? LoadResult::kFolder : LoadResult::kUnreadable;
+  }
   // A line ends at "\n", at "\r" or at "\r\n": a file whose lines end in
   // "\r" alone is as many lines as it shows, not one line of junk.
   // Line i is level i: a line that is not a record holds that level's
@@ -76,8 +79,10 @@ LoadResult Load(const std::string& path, ScoreRecords& records) {
   std::string line;
   size_t holes = 0;
   int c = 0;
+  int readError = 0;
   do {
     c = std::fgetc(file);
+    if (c == EOF && std::ferror(file)) readError = errno;
     if (c != EOF && c != '\n' && c != '\r') {
       line.push_back(static_cast<char>(c));
       continue;
@@ -98,7 +103,9 @@ LoadResult Load(const std::string& path, ScoreRecords& records) {
   } while (c != EOF);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  return failed ? LoadResult::kUnreadable : LoadResult::kLoaded;
+  // A folder opens for reading like a file; its first read says what it is.
+  if (failed) return readError == EISDIR ? LoadResult::kFolder : LoadResult::kUnreadable;
+  return LoadResult::kLoaded;
 }
 
 std::string Format(const ScoreRecords& records) {

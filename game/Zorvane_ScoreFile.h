@@ -40,6 +40,7 @@ namespace ScoreFile {
 enum class LoadResult {
   kLoaded,      // read to its end (possibly empty)
   kMissing,     // no such file
+  kFolder,      // a folder stands where the file should be
   kUnreadable,  // exists but could not be opened or read
 };
 

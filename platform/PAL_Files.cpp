@@ -134,13 +134,11 @@ std::string WhyNotAReadableFolder(const std::string& folder) {
   return std::string();
 }
 
-bool CheckResourceFolder(const std::string& folder) {
+bool CheckResourceFolder(const std::string& folder, const char* consequence) {
   const std::string why = WhyNotAReadableFolder(folder);
   if (why.empty()) return true;
-  std::fprintf(stderr,
-               "The resources folder \"%s\" %s. The game runs on without it: no pictures (grey stand-ins), "
-               "no sound, no level files.\n",
-               folder.c_str(), why.c_str());
+  std::fprintf(stderr, "The resources folder \"%s\" %s: %s.\n", folder.c_str(), why.c_str(),
+               consequence ? consequence : "");
   return false;
 }
 

@@ -71,10 +71,11 @@ void SetFileReportsQuiet(bool quiet);
 // "is not a folder", "cannot be read (Permission denied)"), or an empty
 // string when it can. Says nothing.
 std::string WhyNotAReadableFolder(const std::string& folder);
-// Says on stderr when `folder` (the Resources folder at start) is missing or
-// cannot be read, and that the program runs on without it. True when it is
-// a readable folder.
-bool CheckResourceFolder(const std::string& folder);
+// Says on stderr, as one line, when `folder` (the Resources folder at
+// start) is missing or cannot be read, and what follows: `consequence`
+// ("the game cannot run without it"), which the program decides. True
+// when it is a readable folder.
+bool CheckResourceFolder(const std::string& folder, const char* consequence);
 
 // ---- Saved-game paths: the one rule ----
 // Saved games and replays live in Saves/ beside the executable. Their names

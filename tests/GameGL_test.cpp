@@ -164,18 +164,20 @@ class BoxRecorder {
   }
 };
 
-// A start that cannot go on (a score file missing or unreadable) is told in
-// one box naming the file, and the run ends as a failure; without the
-// Resources folder the box names the folder instead.
+// A start that cannot go on (a score file missing, or a folder in its
+// place) is told in one box naming the file and what is wrong with it, the
+// same on stderr, and the run ends as a failure, windowed (full screen for
+// a window that is hidden behind the box would only hold the end up);
+// without the Resources folder the box names the folder instead.
 TEST(GameStart, AStartThatCannotGoOnShowsWhyAndFails) {
   struct Case {
     const char* broken;
     bool missing;
-    const char* said;
+    const char* problem;
   };
   const Case cases[] = {
-      {"ScoreC.txt", true, "\" is missing."},
-      {"ScoreS.txt", false, "\" cannot be read."},
+      {"ScoreC.txt", true, "is missing"},
+      {"ScoreS.txt", false, "is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.broken);
@@ -186,13 +188,16 @@ TEST(GameStart, AStartThatCannotGoOnShowsWhyAndFails) {
     if (!c.missing) std::filesystem::create_directory(broken);
     testing::internal::CaptureStderr();
     session.Start();
-    testing::internal::GetCapturedStderr();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Best results file " + broken + " " + c.problem + ": the game cannot run without it\n");
     EXPECT_TRUE(session.QuitSeen());
     EXPECT_EQ(session.ExitCode(), MyGame::kExitFailure);
     ASSERT_EQ(BoxRecorder::Seen().size(), 1u);
     EXPECT_EQ(BoxRecorder::Seen()[0],
-              "Zorvane|Zorvane cannot start: the best results file \"" + broken + c.said);
+              "Zorvane|Zorvane cannot start: the best results file \"" + broken + "\" " + c.problem + ".");
     EXPECT_FALSE(BoxRecorder::GameWindowShown()[0]);
+    EXPECT_FALSE(session.Game()->IsFullscreen());
+    EXPECT_NE(session.LevelIndex(), MyGame::kStallLevel);
     session.End();
     EXPECT_EQ(session.ExitCode(), MyGame::kExitFailure);
     EXPECT_EQ(BoxRecorder::Seen().size(), 1u);  // nothing more at the end

@@ -254,8 +254,9 @@ TEST_F(GameProgramX11GL, WithoutScoreCTheProgramQuitsAtOnceLeavingScoreSAsItWas)
   EXPECT_TRUE(StampOf(folder_.Score("ScoreS.txt")) == stamp);
 }
 
-// Without its Resources folder the program says so, quits by itself and
-// ends as a failure (exit code 1).
+// Without its Resources folder the program says so, once, with what
+// follows (no file in it is named besides), quits by itself and ends as a
+// failure (exit code 1).
 TEST_F(GameProgramX11GL, WithoutResourcesTheProgramSaysSoAndFails) {
   const std::string resources = fs::path(folder_.Platforms()).parent_path().string();
   StartDisplay(false);
@@ -266,8 +267,14 @@ TEST_F(GameProgramX11GL, WithoutResourcesTheProgramSaysSoAndFails) {
   StartGame();
   ASSERT_TRUE(game_.WaitExit(60.0)) << "still running" << Log();
   EXPECT_EQ(game_.ExitCode(), 1) << Log();
-  EXPECT_NE(ReadFile(folder_.Log()).find("The resources folder \"" + resources + "\" is missing"), std::string::npos)
+  const std::string said = ReadFile(folder_.Log());
+  EXPECT_NE(said.find("The resources folder \"" + resources +
+                      "\" is missing (No such file or directory): the game cannot run without it.\n"),
+            std::string::npos)
       << Log();
+  size_t named = 0;
+  for (size_t at = said.find(resources); at != std::string::npos; at = said.find(resources, at + 1)) ++named;
+  EXPECT_EQ(named, 1u) << Log();
 }
 
 // The windows titled "Zorvane" under `parent`: the game's (by its class)

@@ -179,9 +179,10 @@ TEST(ScoreFiles, MissingAndUnreadableFilesAreToldApart) {
   TempFolder folder;
   ScoreRecords records;
   EXPECT_EQ(ScoreFile::Load(folder.File("none.txt"), records), ScoreFile::LoadResult::kMissing);
-  // A folder where a file is expected cannot be read as one.
+  // A folder where a file is expected cannot be read as one, and is told
+  // as what it is.
   fs::create_directory(folder.File("dir.txt"));
-  EXPECT_EQ(ScoreFile::Load(folder.File("dir.txt"), records), ScoreFile::LoadResult::kUnreadable);
+  EXPECT_EQ(ScoreFile::Load(folder.File("dir.txt"), records), ScoreFile::LoadResult::kFolder);
   EXPECT_TRUE(records.empty());
 }
 

@@ -173,17 +173,17 @@ TEST(ResourcePathTest, AMissingResourcesFolderIsSaidAtStart) {
                         Case{file, false, "is not a folder"}}) {
     SCOPED_TRACE(c.folder);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(PAL::CheckResourceFolder(c.folder), c.present);
+    EXPECT_EQ(PAL::CheckResourceFolder(c.folder, "what follows"), c.present);
     const std::string said = testing::internal::GetCapturedStderr();
     if (c.present) {
       EXPECT_EQ(said, "");
     } else {
-      EXPECT_NE(said.find("\"" + c.folder + "\" " + c.said), std::string::npos) << said;
-      EXPECT_NE(said.find("runs on without it"), std::string::npos) << said;
+      // One line: what is wrong, and what the caller says follows.
+      EXPECT_EQ(said, "The resources folder \"" + c.folder + "\" " + c.said + ": what follows.\n");
     }
   }
   // The game's own folder is there in every test run.
-  EXPECT_TRUE(PAL::CheckResourceFolder(PAL::ResourceFolder(nullptr)));
+  EXPECT_TRUE(PAL::CheckResourceFolder(PAL::ResourceFolder(nullptr), "what follows"));
   std::remove(file.c_str());
   rmdir(folder);
 }
