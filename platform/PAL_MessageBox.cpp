@@ -1,6 +1,8 @@
 #include "platform/PAL_MessageBox.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -95,10 +97,12 @@ bool ShowNative(const char* caption, const char* text, int32_t icon, const Butto
     data[i].text = ButtonLabel(set.buttons[i]);
   }
   // Enter picks the first button, as a system box's default button does;
-  // Escape picks Cancel when there is one.
+  // Escape picks Cancel when there is one, and closes a box of one button
+  // as Enter does.
   data[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
   for (int32_t i = 0; i < set.count; ++i)
     if (set.buttons[i] == kMessageBoxCancel) data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  if (set.count == 1) data[0].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
 
   Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   switch (icon) {
@@ -127,11 +131,16 @@ bool ShowNative(const char* caption, const char* text, int32_t icon, const Butto
 // is shown by a process of its own, in a process group of its own: the
 // program's executable started anew (a fresh process shares nothing with
 // the program's window-system connection), told by its environment to show
-// the box before anything else and to exit with the answer. The program
+// the box before anything else. It writes the answer down a pipe the
+// program gave it, as one record that nothing else writes; its exit status
+// means nothing, since a process that ends early (a sanitizer's report, a
+// loader or a wrapper started in its place) can end with any. The program
 // waits for that exit, watching the quit signals meanwhile; a quit signal
-// ends the box's whole group and the wait. A program killed outright (a
-// second quit signal) takes its box along: the box's process is told of
-// its parent's death and ends its group.
+// ends the box's whole group and the wait. A box process that ended without
+// its record showed no box: a failure, told on stderr as a headless box
+// is. A program killed outright (a second quit signal) takes its box
+// along: the box's process is told of its parent's death and ends its
+// group.
 
 // The environment of a box process. The parent's id guards the rest: the
 // variables mean nothing to a process that the program did not start.
@@ -141,12 +150,21 @@ const char* const kBoxText = "ZORVANE_BOX_TEXT";
 const char* const kBoxIcon = "ZORVANE_BOX_ICON";
 const char* const kBoxButtons = "ZORVANE_BOX_BUTTONS";
 
-// Exit statuses of a box process beyond the button indexes 0..2.
-constexpr int kClosedWithoutButton = 3;
-constexpr int kBoxFailed = 4;       // no box could be shown
-constexpr int kNotStarted = 5;      // the process could not be started
+// The box process's end of the answer pipe.
+constexpr int kAnswerFd = STDERR_FILENO + 1;
+// The records on the pipe: the answer (a button's code, or -1 for a box
+// closed without one), or word that the program could not be started anew.
+const char kAnswerRecord[] = "zorvane-box-answer ";
+const char kNotStartedRecord[] = "zorvane-box-not-started\n";
 
 void EndOwnGroup(int) { kill(0, SIGKILL); }
+
+// One write of fewer bytes than a pipe takes at once arrives whole. Only
+// a system call: it also runs between a fork and the start anew.
+void WriteRecord(const char* record, size_t size) {
+  while (write(kAnswerFd, record, size) < 0 && errno == EINTR) {
+  }
+}
 
 // Runs before main in every process of the program, and shows the box
 // (then exits) only in a box process.
@@ -162,7 +180,7 @@ int RunAsBoxProcess() {
   sigaddset(&unblock, SIGTERM);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (std::strtol(parent, nullptr, 10) != static_cast<long>(getppid())) _exit(kBoxFailed);
+  if (std::strtol(parent, nullptr, 10) != static_cast<long>(getppid())) _exit(1);
   const char* caption = std::getenv(kBoxCaption);
   const char* text = std::getenv(kBoxText);
   const char* icon = std::getenv(kBoxIcon);
@@ -170,17 +188,31 @@ int RunAsBoxProcess() {
   const ButtonSet& set = FindSet(buttons ? static_cast<int32_t>(std::strtol(buttons, nullptr, 10)) : 0);
   int chosen = -1;
   if (!ShowNative(caption, text, icon ? static_cast<int32_t>(std::strtol(icon, nullptr, 10)) : 0, set, &chosen)) {
-    _exit(kBoxFailed);
+    _exit(1);  // no record: no box was shown
   }
-  for (int i = 0; i < set.count; ++i) {
-    if (set.buttons[i] == chosen) _exit(i);
-  }
-  _exit(kClosedWithoutButton);
+  const std::string record = kAnswerRecord + std::to_string(chosen) + "\n";
+  WriteRecord(record.data(), record.size());
+  _exit(0);
 }
 
 [[maybe_unused]] const int g_boxProcess = RunAsBoxProcess();
 
 enum class BoxEnd { kAnswered, kFailed, kNotStarted, kQuit };
+
+// What the box process wrote: its answer in `chosen`, as
+// SDL_ShowMessageBox gives it; anything else is a failure.
+BoxEnd ReadRecord(const std::string& record, int* chosen) {
+  if (record == kNotStartedRecord) return BoxEnd::kNotStarted;
+  const size_t prefix = sizeof kAnswerRecord - 1;
+  if (record.size() < prefix + 2 || record.compare(0, prefix, kAnswerRecord) != 0 || record.back() != '\n') {
+    return BoxEnd::kFailed;
+  }
+  char* end = nullptr;
+  const long answer = std::strtol(record.c_str() + prefix, &end, 10);
+  if (end != record.c_str() + record.size() - 1 || answer < -1 || answer > kMessageBoxYes) return BoxEnd::kFailed;
+  *chosen = static_cast<int>(answer);
+  return BoxEnd::kAnswered;
+}
 
 // Shows the box from a process of its own and waits for it; `chosen` as
 // SDL_ShowMessageBox gives it.
@@ -210,36 +242,68 @@ BoxEnd ShowFromABoxProcess(const char* caption, const char* text, int32_t icon, 
   std::string name = GetExecutableName();  // what a process listing shows
   char* argv[] = {&name[0], nullptr};
 
+  int answer[2];
+  if (pipe2(answer, O_CLOEXEC | O_NONBLOCK) != 0) return BoxEnd::kNotStarted;
   const uint32_t signals = QuitSignalCount();
   const pid_t child = fork();
-  if (child < 0) return BoxEnd::kNotStarted;
+  if (child < 0) {
+    close(answer[0]);
+    close(answer[1]);
+    return BoxEnd::kNotStarted;
+  }
   if (child == 0) {
     setpgid(0, 0);
-    close_range(STDERR_FILENO + 1, ~0U, 0);
+    // The write end becomes the box process's descriptor 3, blocking, and
+    // kept across the start anew; nothing else of the program's is.
+    if (answer[1] == kAnswerFd) {
+      fcntl(kAnswerFd, F_SETFD, 0);
+    } else {
+      dup2(answer[1], kAnswerFd);
+    }
+    fcntl(kAnswerFd, F_SETFL, 0);
+    close_range(kAnswerFd + 1, ~0U, 0);
     execve(program, argv, envp.data());
-    _exit(kNotStarted);
+    WriteRecord(kNotStartedRecord, sizeof kNotStartedRecord - 1);
+    _exit(1);
   }
+  close(answer[1]);
   setpgid(child, child);  // either side may win the race; both ask the same
+  std::string record;
+  bool ended = false;  // the pipe's far end is closed: nothing more comes
+  // Reads what has arrived; a record is a few bytes, and more than that
+  // is no record.
+  auto readAnswer = [&] {
+    char bytes[64];
+    ssize_t n = 0;
+    while ((n = read(answer[0], bytes, sizeof bytes)) > 0 && record.size() < 256) {
+      record.append(bytes, static_cast<size_t>(n));
+    }
+    ended = ended || n == 0;
+  };
   int status = 0;
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
-    if (done < 0 && errno != EINTR) return BoxEnd::kFailed;
+    if (done < 0 && errno != EINTR) {
+      close(answer[0]);
+      return BoxEnd::kFailed;
+    }
     if (QuitSignalCount() != signals) {
       kill(-child, SIGKILL);
       while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
       }
+      close(answer[0]);
       return BoxEnd::kQuit;
     }
-    const timespec step{0, 20 * 1000 * 1000};
-    nanosleep(&step, nullptr);
+    // Wakes at once for the answer, else looks again for the exit and the
+    // quit signals.
+    pollfd ready{ended ? -1 : answer[0], POLLIN, 0};
+    poll(&ready, 1, 20);
+    if (!ended) readAnswer();
   }
-  if (!WIFEXITED(status)) return BoxEnd::kFailed;
-  const int code = WEXITSTATUS(status);
-  if (code == kNotStarted) return BoxEnd::kNotStarted;
-  if (code == kBoxFailed || code > kClosedWithoutButton) return BoxEnd::kFailed;
-  *chosen = code < set.count ? set.buttons[code] : -1;
-  return BoxEnd::kAnswered;
+  readAnswer();
+  close(answer[0]);
+  return ReadRecord(record, chosen);
 }
 
 // A separator right after one of these starts a path ("/tmp", "(/home"):

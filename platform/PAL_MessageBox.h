@@ -18,7 +18,11 @@
 //   see PAL_MessagePump.h) with the set's default answer, and goes with the
 //   program when a second one ends it. For that the box is shown by the
 //   program's own executable started anew, which, told so by its
-//   environment, shows the box before main and exits with the answer.
+//   environment, shows the box before main and writes the answer down a
+//   pipe. A box process that ends without writing it (whatever its exit
+//   status) showed nothing: the headless path is taken.
+// - Return chooses the first button; Escape chooses Cancel where the set
+//   has one, and closes a box of one button as Return does.
 #pragma once
 #include <cstddef>
 #include <cstdint>

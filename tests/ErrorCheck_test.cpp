@@ -1,6 +1,7 @@
 // Checked calls (the fatal report and its exit code) and message boxes on
 // a headless run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -78,6 +79,64 @@ TEST(ErrorCheck, MessageIsCutAt511Characters) {
   PAL::FormatFailureMessage(text, sizeof text, 7, "text");
   EXPECT_EQ(std::strlen(text), 511u);
   EXPECT_EQ(std::string(text).rfind("The \"nnn", 0), 0u);
+}
+
+// This program started anew as a box process ends at once with the
+// status ZV_TEST_BOX_PROCESS_EXIT gives, before anything else of it runs:
+// what a sanitizer's report, or a loader or wrapper started in the
+// program's place, may do.
+__attribute__((constructor(101))) void EndABoxProcessAtOnce() {
+  const char* status = std::getenv("ZV_TEST_BOX_PROCESS_EXIT");
+  if (status && std::getenv("ZORVANE_BOX_PARENT")) _exit(std::atoi(status));
+}
+
+// An environment variable set, or removed (null), while a case runs.
+class EnvironmentFor {
+ public:
+  EnvironmentFor(const char* name, const char* value) : name_(name) {
+    const char* before = std::getenv(name);
+    had_ = before != nullptr;
+    if (had_) before_ = before;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvironmentFor() {
+    if (had_) {
+      setenv(name_, before_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvironmentFor(const EnvironmentFor&) = delete;
+  EnvironmentFor& operator=(const EnvironmentFor&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string before_;
+};
+
+// A box process that ends without answering showed nothing, whatever its
+// exit status (0 to 2 once read as the buttons): the message is said on
+// stderr and the set's default answer comes back, as for a run no one
+// watches. No X server is needed: none is ever reached.
+TEST(MessageBox, ABoxProcessThatEndsWithoutAnsweringIsAFailure) {
+  EnvironmentFor display("DISPLAY", ":46999");
+  EnvironmentFor driver("SDL_VIDEODRIVER", "x11");
+  EnvironmentFor watched("ZORVANE_HEADLESS", nullptr);
+  ASSERT_TRUE(PAL::CanShowMessageBoxes());
+  for (const char* status : {"0", "1", "2"}) {
+    SCOPED_TRACE(status);
+    EnvironmentFor ending("ZV_TEST_BOX_PROCESS_EXIT", status);
+    testing::internal::CaptureStderr();
+    const PAL::MessageBoxResult answer =
+        PAL::ShowMessageBox("Zorvane box test", "It broke.", PAL::kMessageBoxIconError, 274);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Zorvane box test: It broke.\n");
+    EXPECT_EQ(answer, PAL::DefaultMessageBoxAnswer(274));
+  }
 }
 
 TEST(MessageBox, HeadlessRunsAnswerWithoutBlocking) {

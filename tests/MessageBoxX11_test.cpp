@@ -1,15 +1,17 @@
 // Message boxes on a real X server (a private Xvfb, no window manager): a
 // box fits an 800 x 600 screen however long its message, a quit signal
-// ends a box that waits for the player, and a second quit signal ends the
-// program with its box. Each case shows the box from a forked child, which
-// the test watches from outside: the box's window through Xlib, the
-// child's end through its exit status. Skipped where Xvfb is missing.
+// ends a box that waits for the player, a second quit signal ends the
+// program with its box, and the keys answer a box as a player expects.
+// Each case shows the box from a forked child, which the test watches from
+// outside: the box's window through Xlib, the child's end through its exit
+// status. Skipped where Xvfb is missing.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -67,22 +69,51 @@ struct Program {
   }
 };
 
-TEST(MessageBoxX11, ABoxFitsTheScreenAndEndsOnAQuitSignal) {
-  using namespace X11Display;
-  if (!OnPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
-  Child server;
-  const std::string display = StartXvfb(server, 1024, 768);
-  ASSERT_FALSE(display.empty()) << "Xvfb did not report a display";
-  // A box may go between finding its window and asking about it: an
-  // error fails that request instead of ending the test.
-  const XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
-  ::Display* connection = XOpenDisplay(display.c_str());
-  ASSERT_NE(connection, nullptr);
-  if (!HasMessageBoxFonts(connection)) {
-    XCloseDisplay(connection);
-    XSetErrorHandler(previous);
-    GTEST_SKIP() << "needs the X core fonts (xfonts-base)";
+// A private X server with the fonts SDL's boxes need, and a connection to
+// watch it.
+class MessageBoxX11 : public testing::Test {
+ protected:
+  void SetUp() override {
+    using namespace X11Display;
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    display_ = StartXvfb(server_, 1024, 768);
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not report a display";
+    // A box may go between finding its window and asking about it: an
+    // error fails that request instead of ending the test.
+    previous_ = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    connection_ = XOpenDisplay(display_.c_str());
+    ASSERT_NE(connection_, nullptr);
+    if (!HasMessageBoxFonts(connection_)) GTEST_SKIP() << "needs the X core fonts (xfonts-base)";
   }
+  void TearDown() override {
+    if (connection_) XCloseDisplay(connection_);
+    XSetErrorHandler(previous_);
+  }
+
+  // Forks the program under test, which shows a box on the display with
+  // the quit signals caught, runs `work` and ends with what it returns.
+  void StartProgram(Program& program, const std::function<int()>& work) {
+    program.pid = fork();
+    if (program.pid == 0) {
+      setpgid(0, 0);
+      setenv("DISPLAY", display_.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      unsetenv("ZORVANE_HEADLESS");
+      PAL::CatchQuitSignals();
+      _exit(work());
+    }
+    ASSERT_GT(program.pid, 0);
+    setpgid(program.pid, program.pid);
+  }
+
+  X11Display::Child server_;
+  std::string display_;
+  XErrorHandler previous_ = nullptr;
+  ::Display* connection_ = nullptr;
+};
+
+TEST_F(MessageBoxX11, ABoxFitsTheScreenAndEndsOnAQuitSignal) {
+  ::Display* connection = connection_;
 
   // The message of a save that failed, with a long folder in it twice.
   const std::string folder = "/home/player/Games/a folder with a rather long name/Zorvane/Resources/Platforms";
@@ -106,13 +137,7 @@ TEST(MessageBoxX11, ABoxFitsTheScreenAndEndsOnAQuitSignal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Program program;
-    program.pid = fork();
-    if (program.pid == 0) {
-      setpgid(0, 0);
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("SDL_VIDEODRIVER", "x11", 1);
-      unsetenv("ZORVANE_HEADLESS");
-      PAL::CatchQuitSignals();
+    StartProgram(program, [&] {
       std::unique_ptr<PAL::Window> window;
       if (c.gameWindow) {
         window = std::make_unique<PAL::Window>(320, 200);
@@ -128,10 +153,9 @@ TEST(MessageBoxX11, ABoxFitsTheScreenAndEndsOnAQuitSignal) {
         window->GetClientPosition(&x, &y);
         fine = fine && x >= 0 && y >= 0;
       }
-      _exit(fine ? 0 : 1);
-    }
-    ASSERT_GT(program.pid, 0);
-    setpgid(program.pid, program.pid);
+      return fine ? 0 : 1;
+    });
+    if (HasFatalFailure()) return;
     int width = 0, height = 0;
     ASSERT_TRUE(WaitForBox(connection, true, 30.0, &width, &height)) << "no box";
     EXPECT_LE(width, 800) << "the box is wider than an 800 x 600 screen";
@@ -148,8 +172,42 @@ TEST(MessageBoxX11, ABoxFitsTheScreenAndEndsOnAQuitSignal) {
     }
     EXPECT_TRUE(WaitForBox(connection, false, 10.0)) << "the box outlived its program";
   }
-  XCloseDisplay(connection);
-  XSetErrorHandler(previous);
+}
+
+// Return chooses the first button; Escape chooses Cancel where there is
+// one, and closes a box of one button as Return does. The answer is the
+// one the key chose, which a box that failed (and answered as an unwatched
+// one does) would not give for Cancel.
+TEST_F(MessageBoxX11, KeysAnswerTheBox) {
+  if (!X11Display::OnPath("xdotool")) GTEST_SKIP() << "needs xdotool";
+  struct Case {
+    int32_t buttons;
+    const char* key;
+    PAL::MessageBoxResult answer;
+  } cases[] = {
+      {PAL::kMessageBoxOK, "Escape", PAL::kMessageBoxOK},
+      {PAL::kMessageBoxOK, "Return", PAL::kMessageBoxOK},
+      {274, "Escape", PAL::kMessageBoxCancel},
+      {274, "Return", PAL::kMessageBoxYes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.buttons) + " " + c.key);
+    Program program;
+    StartProgram(program, [&] {
+      return PAL::ShowMessageBox(kCaption, "Choose.", PAL::kMessageBoxIconQuestion, c.buttons) == c.answer ? 0 : 1;
+    });
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForBox(connection_, true, 30.0)) << "no box";
+    // The key goes where the focus is.
+    XSetInputFocus(connection_, X11Display::FindWindowNamed(connection_, DefaultRootWindow(connection_), kCaption),
+                   RevertToParent, CurrentTime);
+    XSync(connection_, False);
+    ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool key " + c.key).c_str()), 0);
+    const int status = WaitForEnd(program.pid, 10.0);
+    ASSERT_NE(status, -1) << c.key << " did not close the box";
+    program.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another answer; status " << status;
+  }
 }
 
 }  // namespace
