@@ -36,11 +36,21 @@
 //   pending time-out is closed. At most kMaxPendingConnections of them are
 //   kept, and kMaxPendingPerAddress of one remote address: a newcomer that
 //   needs room closes the oldest one of the address that holds the most
-//   (its own when it is at its share), passing over those that have sent
-//   the application's join request (SetJoinRequestType), or is closed
-//   itself when all of them have. A peer can only churn its own
-//   connections. With a join request type set, a connection not admitted
-//   yet may send nothing but join requests: anything else closes it.
+//   (its own when it is at its share or ties for the most), whatever that
+//   one has sent. What a connection says buys it no place: only the number
+//   of connections an address holds decides, so a peer can only churn its
+//   own connections, and a player's single connection is never the one
+//   taken while any address holds more.
+// - With a join request type set (SetJoinRequestType), a connection not
+//   admitted yet may send nothing but join requests (anything else closes
+//   it), and hands over one at a time: the next waits, its peer in TCP,
+//   until the application has answered, by admitting it or by refusing it
+//   (CloseAcceptedConnectionAfterSend: closed once the refusal has gone, or
+//   after kRefusedLingerMs when the peer does not read).
+// - A remote address's accept and close events count in its share of the
+//   queue like data: an address whose share is full while dispatch stalls
+//   has its further connections closed at accept, unannounced, so churning
+//   connections cannot fill the queue ahead of members' messages.
 // - Records live in node-stable lists and are removed only by the network
 //   thread (and by Shutdown once it has ended). A caller that works on a
 //   record outside the session lock holds its use count; the thread closes a
@@ -84,6 +94,9 @@ constexpr int64_t kMaxQueuedBytesPerSource = 4 << 20;
 constexpr int32_t kMaxPendingConnections = 32;
 constexpr int32_t kMaxPendingPerAddress = 8;
 constexpr int32_t kPendingConnectionTimeoutMs = 5000;
+// A refused connection goes once its answer has been sent, or after this
+// when its peer does not read it.
+constexpr int32_t kRefusedLingerMs = 1000;
 constexpr int32_t kMinListenBacklog = 256;  // connects the system queues before accept
 constexpr int32_t kMaxDatagramSize = 65536;
 
@@ -162,10 +175,13 @@ class Kel_Stream_State {
   // the caller owns). False when a frame length lies outside
   // 8..kMaxFrameLength: the stream can no longer be trusted and must close.
   bool Append(const uint8_t* data, int32_t count, std::vector<uint8_t*>& packets);
-  // Reads what the socket has (at most one chunk) and cuts every frame.
-  // Returns true when the connection is finished: closed, reset or aborted
-  // by the peer, or a bad frame.
+  // Cuts every whole frame held; when there was none, reads what the
+  // socket has (at most one chunk) and cuts every frame. Returns true when
+  // the connection is finished: closed, reset or aborted by the peer, or a
+  // bad frame.
   bool Read(PAL::SocketHandle handle, std::vector<uint8_t*>& packets);
+  // Cuts every whole frame held, reading nothing; false for a bad frame.
+  bool Cut(std::vector<uint8_t*>& packets);
   // The network thread's form: reads at most one chunk and cuts nothing, so
   // that frames are cut only as fast as they can be queued. True when the
   // connection is finished. Called only while no whole frame waits.
@@ -250,9 +266,13 @@ class Kel_Socket {
   // admitted it (a joined peer); those not admitted are bounded and timed.
   double acceptedAt = 0.0;
   bool admitted = false;
-  // Not admitted yet, it has sent a whole join request (network thread,
-  // session lock): no newcomer closes it.
+  // Not admitted yet, it has handed over a join request (network thread,
+  // session lock): its next frames wait for the application's answer.
   bool askedToJoin = false;
+  // Refused (session lock): closed once `outgoing` has gone, or at
+  // `closeBy`; no longer pending, found or read.
+  bool closeAfterSend = false;
+  double closeBy = 0.0;
   // Names this record's events in the queue, which bounds them per source.
   uint64_t source = 0;
   // A frame cut from the stream that the queue had no room for; it goes
@@ -280,8 +300,9 @@ struct Kel_Event {
   bool flag = false;
   // CloseRequest: the requester's done flag, or null.
   std::atomic<bool>* done = nullptr;
-  // DataReceived: where it came from (a stream record, or a datagram
-  // sender), 0 for none; the queue bounds what each source holds.
+  // Where it came from, 0 for none: for DataReceived a stream record or a
+  // datagram's sender, for ConnectionAccepted and AcceptedClosed the
+  // remote address. The queue bounds what each source holds.
   uint64_t source = 0;
 };
 
@@ -303,14 +324,23 @@ class Kel_Event_Queue {
   bool Setup(DispatchFunction dispatch, bool threaded, int32_t maximumWorkers, int32_t threadPriority,
              int32_t pollInterval);
   // Appends a copy. False when stopped, when the posting thread is null or
-  // stopping (unless `force`), or, for a DataReceived event, when the queue
-  // or the event's source holds its share; the caller keeps the packet then.
+  // stopping (unless `force`), for a DataReceived event when the queue is
+  // full, and for a DataReceived or ConnectionAccepted event when its
+  // source holds its share; the caller keeps the packet then. Every event
+  // with a source counts in that source's share, and so does the close to
+  // come of each connection announced: an AcceptedClosed event is never
+  // refused for room, and an address's accepts and closes never hold more
+  // than its share.
   bool Post(const Kel_Event& event, PAL::Thread* postingThread, bool force = false);
+  // Whether a connection from `source` would find room to be announced.
+  bool HasRoomForConnection(uint64_t source);
   // The poster waits for room on `wake` (a PAL wake handle, or none):
   // RequestWake has it signalled once dispatch has taken kWakeBatch events
   // out, or the queue is empty.
   void SetWakeHandle(PAL::SocketHandle wake);
   void RequestWake();
+  // Signals the wake handle now.
+  void Wake();
   static constexpr int32_t kWakeBatch = 64;
   void DispatchEvents(int32_t budgetMs, int32_t idleMs, int32_t& dispatched, int32_t& remaining);
   void Stop();
@@ -330,7 +360,8 @@ class Kel_Event_Queue {
   static void WorkerExit(PAL::Thread* thread);
   // Takes the oldest event out under the queue mutex.
   bool PopOldest(Kel_Event& event, int32_t* remaining);
-  // Both under the queue mutex.
+  // All three under the queue mutex. Room for `events` more.
+  bool ShareHasRoom(uint64_t source, int32_t events) const;
   void NoteRemoved(const Kel_Event& event);
   void ForgetShare(const Kel_Event& event);
   void DispatcherEnded();
@@ -355,6 +386,7 @@ class Kel_Event_Queue {
   struct Share {
     int32_t events = 0;
     int64_t bytes = 0;
+    int32_t open = 0;  // connections announced and not yet closed
   };
   std::unordered_map<uint64_t, Share> shares_;
   PAL::SocketHandle wake_ = PAL::kNoSocket;
@@ -418,10 +450,14 @@ class Kel_Session : public Core::Object {
   // pending time-out; admitted ones are kept until they close.
   bool AdmitAcceptedConnection(int32_t key, const Kel_Address& peer);
   void SetPendingConnectionTimeout(int32_t milliseconds) { pendingTimeoutMs_.store(milliseconds); }
+  // The application's answer to a connection it refuses: the connection
+  // is closed once what was sent to it has gone, or kRefusedLingerMs later
+  // at most. From now on it is no longer found, admitted or read.
+  bool CloseAcceptedConnectionAfterSend(int32_t key, const Kel_Address& peer);
   // The packet type of the application's join request, or -1 for none.
-  // With one set, a connection not admitted yet may send only that: its
-  // first one protects it from being closed for a newcomer, and any other
-  // frame closes it.
+  // With one set, a connection not admitted yet may send only that, one at
+  // a time (the next waits for the answer to the first): any other frame
+  // closes it.
   void SetJoinRequestType(int32_t type) { joinRequestType_.store(type); }
   // Cycles the network thread has run.
   uint64_t GetNetworkCycleCount() const { return cycles_.load(); }
@@ -456,6 +492,9 @@ class Kel_Session : public Core::Object {
   Kel_Socket* FindLocked(int32_t key);
   // Close request for a record (session lock held for writing).
   void RequestCloseLocked(Kel_Socket* record, std::atomic<bool>* done);
+  // Cuts the network thread's poll short, so that a caller's request or
+  // answer is carried out at once rather than after the poll's time-out.
+  void WakeNetworkThread();
   void WaitDone(std::atomic<bool>& done);
   void PostThread(const Kel_Event& event, PAL::Thread* thread);
   Kel_Event MakeEvent(int32_t kind, int32_t key, Kel_Socket* socket, const Kel_Address& endpoint, uint8_t* packet,
@@ -472,21 +511,29 @@ class Kel_Session : public Core::Object {
   // Receive helpers.
   bool WaitReadable(Kel_Socket& record, int32_t timeoutMs, double start);
   void AddDataEvent(Kel_Event_List& list, int32_t key, Kel_Socket* record, const Kel_Address& from, uint8_t* packet);
+  // The frames the thread held for a stream that is no longer watched
+  // (receive mutex held); false when none was held.
+  bool TakeHeldFrames(Kel_Socket& record, int32_t key, Kel_Event_List& list);
 
   // The network thread's cycle.
   void RunNetworkThread(PAL::Thread* thread);
   void ProcessCloseRequests(PAL::Thread* thread);
   void ProcessConnectRequests(PAL::Thread* thread);
   void ProcessSendRequests(PAL::Thread* thread);
+  // Closes connections past the pending time-out and refused ones whose
+  // answer has gone or whose linger has passed.
   void ExpirePendingConnections();
+  // A connection not admitted yet that is not leaving: it holds a place.
+  static bool IsPending(const Kel_Socket& r) { return r.accepted && !r.admitted && !r.closing && !r.closeAfterSend; }
+  // It has handed over a join request and waits for the answer.
+  bool AwaitsAnswer(const Kel_Socket& r) const;
   // Frames cut from waiting streams, in turns, as far as the queue takes
   // them; true when some still wait for room.
   bool DeliverWaitingFrames(PAL::Thread* thread);
   // Up to `most` frames of one stream; the number queued.
   int32_t DeliverFrames(Kel_Socket& record, int32_t most, PAL::Thread* thread);
-  // Makes room for a connection from `peer` among those not admitted yet;
-  // false when the newcomer itself must go.
-  bool MakeRoomForNewcomer(const Kel_Address& peer);
+  // Makes room for a connection from `peer` among those not admitted yet.
+  void MakeRoomForNewcomer(const Kel_Address& peer);
   void HandleReadable(Kel_Socket* record, PAL::Thread* thread);
   void AcceptConnections(Kel_Socket* listener, PAL::Thread* thread);
   void HandleWritable(Kel_Socket* record, PAL::Thread* thread);

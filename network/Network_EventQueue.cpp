@@ -97,45 +97,64 @@ bool Kel_Event_Queue::Post(const Kel_Event& event, PAL::Thread* postingThread, b
   if (!force && (!postingThread || !PAL::Thread::KeepRunning(postingThread))) return false;
   if (!ThreadManager::Lock(queueMutex_)) return false;
   bool posted = false;
-  // Only data can be refused for room: the other kinds are bounded by the
-  // sockets that exist and must not be lost. Data that finds no room stays
-  // with its poster (a stream stops being read) or is dropped (datagrams).
+  // Data and new connections can be refused for room; the other kinds are
+  // bounded by the sockets that exist and must not be lost (a close of a
+  // connection whose accept was queued still counts in its address's
+  // share). Data that finds no room stays with its poster (a stream stops
+  // being read) or is dropped (datagrams); a connection that finds none is
+  // closed unannounced.
   bool room = true;
-  if (event.kind == DataReceived) {
+  if (event.kind == DataReceived)
     room = queuedCount_.load() < kMaxQueuedEvents && queuedBytes_.load() < kMaxQueuedBytes;
-    if (room && event.source != 0) {
-      const auto it = shares_.find(event.source);
-      room = it == shares_.end() ||
-             (it->second.events < kMaxQueuedEventsPerSource && it->second.bytes < kMaxQueuedBytesPerSource);
-    }
-  }
+  // An announced connection will close: room is kept for that event too.
+  const bool opens = event.kind == ConnectionAccepted && !event.flag;
+  if (room && (event.kind == DataReceived || event.kind == ConnectionAccepted))
+    room = ShareHasRoom(event.source, opens ? 2 : 1);
   if (room && !stopped_ && (force || PAL::Thread::KeepRunning(postingThread))) {
-    bool counted = false;
+    Share* share = nullptr;
     try {
-      if (event.kind == DataReceived && event.source != 0) {
-        Share& share = shares_[event.source];
-        ++share.events;
-        share.bytes += event.packetLength;
-        counted = true;
-      }
+      if (event.source != 0) share = &shares_[event.source];
       events_.push_back(event);
-      queuedCount_.fetch_add(1);
-      queuedBytes_.fetch_add(event.packetLength);
       posted = true;
     } catch (const std::bad_alloc&) {
-      if (counted) ForgetShare(event);
+      if (share && share->events == 0 && share->open == 0) shares_.erase(event.source);
+    }
+    if (posted) {
+      queuedCount_.fetch_add(1);
+      queuedBytes_.fetch_add(event.packetLength);
+      if (share) {
+        ++share->events;
+        share->bytes += event.packetLength;
+        if (opens) ++share->open;
+        if (event.kind == AcceptedClosed && share->open > 0) --share->open;
+      }
     }
   }
   ThreadManager::Unlock(queueMutex_);
   return posted;
 }
 
+bool Kel_Event_Queue::ShareHasRoom(uint64_t source, int32_t events) const {
+  if (source == 0) return true;
+  const auto it = shares_.find(source);
+  if (it == shares_.end()) return events <= kMaxQueuedEventsPerSource;
+  return it->second.events + it->second.open + events <= kMaxQueuedEventsPerSource &&
+         it->second.bytes < kMaxQueuedBytesPerSource;
+}
+
+bool Kel_Event_Queue::HasRoomForConnection(uint64_t source) {
+  if (!queueMutex_ || !ThreadManager::Lock(queueMutex_)) return false;
+  const bool room = ShareHasRoom(source, 2);
+  ThreadManager::Unlock(queueMutex_);
+  return room;
+}
+
 void Kel_Event_Queue::ForgetShare(const Kel_Event& event) {
-  if (event.kind != DataReceived || event.source == 0) return;
+  if (event.source == 0) return;
   const auto it = shares_.find(event.source);
   if (it == shares_.end()) return;
   it->second.bytes -= event.packetLength;
-  if (--it->second.events <= 0) shares_.erase(it);
+  if (--it->second.events <= 0 && it->second.open <= 0) shares_.erase(it);
 }
 
 void Kel_Event_Queue::NoteRemoved(const Kel_Event& event) {
@@ -154,6 +173,12 @@ void Kel_Event_Queue::SetWakeHandle(PAL::SocketHandle wake) {
   if (!queueMutex_ || !ThreadManager::Lock(queueMutex_)) return;
   wake_ = wake;
   wakeAfter_ = 0;
+  ThreadManager::Unlock(queueMutex_);
+}
+
+void Kel_Event_Queue::Wake() {
+  if (!queueMutex_ || !ThreadManager::Lock(queueMutex_)) return;
+  if (wake_ != PAL::kNoSocket) PAL::WakeSignal(wake_);
   ThreadManager::Unlock(queueMutex_);
 }
 
@@ -310,6 +335,11 @@ void Kel_Event_Queue::Drain() {
   while (PopOldest(event, nullptr)) {
     if (dispatch_) dispatch_(&event);
     else FreePacket(event.packet);
+  }
+  // The connections that were open are gone with the session's sockets.
+  if (queueMutex_ && ThreadManager::Lock(queueMutex_)) {
+    shares_.clear();
+    ThreadManager::Unlock(queueMutex_);
   }
 }
 

@@ -205,6 +205,7 @@ bool Kel_Session::Shutdown() {
   // Ask both threads to stop, then wait for each one's own "exited" mark.
   if (broadcastThread_) threadManager_->RequestStop(broadcastThread_, false);
   threadManager_->RequestStop(networkThread_, false);
+  WakeNetworkThread();
   ThreadManager::Lock(sessionMutex_);
   while (!networkExited_ || !broadcastExited_) ThreadManager::Wait(sessionCondition_, sessionMutex_);
   ThreadManager::Unlock(sessionMutex_);
@@ -272,7 +273,8 @@ Kel_Socket* Kel_Session::FindLocked(int32_t key) {
 
 Kel_Socket* Kel_Session::FindAcceptedConnection(int32_t key, const Kel_Address& peer) {
   for (Kel_Socket& record : accepted_)
-    if (record.key == key && !record.closing && record.remote.IsSameEndpoint(peer)) return &record;
+    if (record.key == key && !record.closing && !record.closeAfterSend && record.remote.IsSameEndpoint(peer))
+      return &record;
   return nullptr;
 }
 
@@ -325,6 +327,12 @@ void Kel_Session::RequestCloseLocked(Kel_Socket* record, std::atomic<bool>* done
   closeRequests_.push_back(request);
 }
 
+void Kel_Session::WakeNetworkThread() {
+  // Through the queue, which forgets the handle before Shutdown closes it:
+  // a caller racing the end never signals a descriptor number reused since.
+  queue_.Wake();
+}
+
 void Kel_Session::WaitDone(std::atomic<bool>& done) {
   // The thread sets the flag when the record is gone; when the thread has
   // ended no one would, and Shutdown clears what is left.
@@ -340,6 +348,7 @@ bool Kel_Session::CloseSocket(int32_t key, bool wait) {
     if (!record) return false;
     RequestCloseLocked(record, wait ? &done : nullptr);
   }
+  WakeNetworkThread();
   if (wait) WaitDone(done);
   return true;
 }
@@ -353,7 +362,22 @@ bool Kel_Session::CloseAcceptedConnection(int32_t key, const Kel_Address& peer, 
     if (!record) return false;
     RequestCloseLocked(record, wait ? &done : nullptr);
   }
+  WakeNetworkThread();
   if (wait) WaitDone(done);
+  return true;
+}
+
+bool Kel_Session::CloseAcceptedConnectionAfterSend(int32_t key, const Kel_Address& peer) {
+  {
+    WriteGuard lock(sessionLock_);
+    Kel_Socket* record = lock.Held() ? FindAcceptedConnection(key, peer) : nullptr;
+    if (!record) return false;
+    // The thread closes it once its outgoing queue is empty; a peer that
+    // does not read cannot keep it open past the linger.
+    record->closeAfterSend = true;
+    record->closeBy = Core::GetTime() + kRefusedLingerMs;
+  }
+  WakeNetworkThread();
   return true;
 }
 
@@ -372,6 +396,7 @@ bool Kel_Session::Connect(int32_t key, const Kel_Address& endpoint) {
     for (const Kel_Event& e : connectRequests_)
       if (e.key == key) return false;
     connectRequests_.push_back(MakeEvent(ConnectRequest, key, nullptr, endpoint, nullptr, false));
+    WakeNetworkThread();
     return true;
   }
   if (record->handle == PAL::kNoSocket || PAL::SocketConnect(record->handle, endpoint.address) != PAL::SocketError::kNone)
@@ -412,18 +437,25 @@ bool Kel_Session::GetRemoteAddress(int32_t key, Kel_Address& out) {
 }
 
 bool Kel_Session::SetSocketState(int32_t key, int32_t stateWord) {
-  ReadGuard lock(sessionLock_);
-  Kel_Socket* record = lock.Held() ? FindLocked(key) : nullptr;
-  if (!record) return false;
-  record->state = stateWord;
+  {
+    ReadGuard lock(sessionLock_);
+    Kel_Socket* record = lock.Held() ? FindLocked(key) : nullptr;
+    if (!record) return false;
+    record->state = stateWord;
+  }
+  WakeNetworkThread();
   return true;
 }
 
 bool Kel_Session::AdmitAcceptedConnection(int32_t key, const Kel_Address& peer) {
-  WriteGuard lock(sessionLock_);
-  Kel_Socket* record = lock.Held() ? FindAcceptedConnection(key, peer) : nullptr;
-  if (!record) return false;
-  record->admitted = true;
+  {
+    WriteGuard lock(sessionLock_);
+    Kel_Socket* record = lock.Held() ? FindAcceptedConnection(key, peer) : nullptr;
+    if (!record) return false;
+    record->admitted = true;
+  }
+  // What it sent after its join request waited for this answer.
+  WakeNetworkThread();
   return true;
 }
 
@@ -431,8 +463,8 @@ int32_t Kel_Session::GetAcceptedConnectionCount() {
   ReadGuard lock(sessionLock_);
   if (!lock.Held()) return 0;
   // One being closed is no longer a connection to anyone: no search finds it.
-  return static_cast<int32_t>(
-      std::count_if(accepted_.begin(), accepted_.end(), [](const Kel_Socket& r) { return !r.closing; }));
+  return static_cast<int32_t>(std::count_if(accepted_.begin(), accepted_.end(),
+                                            [](const Kel_Socket& r) { return !r.closing && !r.closeAfterSend; }));
 }
 
 bool Kel_Session::ListenForSessions(int32_t port) {
@@ -574,6 +606,7 @@ bool Kel_Session::Send(int32_t key, int32_t type, const void* data, int32_t leng
       FreePacket(packet);
       return false;
     }
+    WakeNetworkThread();
     return true;
   }
 
@@ -649,6 +682,7 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
   if (record->kind == SOCKET_STREAM && record->connected) {
     MutexGuard guard(record->receiveMutex);
     if (!guard.Held()) return false;
+    if (TakeHeldFrames(*record, key, list)) return true;
     // Whole frames only; a partial frame stays in the record's reassembly
     // and is completed by the network thread once the key is watched.
     for (;;) {
@@ -684,6 +718,10 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
       for (Kel_Socket* c : connections) {
         MutexGuard guard(c->receiveMutex);
         if (!guard.Held()) return false;
+        if (TakeHeldFrames(*c, key, list)) {
+          delivered = true;
+          continue;
+        }
         std::vector<uint8_t*> packets;
         const bool finished = c->stream.Read(c->handle, packets);
         for (uint8_t* p : packets) AddDataEvent(list, key, c, c->remote, p);
@@ -718,6 +756,20 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
       }
     }
   }
+}
+
+bool Kel_Session::TakeHeldFrames(Kel_Socket& record, int32_t key, Kel_Event_List& list) {
+  // The frame the network thread held back for room came before anything
+  // still in the reassembly or the socket, so it goes first, with the whole
+  // frames held behind it and without a wait for more. A bad frame among
+  // them is reported by the next read.
+  if (!record.heldPacket) return false;
+  AddDataEvent(list, key, &record, record.remote, record.heldPacket);
+  record.heldPacket = nullptr;
+  std::vector<uint8_t*> packets;
+  record.stream.Cut(packets);
+  for (uint8_t* p : packets) AddDataEvent(list, key, &record, record.remote, p);
+  return true;
 }
 
 void Kel_Session::DispatchEventList(Kel_Event_List& list) {

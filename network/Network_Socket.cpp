@@ -189,9 +189,13 @@ bool Kel_Stream_State::Receive(PAL::SocketHandle handle) {
   return false;
 }
 
+bool Kel_Stream_State::Cut(std::vector<uint8_t*>& packets) { return CutAll(packets); }
+
 bool Kel_Stream_State::Read(PAL::SocketHandle handle, std::vector<uint8_t*>& packets) {
-  // Whatever whole frames are already held go first.
+  // Whatever whole frames are already held go first, without waiting on a
+  // blocking socket for more.
   if (!CutAll(packets)) return true;
+  if (!packets.empty()) return false;
   if (Receive(handle)) return true;
   return !CutAll(packets);
 }

@@ -13,7 +13,8 @@
 // that the application has not admitted, and kMaxPendingPerAddress of one
 // address, are kept; each is closed when the pending time-out passes, and
 // a newcomer takes the place of the oldest one of the address that holds
-// the most, except one that has asked to join.
+// the most, whatever it has sent. A connection that has handed over a join
+// request sends nothing more until the application has answered it.
 #include <algorithm>
 
 #include "network/Network_Engine.h"
@@ -35,11 +36,13 @@ uint32_t IPv4Of(const Kel_Address& a) {
   return (uint32_t{ip[0]} << 24) | (uint32_t{ip[1]} << 16) | (uint32_t{ip[2]} << 8) | ip[3];
 }
 
-// Datagrams are counted against their sender; stream records number
-// themselves from 1, below this bit.
+// Datagrams are counted against their sender, accepts and closes against
+// the remote address; stream records number themselves from 1, below both
+// bits.
 uint64_t DatagramSource(const Kel_Address& from) {
   return (uint64_t{1} << 63) | (uint64_t{IPv4Of(from)} << 16) | from.GetPort();
 }
+uint64_t ConnectionSource(const Kel_Address& peer) { return (uint64_t{1} << 62) | IPv4Of(peer); }
 
 }  // namespace
 
@@ -85,8 +88,9 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
         PAL::PollEntry e;
         e.handle = r.handle;
         e.wantWrite = r.connecting || r.outgoingBytes.load() > 0;
-        // A stream with a whole frame waiting is read once it has gone.
-        if (r.state & STATE_WATCHED) e.wantRead = !r.framesWaiting;
+        // A stream with a whole frame waiting is read once it has gone; a
+        // refused one is not read at all.
+        if (r.state & STATE_WATCHED) e.wantRead = !r.framesWaiting && !r.closeAfterSend;
         if (e.wantRead || e.wantWrite) {
           targets.push_back(&r);
           entries.push_back(e);
@@ -103,7 +107,19 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
       }
       cycle.Reset();
       cycle.Start();
-      if (!ThreadManager::Sleep(selectTimeout_, thread)) continue;
+      // The pause waits on the wake handle, so that a caller's request or a
+      // stop ends it at once.
+      if (wake_ != PAL::kNoSocket) {
+        PAL::PollEntry e;
+        e.handle = wake_;
+        e.wantRead = true;
+        if (PAL::SocketPoll(&e, 1, selectTimeout_) > 0) {
+          PAL::WakeClear(wake_);
+          continue;
+        }
+      } else if (!ThreadManager::Sleep(selectTimeout_, thread)) {
+        continue;
+      }
       carried = cycle.GetElapsed() - selectTimeout_;
       cycle.Reset();
       cycle.Start();
@@ -135,11 +151,18 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
   ThreadEnded(true);
 }
 
+bool Kel_Session::AwaitsAnswer(const Kel_Socket& r) const {
+  return r.accepted && !r.admitted && r.askedToJoin && joinRequestType_.load() >= 0;
+}
+
 bool Kel_Session::DeliverWaitingFrames(PAL::Thread* thread) {
+  // Streams whose frames wait for the application's answer to a join
+  // request do not wait for room: they are left out, or the thread would
+  // wake for room that changes nothing for them.
   waiting_.clear();
   for (std::list<Kel_Socket>* table : {&sockets_, &accepted_})
     for (Kel_Socket& r : *table)
-      if (r.framesWaiting && !r.closing && r.handle != PAL::kNoSocket && (r.state & STATE_WATCHED))
+      if (r.framesWaiting && !r.closing && r.handle != PAL::kNoSocket && (r.state & STATE_WATCHED) && !AwaitsAnswer(r))
         waiting_.push_back(&r);
   if (waiting_.empty()) return false;
   // Turns go round, starting one further each cycle, until the queue takes
@@ -150,7 +173,7 @@ bool Kel_Session::DeliverWaitingFrames(PAL::Thread* thread) {
     moved = false;
     for (Kel_Socket*& r : waiting_) {
       if (DeliverFrames(*r, kFramesPerTurn, thread) > 0) moved = true;
-      if (!r->framesWaiting || r->closing) r = nullptr;
+      if (!r->framesWaiting || r->closing || AwaitsAnswer(*r)) r = nullptr;
     }
     waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), nullptr), waiting_.end());
   }
@@ -163,7 +186,12 @@ int32_t Kel_Session::DeliverFrames(Kel_Socket& record, int32_t most, PAL::Thread
   const bool screened = record.accepted && !record.admitted && joinType >= 0;
   bool finished = false;
   int32_t posted = 0;
-  while (posted < most) {
+  // A stream that is no longer watched is the synchronous Receive's, and a
+  // refused one says nothing more.
+  const bool open = (record.state & STATE_WATCHED) && !record.closeAfterSend;
+  // One join request at a time: the next frame waits until the first is
+  // answered.
+  while (open && posted < most && !(screened && record.askedToJoin)) {
     uint8_t* packet = record.heldPacket;
     record.heldPacket = nullptr;
     if (!packet) {
@@ -181,13 +209,13 @@ int32_t Kel_Session::DeliverFrames(Kel_Socket& record, int32_t most, PAL::Thread
       finished = true;
       break;
     }
-    if (screened) record.askedToJoin = true;
     Kel_Event event = MakeEvent(DataReceived, record.key, &record, record.remote, packet, false);
     event.source = record.source;
     if (!queue_.Post(event, thread)) {
       record.heldPacket = packet;
       break;
     }
+    if (screened) record.askedToJoin = true;
     ++posted;
   }
   record.framesWaiting = record.heldPacket || record.stream.Peek() != Kel_Stream_State::Head::kNone;
@@ -217,7 +245,9 @@ void Kel_Session::ProcessCloseRequests(PAL::Thread* thread) {
     const bool accepted = found->accepted;
     RemoveRecordLocked(table, found);
     if (request.done) request.done->store(true);
-    PostThread(MakeEvent(accepted ? AcceptedClosed : SocketClosed, key, nullptr, endpoint, nullptr, false), thread);
+    Kel_Event closed = MakeEvent(accepted ? AcceptedClosed : SocketClosed, key, nullptr, endpoint, nullptr, false);
+    if (accepted) closed.source = ConnectionSource(endpoint);
+    PostThread(closed, thread);
     it = closeRequests_.erase(it);
   }
 }
@@ -290,63 +320,67 @@ void Kel_Session::ProcessSendRequests(PAL::Thread* thread) {
 void Kel_Session::ExpirePendingConnections() {
   const int32_t timeout = pendingTimeoutMs_.load();
   const double now = Core::GetTime();
-  for (Kel_Socket& r : accepted_)
-    if (!r.admitted && !r.closing && now - r.acceptedAt >= timeout) RequestCloseLocked(&r, nullptr);
+  for (Kel_Socket& r : accepted_) {
+    if (r.closing) continue;
+    if (r.closeAfterSend) {
+      if (r.outgoingBytes.load() == 0 || now >= r.closeBy) RequestCloseLocked(&r, nullptr);
+    } else if (!r.admitted && now - r.acceptedAt >= timeout) {
+      RequestCloseLocked(&r, nullptr);
+    }
+  }
 }
 
-bool Kel_Session::MakeRoomForNewcomer(const Kel_Address& peer) {
-  // Turning every newcomer away would let a peer that keeps the slots full
+void Kel_Session::MakeRoomForNewcomer(const Kel_Address& peer) {
+  // Turning every newcomer away would let a peer that keeps the places full
   // (reopening each connection as it is closed) shut every player out, and
   // closing by age alone would let it close a player who has just connected.
-  // So the room comes from the address that holds the most connections not
-  // admitted yet, its oldest that has not asked to join: a peer can only
-  // churn its own connections, and a join request once sent keeps its place.
+  // Sparing connections by what they have sent would let it hold places by
+  // sending that. So only numbers decide: the room comes from the address
+  // that holds the most connections not admitted yet, its oldest. A peer
+  // can only churn its own connections, and a player's one connection is
+  // taken only by a newcomer from an address that holds none, once every
+  // address holds one.
   struct Holder {
     uint32_t address;
     int32_t count;
-    Kel_Socket* oldest;  // the oldest that may be closed
+    Kel_Socket* oldest;
     int32_t oldestOrder;
   };
-  // Each connection not admitted adds at most one address; the bound keeps
-  // them to kMaxPendingConnections before the newcomer.
+  // Each pending connection adds at most one address; the bound keeps them
+  // to kMaxPendingConnections before the newcomer.
   Holder holders[kMaxPendingConnections + 1];
   int32_t addresses = 0;
   int32_t pending = 0;
   int32_t order = 0;
   for (Kel_Socket& r : accepted_) {  // in accepting order
     ++order;
-    if (r.admitted || r.closing) continue;
+    if (!IsPending(r)) continue;
     ++pending;
     const uint32_t address = IPv4Of(r.remote);
     Holder* h = std::find_if(holders, holders + addresses, [&](const Holder& x) { return x.address == address; });
     if (h == holders + addresses) {
       if (addresses == kMaxPendingConnections + 1) continue;
-      *h = Holder{address, 0, nullptr, 0};
+      *h = Holder{address, 0, &r, order};
       ++addresses;
     }
     ++h->count;
-    if (!h->oldest && !r.askedToJoin) {
-      h->oldest = &r;
-      h->oldestOrder = order;
-    }
   }
   const uint32_t own = IPv4Of(peer);
   const Holder* mine = std::find_if(holders, holders + addresses, [&](const Holder& x) { return x.address == own; });
+  if (mine == holders + addresses) mine = nullptr;
   const Holder* from = nullptr;
-  if (mine != holders + addresses && mine->count >= kMaxPendingPerAddress) {
+  if (mine && mine->count >= kMaxPendingPerAddress) {
     from = mine;
   } else if (pending >= kMaxPendingConnections) {
+    // The heaviest; among equals the newcomer's own address, else the one
+    // whose oldest came first.
     for (const Holder* h = holders; h != holders + addresses; ++h) {
-      if (!h->oldest) continue;
-      if (!from || h->count > from->count || (h->count == from->count && h->oldestOrder < from->oldestOrder)) from = h;
+      if (!from || h->count > from->count ||
+          (h->count == from->count && from != mine && (h == mine || h->oldestOrder < from->oldestOrder)))
+        from = h;
     }
-  } else {
-    return true;
   }
-  // Every one of them asked to join: the newcomer is the one turned away.
-  if (!from || !from->oldest) return false;
-  RequestCloseLocked(from->oldest, nullptr);
-  return true;
+  if (from) RequestCloseLocked(from->oldest, nullptr);
 }
 
 void Kel_Session::HandleWritable(Kel_Socket* record, PAL::Thread* thread) {
@@ -384,15 +418,11 @@ void Kel_Session::HandleReadable(Kel_Socket* record, PAL::Thread* thread) {
     return;
   }
   if (record->kind == SOCKET_STREAM) {
+    // Unwatched since the poll began: the stream is the synchronous
+    // Receive's now.
+    if (!(record->state & STATE_WATCHED)) return;
     if (!ThreadManager::Lock(record->receiveMutex)) return;
     const bool finished = !record->framesWaiting && record->stream.Receive(record->handle);
-    // A whole join request marks the connection at once, before it can be
-    // queued: from then on no newcomer takes its place.
-    const int32_t joinType = joinRequestType_.load();
-    int32_t type = -1;
-    if (record->accepted && !record->admitted && joinType >= 0 &&
-        record->stream.Peek(&type) == Kel_Stream_State::Head::kFrame && type == joinType)
-      record->askedToJoin = true;
     record->framesWaiting = record->heldPacket || record->stream.Peek() != Kel_Stream_State::Head::kNone;
     ThreadManager::Unlock(record->receiveMutex);
     if (finished) RequestCloseLocked(record, nullptr);
@@ -441,10 +471,14 @@ void Kel_Session::AcceptConnections(Kel_Socket* listener, PAL::Thread* thread) {
       return;
     }
     peer.UpdateText();
-    if (!MakeRoomForNewcomer(peer)) {
+    // An address whose accepts and closes fill its share of the queue (a
+    // peer reconnecting while dispatch stalls) gets no further connection
+    // until dispatch has made room, and closes nothing to make room.
+    if (!queue_.HasRoomForConnection(ConnectionSource(peer))) {
       PAL::SocketClose(h);
       continue;
     }
+    MakeRoomForNewcomer(peer);
     Kel_Socket* record = nullptr;
     try {
       accepted_.emplace_back();
@@ -467,14 +501,19 @@ void Kel_Session::AcceptConnections(Kel_Socket* listener, PAL::Thread* thread) {
     record->source = ++lastSource_;
     record->receiveMutex = threadManager_->CreateMutex(PAL::kMutexNormal);
     record->sendMutex = threadManager_->CreateMutex(PAL::kMutexNormal);
+    Kel_Event accepted = MakeEvent(ConnectionAccepted, listener->key, record, peer, nullptr, false);
+    accepted.source = ConnectionSource(peer);
     if (!record->receiveMutex || !record->sendMutex) {
       threadManager_->DestroyMutex(record->receiveMutex);
       threadManager_->DestroyMutex(record->sendMutex);
       accepted_.pop_back();  // closes the socket
-      PostThread(MakeEvent(ConnectionAccepted, listener->key, nullptr, peer, nullptr, true), thread);
+      accepted.socket = nullptr;
+      accepted.flag = true;
+      PostThread(accepted, thread);
       continue;
     }
-    PostThread(MakeEvent(ConnectionAccepted, listener->key, record, peer, nullptr, false), thread);
+    // Unannounced, a connection is not kept: nobody would hear of its close.
+    if (!queue_.Post(accepted, thread)) RemoveRecordLocked(accepted_, std::prev(accepted_.end()));
   }
 }
 

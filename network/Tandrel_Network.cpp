@@ -106,8 +106,8 @@ bool KelNet::Start(bool asHost, NetworkCallback callback, const Core::String& na
       return false;
     }
     // A connection has nothing to send before it has joined but its join
-    // request: the engine closes one that sends anything else, and keeps
-    // one that has asked from being closed for a newcomer.
+    // request: the engine closes one that sends anything else, and hands
+    // over one request at a time, each answered below.
     session_->SetJoinRequestType(kMsgJoinRequest);
     callback_ = callback;
     dispatchIdle_ = dispatchIdle;
@@ -863,14 +863,22 @@ void KelNet::OnJoinRequest(NetPayloadReader& r, const Kel_Address& peer) {
   if (allPlayers_->FindPlayerByAddress(peer)) return;
   std::string password;
   Core::SmartPointer<KelPlayer> player = new ("Tandrel_Network", __LINE__) KelPlayer();
-  if (!r.ReadText(password) || !player->ReadRecord(r)) return;
+  // A request that cannot be read is a protocol error: the connection ends.
+  if (!r.ReadText(password) || !player->ReadRecord(r)) {
+    session_->CloseAcceptedConnection(kKeyListener, peer, false);
+    return;
+  }
   // The player is reached at its connection's address, whatever its record says.
   player->SetAddress(peer);
   player->SetLocal(false);
+  // A refused connection has nothing more to do here: it goes once its
+  // refusal has been sent, and holds no place meanwhile.
   auto reply = [&](int32_t code) {
     uint8_t b[4];
     Network::WriteFrameInt(b, code);
-    return session_->Send(kKeyListener, kMsgJoinReply, b, 4, peer);
+    const bool sent = session_->Send(kKeyListener, kMsgJoinReply, b, 4, peer);
+    if (code < 0) session_->CloseAcceptedConnectionAfterSend(kKeyListener, peer);
+    return sent;
   };
   if (static_cast<int32_t>(allPlayers_->GetSize()) >= maxPlayers_) {
     reply(kJoinFull);

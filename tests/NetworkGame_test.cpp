@@ -47,6 +47,22 @@ class NetworkGameTest : public ::testing::Test {
     }
     return true;
   }
+  // Runs frames here until the host closes the raw connection; the bytes it
+  // sent on the way are kept in `got`.
+  bool FramesUntilClosed(ZvNet::RawSocket& tcp, std::vector<uint8_t>* got = nullptr, double deadlineMs = 8000) {
+    PAL::SocketSetNonBlocking(tcp.Handle(), true);
+    return FramesUntil(
+        [&] {
+          uint8_t buf[256];
+          for (;;) {
+            const int32_t n = PAL::SocketReceive(tcp.Handle(), buf, sizeof buf);
+            if (n > 0 && got) got->insert(got->end(), buf, buf + n);
+            if (n > 0) continue;
+            return n == 0 || PAL::GetLastSocketError() != PAL::SocketError::kWouldBlock;
+          }
+        },
+        deadlineMs);
+  }
   std::unique_ptr<PeerProcess> Client(const std::string& name, const std::string& password = "-") {
     auto peer = std::make_unique<PeerProcess>(std::vector<std::string>{"game"});
     if (!peer->Started()) return nullptr;
@@ -132,8 +148,31 @@ TEST_F(NetworkGameTest, AHostAndTwoClientsJoinChatReplicateAndLeave) {
   EXPECT_EQ(bob->Finish(), 0);
 }
 
+// A join request of a raw peer: the password, then a player record.
+std::vector<uint8_t> JoinRequest(const std::string& password, const char* name) {
+  std::vector<uint8_t> join(password.begin(), password.end());
+  join.push_back(0);
+  const auto record = Tandrel::KelPlayer(name, false, false, Network::Kel_Address()).MakeRecord();
+  join.insert(join.end(), record.begin(), record.end());
+  return ZvNet::Frame(Tandrel::kMsgJoinRequest, join);
+}
+
 TEST_F(NetworkGameTest, WrongPasswordAndAFullSessionAreRefused) {
   ASSERT_TRUE(StartHost("secret", 2));
+  // A refused join is answered, and then its connection is closed (long
+  // before the time-out of connections that have not joined).
+  me.net.GetSession()->SetPendingConnectionTimeout(60000);
+  const auto refused = [&](const std::string& password, int32_t code) {
+    ZvNet::RawSocket tcp(PAL::kSocketStream);
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(tcp.Connect(me.net.GetHostAddress()));
+    ASSERT_TRUE(tcp.SendAll(JoinRequest(password, "eve")));
+    ASSERT_TRUE(FramesUntilClosed(tcp, &got)) << password;
+    ASSERT_EQ(got.size(), 12u) << password;
+    EXPECT_EQ(Network::ReadFrameInt(got.data()), Tandrel::kMsgJoinReply);
+    EXPECT_EQ(Network::ReadFrameInt(got.data() + 8), code) << password;
+  };
+  refused("wrong", Tandrel::kJoinWrongPassword);
   auto alice = Client("alice", "wrong");
   ASSERT_TRUE(alice);
   std::vector<std::string> seen;
@@ -149,6 +188,7 @@ TEST_F(NetworkGameTest, WrongPasswordAndAFullSessionAreRefused) {
   seen.clear();
   ASSERT_TRUE(Await(*bob, "join fail", &seen));
   EXPECT_NE(std::find(seen.begin(), seen.end(), "reply -1"), seen.end());
+  refused("secret", Tandrel::kJoinFull);
   me.net.Shutdown();
 }
 
@@ -242,11 +282,8 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
     PAL::SocketSendTo(udp.Handle(), bytes.data(), static_cast<int32_t>(bytes.size()), hostAddress.address);
   };
   // A join by datagram is not a join.
-  std::vector<uint8_t> join = {0};
-  Tandrel::KelPlayer fake("mallory", false, false, Network::Kel_Address());
-  const auto record = fake.MakeRecord();
-  join.insert(join.end(), record.begin(), record.end());
-  sendUdp(Message(Tandrel::kMsgJoinRequest, join));
+  const std::vector<uint8_t> join = JoinRequest("", "mallory");
+  sendUdp(join);
   // Spoofed input for alice with a key index of 9999, by datagram.
   auto keys = Ints({2});
   std::vector<uint8_t> entry(12, 1);
@@ -269,23 +306,28 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
     ASSERT_TRUE(tcp.SendAll(bytes));
     EXPECT_TRUE(tcp.ClosedByPeer()) << Network::ReadFrameInt(bytes.data());
   }
-  // Join requests that cannot be read are ignored, and keep the connection.
-  ZvNet::RawSocket tcp(PAL::kSocketStream);
-  ASSERT_TRUE(tcp.Connect(hostAddress));
-  for (const auto& payload : {std::vector<uint8_t>{}, std::vector<uint8_t>{1, 2}, Ints({2, 1, 0x41414141})})
-    ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, payload)));
-  for (int i = 0; i < 100; ++i) me.FrameReal();
-  PAL::PollEntry open;
-  open.handle = tcp.Handle();
-  open.wantRead = true;
-  EXPECT_EQ(PAL::SocketPoll(&open, 1, 0), 0);  // neither closed nor answered
+  // A join request that cannot be read is a protocol error that ends its
+  // connection unanswered, whatever follows it (and long before the
+  // time-out of connections that have not joined).
+  me.net.GetSession()->SetPendingConnectionTimeout(60000);
+  for (const auto& payload : {std::vector<uint8_t>{}, std::vector<uint8_t>{1, 2}, Ints({2, 1, 0x41414141})}) {
+    ZvNet::RawSocket tcp(PAL::kSocketStream);
+    ASSERT_TRUE(tcp.Connect(hostAddress));
+    std::vector<uint8_t> bytes = Message(Tandrel::kMsgJoinRequest, payload);
+    bytes.insert(bytes.end(), join.begin(), join.end());
+    ASSERT_TRUE(tcp.SendAll(bytes));
+    std::vector<uint8_t> got;
+    EXPECT_TRUE(FramesUntilClosed(tcp, &got)) << payload.size();
+    EXPECT_TRUE(got.empty()) << payload.size();
+  }
   EXPECT_EQ(me.net.GetPlayers().size(), 2u);
   EXPECT_EQ(me.net.GetReplicatedCount(), 1);
 
-  // A real join over that connection is one join, once.
-  const std::vector<uint8_t>& realJoin = join;  // the record refused by datagram, now by stream
-  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, realJoin)));
-  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgJoinRequest, realJoin)));
+  // A real join over a connection is one join, once.
+  ZvNet::RawSocket tcp(PAL::kSocketStream);
+  ASSERT_TRUE(tcp.Connect(hostAddress));
+  ASSERT_TRUE(tcp.SendAll(join));  // the record refused by datagram, now by stream
+  ASSERT_TRUE(tcp.SendAll(join));
   ASSERT_TRUE(FramesUntil([&] { return me.Count("added") == 3; }));
   // Joined, mallory names alice as the sender of every message, and sends
   // short and lying payloads: none of it counts.

@@ -6,6 +6,7 @@
 // out players, and a second process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -779,97 +780,209 @@ TEST_F(NetworkTest, AFloodOfConnectionsThatNeverJoinStaysBoundedAndTimesOut) {
   ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == 1; }));
 }
 
-// A host that admits a connection when it asks to join and welcomes it.
+// The largest a TCP buffer of this system grows to, for receiving (rmem) or
+// sending (wmem).
+int64_t TcpBufferMax(const char* which) {
+  std::ifstream in(std::string("/proc/sys/net/ipv4/tcp_") + which);
+  int64_t least = 0, normal = 0, most = 0;
+  if (!(in >> least >> normal >> most)) return 64 << 20;
+  return most;
+}
+
+// A host that answers join requests as a game on a password does: the
+// request holds the password text. One without its terminator cannot be
+// read and ends its connection; a wrong password is refused, and the
+// connection closed once the refusal has gone; the right one is admitted
+// and welcomed.
 constexpr int32_t kJoinType = 70;
 constexpr int32_t kWelcomeType = 71;
+constexpr int32_t kRefusalType = 73;
 constexpr int32_t kJunkType = 9;
+const std::vector<uint8_t> kPassword = {'s', 'e', 's', 'a', 'm', 'e', 0};
+const std::vector<uint8_t> kWrongPassword = {'o', 'p', 'e', 'n', 0};
+// The refusal's payload size: a large one outlasts a peer that does not read.
+int32_t g_refusalBytes = 0;
 bool AdmittingHandler(Kel_Event* e) {
   CollectorFor(0).Add(*e);
-  if (e->kind == DataReceived && e->key == KEY_LISTENER && e->packetType == kJoinType &&
-      e->session->AdmitAcceptedConnection(KEY_LISTENER, e->endpoint))
-    e->session->Send(KEY_LISTENER, kWelcomeType, nullptr, 0, e->endpoint);
+  if (e->kind != DataReceived || e->key != KEY_LISTENER || e->packetType != kJoinType) return true;
+  Kel_Session* s = e->session;
+  const uint8_t* begin = e->payload;
+  const uint8_t* end = begin + e->payloadLength;
+  if (std::find(begin, end, 0) == end) {
+    s->CloseAcceptedConnection(KEY_LISTENER, e->endpoint, false);
+  } else if (!std::equal(begin, end, kPassword.begin(), kPassword.end())) {
+    const std::vector<uint8_t> zeros(static_cast<size_t>(std::min(g_refusalBytes, kMaxFrameLength - kFrameHeaderSize)));
+    int32_t left = g_refusalBytes;
+    do {
+      const int32_t n = std::min<int32_t>(left, kMaxFrameLength - kFrameHeaderSize);
+      s->Send(KEY_LISTENER, kRefusalType, zeros.data(), n, e->endpoint);
+      left -= n;
+    } while (left > 0);
+    s->CloseAcceptedConnectionAfterSend(KEY_LISTENER, e->endpoint);
+  } else if (s->AdmitAcceptedConnection(KEY_LISTENER, e->endpoint)) {
+    s->Send(KEY_LISTENER, kWelcomeType, nullptr, 0, e->endpoint);
+  }
   return true;
 }
 
-TEST_F(NetworkTest, ANewcomerTakesThePlaceOfTheBusiestAddressesOldestConnectionThatHasNotAskedToJoin) {
+// Raw connections to a host from chosen loopback addresses, each opened
+// once the host has announced the one before, and what the host's
+// collector saw of them.
+class Arrivals {
+ public:
+  Arrivals(Kel_Session* host, const Kel_Address& address) : host_(host), address_(address) {}
+  RawSocket* Open(const char* ip) {
+    const size_t want = CollectorFor(0).Count(ConnectionAccepted) + 1;
+    peers_.push_back(ConnectFrom(ip, address_));
+    if (!peers_.back() || !PumpUntil(host_, [&] { return CollectorFor(0).Count(ConnectionAccepted) == want; }))
+      return nullptr;
+    return peers_.back().get();
+  }
+  // Opens one that asks to join and waits until its request is handed over.
+  RawSocket* Ask(const char* ip) {
+    RawSocket* r = Open(ip);
+    if (!r || !r->SendAll(Frame(kJoinType, {})) || !PumpUntil(host_, [&] { return From(r) == 1; })) return nullptr;
+    return r;
+  }
+  bool WaitClosed(size_t count) {
+    return PumpUntil(host_, [&] { return CollectorFor(0).Count(AcceptedClosed) == count; });
+  }
+  uint16_t LastClosedPort() const {
+    const auto closed = CollectorFor(0).OfKind(AcceptedClosed);
+    return closed.empty() ? 0 : closed.back().endpoint.GetPort();
+  }
+  // The frames handed over from one of them.
+  size_t From(const RawSocket* r) const {
+    size_t n = 0;
+    for (const Seen& d : CollectorFor(0).OfKind(DataReceived)) n += d.endpoint.GetPort() == r->LocalPort();
+    return n;
+  }
+
+ private:
+  Kel_Session* host_;
+  Kel_Address address_;
+  std::vector<std::unique_ptr<RawSocket>> peers_;
+};
+
+TEST_F(NetworkTest, BeforeJoiningAConnectionSendsOnlyJoinRequestsOneAtATimeAndHoldsNoPlaceByThem) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address);  // collects, never answers
+  ASSERT_NE(host, nullptr);
+  host->SetJoinRequestType(kJoinType);
+  Arrivals arrivals(host, address);
+  // One address fills its share; its first connection asks to join.
+  std::vector<RawSocket*> two;
+  for (int i = 0; i < kMaxPendingPerAddress; ++i) {
+    two.push_back(arrivals.Open("127.0.0.2"));
+    ASSERT_NE(two.back(), nullptr);
+  }
+  ASSERT_TRUE(two[0]->SendAll(Frame(kJoinType, {})));
+  ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(two[0]) == 1; }));
+  // Its next connection takes the place of its oldest, asked or not.
+  ASSERT_NE(arrivals.Open("127.0.0.2"), nullptr);
+  ASSERT_TRUE(arrivals.WaitClosed(1));
+  EXPECT_EQ(arrivals.LastClosedPort(), two[0]->LocalPort());
+  EXPECT_TRUE(two[0]->ClosedByPeer());
+  // Anything but a join request before joining ends the connection, and
+  // reaches nobody.
+  ASSERT_TRUE(two[1]->SendAll(Frame(kJunkType, Pattern(3, 1))));
+  ASSERT_TRUE(arrivals.WaitClosed(2));
+  EXPECT_EQ(arrivals.LastClosedPort(), two[1]->LocalPort());
+  EXPECT_EQ(arrivals.From(two[1]), 0u);
+  // Join requests go one at a time: the second, sent with the first, waits
+  // for the answer to it...
+  const std::vector<uint8_t> once = Frame(kJoinType, {});
+  std::vector<uint8_t> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  ASSERT_TRUE(two[2]->SendAll(twice));
+  ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(two[2]) >= 1; }));
+  host->DispatchEvents(20, 5);  // whatever was queued behind it
+  EXPECT_EQ(arrivals.From(two[2]), 1u);
+  // ...which admits it. Admitted, it no longer counts: its address takes two
+  // more before a newcomer takes the place of its oldest again.
+  ASSERT_TRUE(host->AdmitAcceptedConnection(KEY_LISTENER, Kel_Address("127.0.0.2", two[2]->LocalPort())));
+  ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(two[2]) == 2; }));
+  for (int i = 0; i < 3; ++i) ASSERT_NE(arrivals.Open("127.0.0.2"), nullptr);
+  ASSERT_TRUE(arrivals.WaitClosed(3));
+  EXPECT_EQ(arrivals.LastClosedPort(), two[3]->LocalPort());
+}
+
+TEST_F(NetworkTest, APlayersOnlyConnectionIsNotTakenForNewcomersFromAddressesThatHoldMore) {
+  // Every hostile connection asks to join and waits for an answer that does
+  // not come (a host busy elsewhere); the players' requests are not read yet.
   Kel_Address address;
   Kel_Session* host = CreateHost(address);
   ASSERT_NE(host, nullptr);
   host->SetJoinRequestType(kJoinType);
-  std::vector<std::unique_ptr<RawSocket>> peers;
-  // Opens a connection and waits until the host has it.
-  const auto open = [&](const char* ip) -> RawSocket* {
-    const size_t want = CollectorFor(0).Count(ConnectionAccepted) + 1;
-    peers.push_back(ConnectFrom(ip, address));
-    if (!peers.back() || !PumpUntil(host, [&] { return CollectorFor(0).Count(ConnectionAccepted) == want; }))
-      return nullptr;
-    return peers.back().get();
-  };
-  const auto lastClosedPort = [] {
-    const auto closed = CollectorFor(0).OfKind(AcceptedClosed);
-    return closed.empty() ? 0 : closed.back().endpoint.GetPort();
-  };
-  const auto waitClosed = [&](size_t count) {
-    return PumpUntil(host, [&] { return CollectorFor(0).Count(AcceptedClosed) == count; });
-  };
-
-  // One address fills its share: the first asks to join, the others wait.
-  std::vector<RawSocket*> two;
-  for (int i = 0; i < kMaxPendingPerAddress; ++i) {
-    two.push_back(open("127.0.0.2"));
-    ASSERT_NE(two.back(), nullptr);
-  }
-  ASSERT_TRUE(two[0]->SendAll(Frame(kJoinType, {})));
-  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == 1; }));
-  // Its next connection takes the place of its oldest one that has not asked.
-  RawSocket* extra = open("127.0.0.2");
-  ASSERT_NE(extra, nullptr);
-  ASSERT_TRUE(waitClosed(1));
-  EXPECT_EQ(lastClosedPort(), two[1]->LocalPort());
-  EXPECT_TRUE(two[1]->ClosedByPeer());
-  // Anything but a join request before joining ends the connection, and
-  // reaches nobody.
-  ASSERT_TRUE(two[2]->SendAll(Frame(kJunkType, Pattern(3, 1))));
-  ASSERT_TRUE(waitClosed(2));
-  EXPECT_EQ(lastClosedPort(), two[2]->LocalPort());
-  EXPECT_EQ(CollectorFor(0).Count(DataReceived), 1u);
-  // Once all of an address's connections have asked, its newcomer is the
-  // one turned away.
-  for (int i = 3; i < kMaxPendingPerAddress; ++i) ASSERT_TRUE(two[static_cast<size_t>(i)]->SendAll(Frame(kJoinType, {})));
-  ASSERT_TRUE(extra->SendAll(Frame(kJoinType, {})));
-  ASSERT_NE(open("127.0.0.2"), nullptr);
-  ASSERT_TRUE(peers.back()->SendAll(Frame(kJoinType, {})));
-  ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(DataReceived) == kMaxPendingPerAddress; }));
-  const size_t acceptedBefore = CollectorFor(0).Count(ConnectionAccepted);
-  auto refused = ConnectFrom("127.0.0.2", address);
-  ASSERT_NE(refused, nullptr);
-  EXPECT_TRUE(refused->ClosedByPeer());
-  host->DispatchEvents(50, 0);  // whatever was queued before the close
-  EXPECT_EQ(CollectorFor(0).Count(ConnectionAccepted), acceptedBefore);
-  EXPECT_EQ(CollectorFor(0).Count(AcceptedClosed), 2u);
-
-  // Three more addresses fill the bound of all; a newcomer from a fourth
-  // takes the place of the oldest connection among those that hold the most
-  // and may give one up.
-  std::vector<RawSocket*> three;
-  for (const char* ip : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+  host->SetPendingConnectionTimeout(60000);
+  Arrivals arrivals(host, address);
+  RawSocket* player = arrivals.Open("127.0.0.1");
+  ASSERT_NE(player, nullptr);
+  // Four addresses fill their shares. The last newcomer finds the bound of
+  // all reached and takes the oldest of those that hold the most.
+  const char* hostileIps[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+  std::vector<std::vector<RawSocket*>> hostile(4);
+  for (size_t a = 0; a < 4; ++a) {
     for (int i = 0; i < kMaxPendingPerAddress; ++i) {
-      RawSocket* r = open(ip);
-      ASSERT_NE(r, nullptr);
-      if (std::string(ip) == "127.0.0.3") three.push_back(r);
+      hostile[a].push_back(arrivals.Ask(hostileIps[a]));
+      ASSERT_NE(hostile[a].back(), nullptr) << hostileIps[a] << " " << i;
     }
   }
-  ASSERT_EQ(host->GetAcceptedConnectionCount(), kMaxPendingConnections);
-  ASSERT_NE(open("127.0.0.1"), nullptr);
-  ASSERT_TRUE(waitClosed(3));
-  EXPECT_EQ(lastClosedPort(), three[0]->LocalPort());
-  EXPECT_EQ(host->GetAcceptedConnectionCount(), kMaxPendingConnections);
-  // Admitted, a connection no longer counts: its address has room again.
-  const auto asked = CollectorFor(0).OfKind(DataReceived);
-  ASSERT_TRUE(host->AdmitAcceptedConnection(KEY_LISTENER, asked[0].endpoint));
-  ASSERT_NE(open("127.0.0.2"), nullptr);
-  EXPECT_EQ(CollectorFor(0).Count(AcceptedClosed), 3u);
-  EXPECT_EQ(host->GetAcceptedConnectionCount(), kMaxPendingConnections + 1);
+  ASSERT_TRUE(arrivals.WaitClosed(1));
+  EXPECT_EQ(arrivals.LastClosedPort(), hostile[0][0]->LocalPort());
+  // A second player from the first one's address: again the oldest of
+  // those that hold the most.
+  RawSocket* second = arrivals.Open("127.0.0.1");
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(arrivals.WaitClosed(2));
+  EXPECT_EQ(arrivals.LastClosedPort(), hostile[1][0]->LocalPort());
+  // A newcomer from an address at its share takes its own oldest; one from
+  // a fifth address the oldest of those that hold the most.
+  ASSERT_NE(arrivals.Open("127.0.0.5"), nullptr);
+  ASSERT_TRUE(arrivals.WaitClosed(3));
+  EXPECT_EQ(arrivals.LastClosedPort(), hostile[3][0]->LocalPort());
+  ASSERT_NE(arrivals.Open("127.0.0.6"), nullptr);
+  ASSERT_TRUE(arrivals.WaitClosed(4));
+  EXPECT_EQ(arrivals.LastClosedPort(), hostile[2][0]->LocalPort());
+  // The players' connections stayed through it all, and their requests are
+  // read now.
+  ASSERT_TRUE(player->SendAll(Frame(kJoinType, {})));
+  ASSERT_TRUE(second->SendAll(Frame(kJoinType, {})));
+  ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(player) == 1 && arrivals.From(second) == 1; }));
+  EXPECT_EQ(CollectorFor(0).Count(AcceptedClosed), 4u);
+}
+
+TEST_F(NetworkTest, ARefusedConnectionGoesOnceItsRefusalHasGoneOrALingerLaterIfItsPeerDoesNotRead) {
+  // Wrong, then right: the second request is never read. The pending
+  // time-out is far off, so only the refusal closes the connection; a peer
+  // that does not read is sent more than the system's buffers take.
+  for (const bool reads : {true, false}) {
+    SCOPED_TRACE(reads ? "reads" : "does not read");
+    CollectorFor(0).Clear();
+    g_refusalBytes = reads ? 0 : static_cast<int32_t>(TcpBufferMax("wmem")) + (2 << 20);
+    Kel_Address address;
+    Kel_Session* host = CreateHost(address, &AdmittingHandler);
+    ASSERT_NE(host, nullptr);
+    host->SetJoinRequestType(kJoinType);
+    host->SetPendingConnectionTimeout(60000);
+    RawSocket peer(PAL::kSocketStream);
+    ASSERT_TRUE(peer.Connect(address));
+    std::vector<uint8_t> both = Frame(kJoinType, kWrongPassword);
+    const std::vector<uint8_t> right = Frame(kJoinType, kPassword);
+    both.insert(both.end(), right.begin(), right.end());
+    ASSERT_TRUE(peer.SendAll(both));
+    ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(AcceptedClosed) == 1; }));
+    EXPECT_EQ(CollectorFor(0).Count(DataReceived), 1u);
+    EXPECT_EQ(host->GetAcceptedConnectionCount(), 0);
+    if (reads) {
+      std::vector<uint8_t> refusal;
+      ASSERT_TRUE(peer.ReadExactly(refusal, kFrameHeaderSize));
+      EXPECT_EQ(ReadFrameInt(refusal.data()), kRefusalType);
+      EXPECT_TRUE(peer.ClosedByPeer());
+    }
+    EXPECT_TRUE(manager.DestroySession(host));
+  }
+  g_refusalBytes = 0;
 }
 
 // A hostile peer on a thread of its own: from `ip` it holds `count`
@@ -975,7 +1088,7 @@ bool JoinWithin(Kel_Session* host, const Kel_Address& address, RawSocket& client
   };
   PAL::SocketSetNonBlocking(client.Handle(), true);
   PAL::SocketConnect(client.Handle(), address.address);
-  if (!waitFor(true) || !client.SendAll(Frame(kJoinType, {}))) return false;
+  if (!waitFor(true) || !client.SendAll(Frame(kJoinType, kPassword))) return false;
   std::vector<uint8_t> reply;
   while (reply.size() < 8) {
     if (!waitFor(false)) return false;
@@ -987,19 +1100,45 @@ bool JoinWithin(Kel_Session* host, const Kel_Address& address, RawSocket& client
   return ReadFrameInt(reply.data()) == kWelcomeType;
 }
 
-TEST_F(NetworkTest, ConnectionsChurnedFromOneAddressCannotShutOutJoiningPlayers) {
-  // The holder's connections stay idle, or each speaks one frame that is no
-  // join request; either way they are closed and reopened without end.
-  for (const bool speaks : {false, true}) {
-    SCOPED_TRACE(speaks ? "speaking" : "idle");
+TEST_F(NetworkTest, ConnectionsChurnedFromOtherAddressesCannotShutOutJoiningPlayers) {
+  // Hostile peers hold connections and reopen each one the host closes:
+  // from one address, idle or speaking one frame that is no join request;
+  // from five addresses (more than all pending places), each asking to join
+  // with a request that cannot be read or with a wrong password.
+  struct Case {
+    const char* name;
+    int addresses;
+    size_t each;
+    std::vector<uint8_t> greeting;
+  };
+  const Case cases[] = {
+      {"idle", 1, 200, {}},
+      {"speaking", 1, 200, Frame(kJunkType, {})},
+      {"empty join requests", 5, kMaxPendingPerAddress, Frame(kJoinType, {})},
+      {"wrong passwords", 5, kMaxPendingPerAddress, Frame(kJoinType, kWrongPassword)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     CollectorFor(0).Clear();
     Kel_Address address;
     Kel_Session* host = CreateHost(address, &AdmittingHandler);
     ASSERT_NE(host, nullptr);
     host->SetJoinRequestType(kJoinType);
     {
-      ChurningPeer holder(address, "127.0.0.2", 200, speaks ? Frame(kJunkType, {}) : std::vector<uint8_t>());
-      ASSERT_TRUE(PumpUntil(host, [&] { return holder.Holding() && holder.Reopened() > 0; }));
+      static const char* const kIps[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
+      std::vector<std::unique_ptr<ChurningPeer>> holders;
+      for (int a = 0; a < c.addresses; ++a)
+        holders.push_back(std::make_unique<ChurningPeer>(address, kIps[a], c.each, c.greeting));
+      const auto reopened = [&] {
+        int32_t n = 0;
+        for (const auto& h : holders) n += h->Reopened();
+        return n;
+      };
+      ASSERT_TRUE(PumpUntil(host, [&] {
+        for (const auto& h : holders)
+          if (!h->Holding()) return false;
+        return reopened() > 0;
+      }));
 
       // Players from another address join, each within two seconds.
       std::vector<std::unique_ptr<RawSocket>> members;
@@ -1008,24 +1147,25 @@ TEST_F(NetworkTest, ConnectionsChurnedFromOneAddressCannotShutOutJoiningPlayers)
         if (JoinWithin(host, address, *client, 2000)) members.push_back(std::move(client));
       }
       EXPECT_EQ(members.size(), 10u);
-      // The churn goes on, the holder's connections closed and reported,
-      // never more of them at once than one address's share; the members'
-      // stay, neither closed nor sent anything.
+      // The churn goes on, the holders' connections closed and reported,
+      // never more of them at once than their addresses' shares or the
+      // bound of all; the members' stay, neither closed nor sent anything.
       const size_t closedBefore = CollectorFor(0).Count(AcceptedClosed);
-      const int32_t reopenedBefore = holder.Reopened();
+      const int32_t reopenedBefore = reopened();
       int32_t most = 0;
       ASSERT_TRUE(PumpUntil(host, [&] {
         most = std::max(most, host->GetAcceptedConnectionCount());
-        return CollectorFor(0).Count(AcceptedClosed) > closedBefore + 100 && holder.Reopened() > reopenedBefore + 100;
+        return CollectorFor(0).Count(AcceptedClosed) > closedBefore + 100 && reopened() > reopenedBefore + 100;
       }));
-      EXPECT_LE(most, static_cast<int32_t>(members.size()) + kMaxPendingPerAddress);
+      EXPECT_LE(most, static_cast<int32_t>(members.size()) +
+                          std::min(kMaxPendingConnections, c.addresses * kMaxPendingPerAddress));
       for (const auto& m : members) {
         PAL::PollEntry e;
         e.handle = m->Handle();
         e.wantRead = true;
         EXPECT_EQ(PAL::SocketPoll(&e, 1, 0), 0);
       }
-      // Speaking or not, nothing of the holder's reached the application.
+      // Nothing but join requests reached the application.
       for (const Seen& d : CollectorFor(0).OfKind(DataReceived)) EXPECT_EQ(d.type, kJoinType);
     }
     EXPECT_TRUE(manager.DestroySession(host));
@@ -1165,22 +1305,16 @@ TEST_F(NetworkTest, AFloodingMemberSlowsOnlyItselfWhileOthersTalkAndJoin) {
   EXPECT_TRUE(g_numbered.inOrder);
 }
 
-// The largest a TCP buffer of this system grows to, for receiving (rmem) or
-// sending (wmem).
-int64_t TcpBufferMax(const char* which) {
-  std::ifstream in(std::string("/proc/sys/net/ipv4/tcp_") + which);
-  int64_t least = 0, normal = 0, most = 0;
-  if (!(in >> least >> normal >> most)) return 64 << 20;
-  return most;
-}
-
 TEST_F(NetworkTest, AStreamThatOutrunsDispatchWaitsInTcpWithoutLossOrSpinning) {
   // On the host's accepted connection and on a client's link to its host:
-  // nobody dispatches while a peer sends as fast as it can.
+  // nobody dispatches while a peer sends as fast as it can. The session's
+  // poll time-out is a minute: while the stream waits for room, only the
+  // wake that dispatch gives can end a wait within the test.
+  constexpr int32_t kMinutePoll = 60000;
   for (const bool clientLink : {false, true}) {
     SCOPED_TRACE(clientLink ? "client link" : "accepted connection");
     g_numbered = NumberedLog();
-    Kel_Session* session = Create(&FloodHostHandler);
+    Kel_Session* session = manager.CreateSession("t", "", false, &FloodHostHandler, 0, false, 0, 0, kMinutePoll);
     ASSERT_NE(session, nullptr);
     RawSocket listener(PAL::kSocketStream);
     std::unique_ptr<RawSocket> sender;
@@ -1213,7 +1347,7 @@ TEST_F(NetworkTest, AStreamThatOutrunsDispatchWaitsInTcpWithoutLossOrSpinning) {
     // The sender stops when TCP stops taking its bytes: the session reads no
     // more than its share of the queue and what it holds, so the rest waits
     // in the system's buffers. Meanwhile the network thread waits rather than
-    // runs: at most a cycle or two per millisecond of its poll's time-out.
+    // runs: a cycle or two to settle, however long the stillness lasts.
     constexpr int32_t kFrameSize = 512;
     Flooder flooder(senderHandle, kNumberedType, kFrameSize);
     double stillSince = Core::GetTime();
@@ -1234,19 +1368,50 @@ TEST_F(NetworkTest, AStreamThatOutrunsDispatchWaitsInTcpWithoutLossOrSpinning) {
       PAL::ThreadManager::Sleep(1, nullptr);
     }
     ASSERT_GE(stillFor, 300.0) << "the sender was never held back";
-    EXPECT_LE(static_cast<double>(stillCycles), stillFor * 2 + 50);
+    EXPECT_LE(stillCycles, 3u);
     EXPECT_LE(session->GetEventQueue().GetQueuedCount() - queuedBefore, kMaxQueuedEventsPerSource);
     flooder.Stop();
     const int64_t sentBytes = static_cast<int64_t>(flooder.Sent()) * kFrameSize;
     EXPECT_LE(sentBytes, TcpBufferMax("rmem") + TcpBufferMax("wmem") + kMaxFrameLength +
                              Kel_Stream_State::kReadChunk + kMaxQueuedBytesPerSource);
-    // Dispatched, everything arrives, in order.
+    if (clientLink) {
+      // Unwatched now, the link is read by the synchronous Receive: the
+      // frame held back for room comes first, right after what was queued.
+      ASSERT_TRUE(session->SetSocketState(3, 0));
+      Kel_Event_List list;
+      ASSERT_TRUE(session->Receive(3, list));
+      while (session->GetEventQueue().GetQueuedCount() > 0) session->DispatchEvents(5, 0);
+      Kel_Session::DispatchEventList(list);
+      Kel_Session::FreeEventList(list);
+      EXPECT_TRUE(g_numbered.inOrder);
+      ASSERT_TRUE(session->SetSocketState(3, STATE_WATCHED));
+    }
+    // Dispatched, everything arrives, in order: each wait for room ends
+    // with dispatch's wake, never with the poll's time-out.
     ASSERT_TRUE(PumpUntil(session, [&] { return g_numbered.flooded == flooder.Sent(); }, 20000));
     EXPECT_TRUE(g_numbered.inOrder);
     if (clientLink) PAL::SocketClose(senderHandle);
     EXPECT_TRUE(manager.DestroySession(session));
     CollectorFor(0).Clear();
   }
+}
+
+// The most the session's queue holds, from `most` on: the session's thread
+// may still be reading what its sockets hold (a loaded machine runs it
+// late), so the queue is watched, bounded, until it holds `full` or has
+// stood still for 100 ms.
+int32_t MostQueued(Kel_Session* s, int32_t most, int32_t full) {
+  const double start = Core::GetTime();
+  double stillSince = start;
+  for (int32_t last = -1; most < full && Core::GetTime() - start < 5000;) {
+    const int32_t count = s->GetEventQueue().GetQueuedCount();
+    most = std::max(most, count);
+    if (count != last) stillSince = Core::GetTime();
+    if (Core::GetTime() - stillSince >= 100.0 && most > 100) break;
+    last = count;
+    PAL::ThreadManager::Sleep(1, nullptr);
+  }
+  return most;
 }
 
 TEST_F(NetworkTest, TheEventQueueStaysBoundedWhileNobodyDispatches) {
@@ -1268,19 +1433,7 @@ TEST_F(NetworkTest, TheEventQueueStaysBoundedWhileNobodyDispatches) {
     if (i % 256 == 0) PAL::ThreadManager::Sleep(1, nullptr);
     most = std::max(most, s->GetEventQueue().GetQueuedCount());
   }
-  // The session's thread may still be reading what the socket holds (a
-  // loaded machine runs it late): watch the queue, bounded, until it is
-  // full or has stood still for 100 ms.
-  const double start = Core::GetTime();
-  double stillSince = start;
-  for (int32_t last = -1; most < kMaxQueuedEvents && Core::GetTime() - start < 5000;) {
-    const int32_t count = s->GetEventQueue().GetQueuedCount();
-    most = std::max(most, count);
-    if (count != last) stillSince = Core::GetTime();
-    if (Core::GetTime() - stillSince >= 100.0 && most > 100) break;
-    last = count;
-    PAL::ThreadManager::Sleep(1, nullptr);
-  }
+  most = MostQueued(s, most, kMaxQueuedEvents);
   EXPECT_LE(most, kMaxQueuedEvents);
   EXPECT_GT(most, 100);
   // Drained, the socket works on.
@@ -1288,6 +1441,25 @@ TEST_F(NetworkTest, TheEventQueueStaysBoundedWhileNobodyDispatches) {
   CollectorFor(0).Clear();
   PAL::SocketSendTo(flood.Handle(), frame.data(), static_cast<int32_t>(frame.size()), at.address);
   EXPECT_TRUE(PumpUntil(s, [] { return CollectorFor(0).Count(DataReceived) >= 1; }));
+}
+
+TEST_F(NetworkTest, ConnectionsReopenedWhileNobodyDispatchesFillOnlyTheirAddressesShare) {
+  Kel_Address address;
+  Kel_Session* host = CreateHost(address, &AdmittingHandler);
+  ASSERT_NE(host, nullptr);
+  host->SetJoinRequestType(kJoinType);
+  // A peer connects and hangs up, again and again, while the host
+  // dispatches nothing (a level load): its accepts and closes fill its
+  // address's share, and then its connections are closed at accept.
+  for (int i = 0; i < 2 * kMaxQueuedEventsPerSource; ++i) ASSERT_NE(ConnectFrom("127.0.0.2", address), nullptr) << i;
+  const int32_t most = MostQueued(host, 0, kMaxQueuedEvents);
+  EXPECT_LE(most, kMaxQueuedEventsPerSource);
+  EXPECT_GT(most, kMaxQueuedEventsPerSource / 2);
+  // Once dispatch has made room, the address is welcome again.
+  host->DispatchEvents(2000, 0);
+  RawSocket again(PAL::kSocketStream);
+  ASSERT_TRUE(again.BindTo("127.0.0.2"));
+  EXPECT_TRUE(JoinWithin(host, address, again, 2000));
 }
 
 // ---- A second process ----
