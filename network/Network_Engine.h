@@ -36,11 +36,12 @@
 //   pending time-out is closed. At most kMaxPendingConnections of them are
 //   kept, and kMaxPendingPerAddress of one remote address: a newcomer that
 //   needs room closes the oldest one of the address that holds the most
-//   (its own when it is at its share or ties for the most), whatever that
-//   one has sent. What a connection says buys it no place: only the number
-//   of connections an address holds decides, so a peer can only churn its
-//   own connections, and a player's single connection is never the one
-//   taken while any address holds more.
+//   (its own when it is at its share or ties for the most), passing over
+//   one whose join request waits for its answer while another of that
+//   address may go. What a connection says buys it no place: only the
+//   number of connections an address holds decides, so a peer can only
+//   churn its own connections, and a player's single connection is never
+//   the one taken while any address holds more.
 // - With a join request type set (SetJoinRequestType), a connection not
 //   admitted yet may send nothing but join requests (anything else closes
 //   it), and hands over one at a time: the next waits, its peer in TCP,

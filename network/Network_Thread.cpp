@@ -13,8 +13,9 @@
 // that the application has not admitted, and kMaxPendingPerAddress of one
 // address, are kept; each is closed when the pending time-out passes, and
 // a newcomer takes the place of the oldest one of the address that holds
-// the most, whatever it has sent. A connection that has handed over a join
-// request sends nothing more until the application has answered it.
+// the most (within it, one waiting for the answer to its join request only
+// when all do). A connection that has handed over a join request sends
+// nothing more until the application has answered it.
 #include <algorithm>
 
 #include "network/Network_Engine.h"
@@ -336,14 +337,18 @@ void Kel_Session::MakeRoomForNewcomer(const Kel_Address& peer) {
   // closing by age alone would let it close a player who has just connected.
   // Sparing connections by what they have sent would let it hold places by
   // sending that. So only numbers decide: the room comes from the address
-  // that holds the most connections not admitted yet, its oldest. A peer
-  // can only churn its own connections, and a player's one connection is
-  // taken only by a newcomer from an address that holds none, once every
-  // address holds one.
+  // that holds the most connections not admitted yet. A peer can only churn
+  // its own connections, and a player's one connection is taken only by a
+  // newcomer from an address that holds none, once every address holds one.
+  // Within that address the oldest goes, passing over those whose join
+  // request waits for its answer while another may go: a player sharing an
+  // address with a churning peer keeps its place for the moment its request
+  // takes, and no one keeps a place by asking, since every request is
+  // answered by admission or by a close.
   struct Holder {
     uint32_t address;
     int32_t count;
-    Kel_Socket* oldest;
+    Kel_Socket* oldest;  // the one to close: the oldest not waiting for an answer, if any
     int32_t oldestOrder;
   };
   // Each pending connection adds at most one address; the bound keeps them
@@ -362,6 +367,9 @@ void Kel_Session::MakeRoomForNewcomer(const Kel_Address& peer) {
       if (addresses == kMaxPendingConnections + 1) continue;
       *h = Holder{address, 0, &r, order};
       ++addresses;
+    } else if (AwaitsAnswer(*h->oldest) && !AwaitsAnswer(r)) {
+      h->oldest = &r;
+      h->oldestOrder = order;
     }
     ++h->count;
   }

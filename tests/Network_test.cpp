@@ -838,11 +838,14 @@ class Arrivals {
       return nullptr;
     return peers_.back().get();
   }
-  // Opens one that asks to join and waits until its request is handed over.
+  // Asks to join on `r` (or on a new one from `ip`) and waits until the
+  // request is handed over.
+  bool Ask(RawSocket* r) {
+    return r && r->SendAll(Frame(kJoinType, {})) && PumpUntil(host_, [&] { return From(r) == 1; });
+  }
   RawSocket* Ask(const char* ip) {
     RawSocket* r = Open(ip);
-    if (!r || !r->SendAll(Frame(kJoinType, {})) || !PumpUntil(host_, [&] { return From(r) == 1; })) return nullptr;
-    return r;
+    return Ask(r) ? r : nullptr;
   }
   bool WaitClosed(size_t count) {
     return PumpUntil(host_, [&] { return CollectorFor(0).Count(AcceptedClosed) == count; });
@@ -869,6 +872,7 @@ TEST_F(NetworkTest, BeforeJoiningAConnectionSendsOnlyJoinRequestsOneAtATimeAndHo
   Kel_Session* host = CreateHost(address);  // collects, never answers
   ASSERT_NE(host, nullptr);
   host->SetJoinRequestType(kJoinType);
+  host->SetPendingConnectionTimeout(60000);  // only newcomers close them here
   Arrivals arrivals(host, address);
   // One address fills its share; its first connection asks to join.
   std::vector<RawSocket*> two;
@@ -876,35 +880,46 @@ TEST_F(NetworkTest, BeforeJoiningAConnectionSendsOnlyJoinRequestsOneAtATimeAndHo
     two.push_back(arrivals.Open("127.0.0.2"));
     ASSERT_NE(two.back(), nullptr);
   }
-  ASSERT_TRUE(two[0]->SendAll(Frame(kJoinType, {})));
-  ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(two[0]) == 1; }));
-  // Its next connection takes the place of its oldest, asked or not.
-  ASSERT_NE(arrivals.Open("127.0.0.2"), nullptr);
+  ASSERT_TRUE(arrivals.Ask(two[0]));
+  // Its next connection takes the place of its oldest that does not wait
+  // for an answer.
+  two.push_back(arrivals.Open("127.0.0.2"));
+  ASSERT_NE(two.back(), nullptr);
   ASSERT_TRUE(arrivals.WaitClosed(1));
-  EXPECT_EQ(arrivals.LastClosedPort(), two[0]->LocalPort());
-  EXPECT_TRUE(two[0]->ClosedByPeer());
+  EXPECT_EQ(arrivals.LastClosedPort(), two[1]->LocalPort());
+  EXPECT_TRUE(two[1]->ClosedByPeer());
   // Anything but a join request before joining ends the connection, and
   // reaches nobody.
-  ASSERT_TRUE(two[1]->SendAll(Frame(kJunkType, Pattern(3, 1))));
+  ASSERT_TRUE(two[2]->SendAll(Frame(kJunkType, Pattern(3, 1))));
   ASSERT_TRUE(arrivals.WaitClosed(2));
-  EXPECT_EQ(arrivals.LastClosedPort(), two[1]->LocalPort());
-  EXPECT_EQ(arrivals.From(two[1]), 0u);
+  EXPECT_EQ(arrivals.LastClosedPort(), two[2]->LocalPort());
+  EXPECT_EQ(arrivals.From(two[2]), 0u);
   // Join requests go one at a time: the second, sent with the first, waits
   // for the answer to it...
   const std::vector<uint8_t> once = Frame(kJoinType, {});
   std::vector<uint8_t> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
-  ASSERT_TRUE(two[2]->SendAll(twice));
-  ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(two[2]) >= 1; }));
+  ASSERT_TRUE(two[3]->SendAll(twice));
+  ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(two[3]) >= 1; }));
   host->DispatchEvents(20, 5);  // whatever was queued behind it
-  EXPECT_EQ(arrivals.From(two[2]), 1u);
+  EXPECT_EQ(arrivals.From(two[3]), 1u);
   // ...which admits it. Admitted, it no longer counts: its address takes two
-  // more before a newcomer takes the place of its oldest again.
-  ASSERT_TRUE(host->AdmitAcceptedConnection(KEY_LISTENER, Kel_Address("127.0.0.2", two[2]->LocalPort())));
-  ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(two[2]) == 2; }));
-  for (int i = 0; i < 3; ++i) ASSERT_NE(arrivals.Open("127.0.0.2"), nullptr);
+  // more before a newcomer takes a place of its own again.
+  ASSERT_TRUE(host->AdmitAcceptedConnection(KEY_LISTENER, Kel_Address("127.0.0.2", two[3]->LocalPort())));
+  ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(two[3]) == 2; }));
+  for (int i = 0; i < 3; ++i) {
+    two.push_back(arrivals.Open("127.0.0.2"));
+    ASSERT_NE(two.back(), nullptr);
+  }
   ASSERT_TRUE(arrivals.WaitClosed(3));
-  EXPECT_EQ(arrivals.LastClosedPort(), two[3]->LocalPort());
+  EXPECT_EQ(arrivals.LastClosedPort(), two[4]->LocalPort());
+  // Asking buys no place: once every pending connection of the address
+  // waits for an answer, its newcomer takes the place of the oldest all the
+  // same.
+  for (size_t i = 5; i < two.size(); ++i) ASSERT_TRUE(arrivals.Ask(two[i])) << i;
+  ASSERT_NE(arrivals.Open("127.0.0.2"), nullptr);
+  ASSERT_TRUE(arrivals.WaitClosed(4));
+  EXPECT_EQ(arrivals.LastClosedPort(), two[0]->LocalPort());
 }
 
 TEST_F(NetworkTest, APlayersOnlyConnectionIsNotTakenForNewcomersFromAddressesThatHoldMore) {
