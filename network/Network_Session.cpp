@@ -313,6 +313,8 @@ Kel_Socket* Kel_Session::OpenSocket(int32_t key, int32_t socketKind, const Kel_A
       return nullptr;
     }
   }
+  // A watched socket is polled from the thread's next cycle on.
+  WakeNetworkThread();
   Kel_Event opened = MakeEvent(SocketOpened, key, nullptr, Kel_Address(), nullptr, false);
   DispatchEvent(&opened);
   return record;
@@ -408,9 +410,13 @@ bool Kel_Session::Connect(int32_t key, const Kel_Address& endpoint) {
 }
 
 bool Kel_Session::Listen(int32_t key, int32_t backlog) {
-  ReadGuard lock(sessionLock_);
-  Kel_Socket* record = lock.Held() ? FindLocked(key) : nullptr;
-  return record && PAL::SocketListen(record->handle, backlog);
+  {
+    ReadGuard lock(sessionLock_);
+    Kel_Socket* record = lock.Held() ? FindLocked(key) : nullptr;
+    if (!record || !PAL::SocketListen(record->handle, backlog)) return false;
+  }
+  WakeNetworkThread();
+  return true;
 }
 
 bool Kel_Session::GetLocalAddress(int32_t key, Kel_Address& out) {
@@ -568,7 +574,11 @@ bool Kel_Session::FlushLocked(Kel_Socket& record) {
 
 bool Kel_Session::SendOnStream(Kel_Socket& record, int32_t type, const void* data, int32_t length) {
   const QueueResult r = QueueFrame(record, type, data, length);
-  if (r == QueueResult::kQueued) return true;
+  if (r == QueueResult::kQueued) {
+    // What the system did not take yet goes as soon as poll finds room.
+    if (record.outgoingBytes.load() > 0) WakeNetworkThread();
+    return true;
+  }
   // A peer that does not read, or a connection that failed, is closed: its
   // stream can no longer carry whole frames.
   WriteGuard lock(sessionLock_);
