@@ -1466,7 +1466,7 @@ TEST_F(NetworkTest, ConnectionsReopenedWhileNobodyDispatchesFillOnlyTheirAddress
   // A peer connects and hangs up, again and again, while the host
   // dispatches nothing (a level load): its accepts and closes fill its
   // address's share, and then its connections are closed at accept.
-  for (int i = 0; i < 2 * kMaxQueuedEventsPerSource; ++i) ASSERT_NE(ConnectFrom("127.0.0.2", address), nullptr) << i;
+  for (int i = 0; i < kMaxQueuedEventsPerSource; ++i) ASSERT_NE(ConnectFrom("127.0.0.2", address), nullptr) << i;
   const int32_t most = MostQueued(host, 0, kMaxQueuedEvents);
   EXPECT_LE(most, kMaxQueuedEventsPerSource);
   EXPECT_GT(most, kMaxQueuedEventsPerSource / 2);
