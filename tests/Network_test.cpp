@@ -629,7 +629,17 @@ TEST_F(NetworkTest, BroadcastReachesEveryLoopbackListenerAtItsIntervalAndStopsWi
     return d.back().payload.size() == 3 && d.back().type == 0;
   }));
   ASSERT_TRUE(manager.DestroySession(host));
-  PumpUntil(l1, [] { return false; }, 30);
+  // What the broadcast sent before it stopped lies in the listener's socket
+  // ahead of a marker broadcast after it: once the marker is heard, nothing
+  // more of the session's can come, however slowly the listener reads.
+  RawSocket marker(PAL::kSocketDatagram);
+  ASSERT_TRUE(PAL::SocketSetOption(marker.Handle(), PAL::SocketOption::kBroadcast, 1));
+  Kel_Address everyone;
+  MakeAddress("127.255.255.255", port, everyone);
+  const std::vector<uint8_t> end = Frame(0, {'e', 'n', 'd', 0});
+  ASSERT_EQ(PAL::SocketSendTo(marker.Handle(), end.data(), static_cast<int32_t>(end.size()), everyone.address),
+            static_cast<int32_t>(end.size()));
+  ASSERT_TRUE(PumpUntil(l1, [] { return CollectorFor(1).OfKind(DataReceived).back().payload.size() == 4; }));
   const size_t heard = CollectorFor(1).Count(DataReceived);
   PumpUntil(l1, [] { return false; }, 400);
   EXPECT_EQ(CollectorFor(1).Count(DataReceived), heard);
@@ -744,7 +754,9 @@ TEST_F(NetworkTest, AFloodOfConnectionsThatNeverJoinStaysBoundedAndTimesOut) {
   Kel_Address address;
   Kel_Session* host = CreateHost(address);
   ASSERT_NE(host, nullptr);
-  host->SetPendingConnectionTimeout(200);
+  // None leaves by time while the bound is watched: on a loaded machine the
+  // host may take a while to accept the whole flood.
+  host->SetPendingConnectionTimeout(60000);
   // From ten addresses, so that the bound of all of them is reached and not
   // only that of one address.
   const auto floodFrom = [&](std::vector<std::unique_ptr<RawSocket>>& flood, int count) {
@@ -757,14 +769,21 @@ TEST_F(NetworkTest, AFloodOfConnectionsThatNeverJoinStaysBoundedAndTimesOut) {
   };
   std::vector<std::unique_ptr<RawSocket>> flood;
   floodFrom(flood, 100);
+  // The whole bound fills, and never more, while the rest of the flood is
+  // taken in and turned over.
   int32_t most = 0;
-  PumpUntil(host, [&] {
+  const auto watch = [&] {
     most = std::max(most, host->GetAcceptedConnectionCount());
+    return most >= kMaxPendingConnections;
+  };
+  EXPECT_TRUE(PumpUntil(host, watch));
+  PumpUntil(host, [&] {
+    watch();
     return false;
   }, 100);
-  EXPECT_LE(most, kMaxPendingConnections);
-  EXPECT_GT(most, kMaxPendingPerAddress);
+  EXPECT_EQ(most, kMaxPendingConnections);
   // Every pending one goes after the time-out...
+  host->SetPendingConnectionTimeout(200);
   ASSERT_TRUE(PumpUntil(host, [&] { return host->GetAcceptedConnectionCount() == 0; }));
   flood.clear();
   // ...while an admitted one stays through the next flood.
