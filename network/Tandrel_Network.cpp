@@ -52,6 +52,12 @@ NetMessage::~NetMessage() = default;
 KelNet::KelNet() {
   manager_.StartNetwork();
   allPlayers_ = new ("Tandrel_Network", __LINE__) KelGroup("All_Players", nullptr);
+  // Every peer names "All_Players" as group 1 on the wire. The process's
+  // group counter is never reset, so a network object made after an
+  // earlier one would number its own otherwise, and a client's texts and
+  // data to everyone would find no group here; the counter is past 1
+  // already, so no other group of this object can take it.
+  allPlayers_->SetID(1);
   groups_.push_back(allPlayers_);
 }
 

@@ -20,9 +20,18 @@ class NetworkGameTest : public ::testing::Test {
   void SetUp() override { port = ZvNet::FreeUdpPort(); }
 
   bool StartHost(const char* password = "", int32_t maxPlayers = 4) {
-    return me.net.Start(true, &GamePeer::Callback, "sess", password, 5, 1, 60, static_cast<uint16_t>(port), 0) &&
-           me.net.HostSession("hostp", maxPlayers, 3, 0.25f);
+    if (!me.net.Start(true, &GamePeer::Callback, "sess", password, 5, 1, 60, static_cast<uint16_t>(port), 0) ||
+        !me.net.HostSession("hostp", maxPlayers, 3, 0.25f)) {
+      return false;
+    }
+    hostId = me.net.GetLocalPlayer()->GetPlayerID();
+    return true;
   }
+  // Player ids come from a counter of this process that is never reset:
+  // the host's own player took the next one, and the n-th player to join
+  // takes the n-th after it, whatever tests ran here before.
+  int32_t Id(int32_t joined) const { return hostId + joined; }
+  std::string IdText(int32_t joined) const { return std::to_string(Id(joined)); }
 
   // Runs frames here while waiting for the peer's line that starts with
   // `prefix`; the lines passed on the way are kept in `seen`.
@@ -75,11 +84,12 @@ class NetworkGameTest : public ::testing::Test {
   Core::Initializer core;
   GamePeer me;
   int32_t port = 0;
+  int32_t hostId = 1;
 };
 
 TEST_F(NetworkGameTest, AHostAndTwoClientsJoinChatReplicateAndLeave) {
   ASSERT_TRUE(StartHost());
-  EXPECT_EQ(me.log, (std::vector<std::string>{"hosted", "added 1 hostp"}));
+  EXPECT_EQ(me.log, (std::vector<std::string>{"hosted", "added " + IdText(0) + " hostp"}));
   EXPECT_TRUE(me.net.IsSessionActive());
   EXPECT_TRUE(me.net.IsHost());
 
@@ -89,31 +99,31 @@ TEST_F(NetworkGameTest, AHostAndTwoClientsJoinChatReplicateAndLeave) {
   ASSERT_TRUE(Await(*alice, "join ok", &seen));
   // The client's own player first (id 0), the reply, the host's player,
   // then the session joined.
-  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 2), (std::vector<std::string>{"added 0 alice", "reply 2"}));
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 2), (std::vector<std::string>{"added 0 alice", "reply " + IdText(1)}));
   EXPECT_EQ(seen.back(), "join ok");
   EXPECT_EQ(seen[seen.size() - 2], "joined");
-  if (std::find(seen.begin(), seen.end(), "added 1 hostp") == seen.end()) {
-    ASSERT_TRUE(Await(*alice, "added 1 hostp"));  // the player list may follow the reply
+  if (std::find(seen.begin(), seen.end(), "added " + IdText(0) + " hostp") == seen.end()) {
+    ASSERT_TRUE(Await(*alice, "added " + IdText(0) + " hostp"));  // the player list may follow the reply
   }
   EXPECT_EQ(me.Count("request alice"), 1u);
-  ASSERT_TRUE(FramesUntil([&] { return me.Count("added 2 alice") == 1; }));
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("added " + IdText(1) + " alice") == 1; }));
 
   auto bob = Client("bob");
   ASSERT_TRUE(bob);
   ASSERT_TRUE(Await(*bob, "join ok"));
-  ASSERT_TRUE(Await(*alice, "added 3 bob"));
+  ASSERT_TRUE(Await(*alice, "added " + IdText(2) + " bob"));
   alice->Send("players");
-  ASSERT_TRUE(Await(*alice, "players 1,2,3"));
+  ASSERT_TRUE(Await(*alice, "players " + IdText(0) + "," + IdText(1) + "," + IdText(2)));
 
   // A text with local notice: once at its sender, relayed to the others.
   bob->Send("text 1 1 hello all");
   seen.clear();
   ASSERT_TRUE(Await(*bob, "sent", &seen));
-  ASSERT_TRUE(Await(*alice, "text 3 hello all"));
-  ASSERT_TRUE(FramesUntil([&] { return me.Count("text 3 hello all") == 1; }));
+  ASSERT_TRUE(Await(*alice, "text " + IdText(2) + " hello all"));
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("text " + IdText(2) + " hello all") == 1; }));
   bob->Send("players");
   ASSERT_TRUE(Await(*bob, "players", &seen));
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), "text 3 hello all"), 1);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "text " + IdText(2) + " hello all"), 1);
 
   // A replicated object reaches a client after its level switch.
   me.SwitchLevel("two");
@@ -134,8 +144,8 @@ TEST_F(NetworkGameTest, AHostAndTwoClientsJoinChatReplicateAndLeave) {
   // Leaving: the others hear of it.
   alice->Send("shutdown");
   ASSERT_TRUE(Await(*alice, "down"));
-  ASSERT_TRUE(FramesUntil([&] { return me.Count("removed 2 alice") == 1; }));
-  ASSERT_TRUE(Await(*bob, "removed 2 alice"));
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("removed " + IdText(1) + " alice") == 1; }));
+  ASSERT_TRUE(Await(*bob, "removed " + IdText(1) + " alice"));
   alice->Send("quit");
   EXPECT_EQ(alice->Finish(), 0);
 
@@ -226,7 +236,7 @@ TEST_F(NetworkGameTest, AClientThatDiesIsRemovedAndAClientsHostThatDiesEndsItsLi
   ASSERT_TRUE(alice);
   ASSERT_TRUE(Await(*alice, "join ok"));
   alice->Kill();
-  ASSERT_TRUE(FramesUntil([&] { return me.Count("removed 2 alice") == 1; }));
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("removed " + IdText(1) + " alice") == 1; }));
   EXPECT_EQ(me.net.GetPlayers().size(), 1u);
   me.net.Shutdown();
 
@@ -285,7 +295,7 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
   const std::vector<uint8_t> join = JoinRequest("", "mallory");
   sendUdp(join);
   // Spoofed input for alice with a key index of 9999, by datagram.
-  auto keys = Ints({2});
+  auto keys = Ints({Id(1)});
   std::vector<uint8_t> entry(12, 1);
   Network::WriteFrameInt(entry.data() + 8, 9999);
   keys.insert(keys.end(), entry.begin(), entry.end());
@@ -296,7 +306,7 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
   // short, lying and unterminated payloads) ends the connection at once.
   std::vector<std::vector<uint8_t>> unjoined = {Message(Tandrel::kMsgRemoveObject, Ints({1, 1})),
                                                 Message(Tandrel::kMsgKeyboardState, keys),
-                                                Message(Tandrel::kMsgData, Ints({2, 1, 7, 1000000}))};
+                                                Message(Tandrel::kMsgData, Ints({Id(1), 1, 7, 1000000}))};
   for (int32_t type : {5, 6, 8, 10, 11, 14, 15, 16, 18})
     for (const auto& payload : {std::vector<uint8_t>{}, std::vector<uint8_t>{1, 2}, Ints({2, 1, 0x41414141})})
       unjoined.push_back(Message(type, payload));
@@ -334,17 +344,17 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
   for (int32_t type : {5, 6, 10, 11, 14, 15, 16, 18}) {
     ASSERT_TRUE(tcp.SendAll(Message(type, {})));
     ASSERT_TRUE(tcp.SendAll(Message(type, {1, 2})));
-    ASSERT_TRUE(tcp.SendAll(Message(type, Ints({2, 1, 0x41414141}))));
+    ASSERT_TRUE(tcp.SendAll(Message(type, Ints({Id(1), 1, 0x41414141}))));
   }
   ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgKeyboardState, keys)));
-  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgData, Ints({2, 1, 7, 1000000}))));  // size past the payload
+  ASSERT_TRUE(tcp.SendAll(Message(Tandrel::kMsgData, Ints({Id(1), 1, 7, 1000000}))));  // size past the payload
   for (int i = 0; i < 200; ++i) me.FrameReal();
   EXPECT_EQ(me.Count("request mallory"), 1u);
   EXPECT_EQ(me.net.GetPlayers().size(), 3u);
   EXPECT_EQ(me.net.GetReplicatedCount(), 1);
   EXPECT_EQ(me.Count("text"), 0u);
   EXPECT_EQ(me.Count("data"), 0u);
-  Tandrel::KelPlayer* a = me.net.FindPlayerByID(2);
+  Tandrel::KelPlayer* a = me.net.FindPlayerByID(Id(1));
   ASSERT_NE(a, nullptr);
   ASSERT_NE(a->GetKeyboard(), nullptr);
   EXPECT_FALSE(a->GetKeyboard()->AnyKey());
@@ -356,7 +366,7 @@ TEST_F(NetworkGameTest, AHostilePeerChangesNothingAndHonestPlayGoesOn) {
 
   // Honest play goes on.
   alice->Send("text 1 0 still here");
-  ASSERT_TRUE(FramesUntil([&] { return me.Count("text 2 still here") == 1; }));
+  ASSERT_TRUE(FramesUntil([&] { return me.Count("text " + IdText(1) + " still here") == 1; }));
 }
 
 TEST_F(NetworkGameTest, AClientIgnoresSpoofedLevelSwitchesAndLinkEnds) {
@@ -407,6 +417,16 @@ TEST(NetworkRecords, GroupsKeepOneMemberPerIdInIdOrder) {
   EXPECT_TRUE(g->RemovePlayer(Core::String("p")));  // the first in id order
   EXPECT_EQ(g->FindPlayerByID(2), nullptr);
   EXPECT_FALSE(g->RemovePlayer(77));
+}
+
+TEST(NetworkRecords, AllPlayersIsGroupOneOfEveryNetworkObjectOfTheProcess) {
+  Core::Initializer core;
+  for (int round = 0; round < 2; ++round) {
+    Tandrel::KelNet net;
+    EXPECT_EQ(net.GetAllPlayers()->GetID(), 1) << round;
+    Core::SmartPointer<Tandrel::KelGroup> other = new ("NetworkGame_test", __LINE__) Tandrel::KelGroup("g", nullptr);
+    EXPECT_GT(other->GetID(), 1) << round;
+  }
 }
 
 TEST(NetworkRecords, AnnouncementAndPlayerRecordLayouts) {
