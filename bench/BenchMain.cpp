@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/BenchRatios.h"
+#include "platform/PAL_Heap.h"
 
 namespace BenchRatios {
 
@@ -65,6 +66,10 @@ int Add(const std::string& label, const std::string& numerator, const std::strin
 }  // namespace BenchRatios
 
 int main(int argc, char** argv) {
+  // Every benchmark measures the engine on the heap the game runs on, set
+  // before any thread starts; its thresholds stay fixed for the whole run,
+  // so no figure depends on what ran before it.
+  PAL::ApplyHeapPolicy();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   BenchRatios::Reporter reporter;

@@ -1,13 +1,9 @@
-// What several benchmark programs set up alike: glibc's allocator held
-// steady, and an offscreen window with its renderer.
+// What several benchmark programs set up alike: an offscreen window with
+// its renderer. (The heap is held steady for every program by BenchMain.)
 #pragma once
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "core/Core_Initializer.h"
 #include "platform/PAL_Window.h"
@@ -15,18 +11,6 @@
 #include "renderer/Renderer_IRenderer.h"
 
 namespace BenchSetup {
-
-// glibc moves its trim and mmap thresholds as a program frees large
-// blocks, so a figure would depend on what ran before it (Mesa copies
-// client arrays into fresh blocks at every draw). Fixed for the whole run,
-// every side pays the same. Call once, before anything is timed.
-inline bool FixMallocThresholds() {
-#if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
-#endif
-  return true;
-}
 
 // A window of the given size with its renderer, on SDL's offscreen driver
 // (Mesa's software OpenGL) when no display is set. Scenes derive from it:

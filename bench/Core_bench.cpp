@@ -7,7 +7,8 @@
 // once 128 KiB lie free there, and moves its mmap threshold as blocks come
 // and go: 256 freed blocks of 2 KiB then cost a trim and fresh page faults
 // every iteration, which times the kernel, not the allocator. Both limits
-// are fixed high here, before any benchmark runs.
+// are fixed high (the game's heap policy, set by the benchmarks' main)
+// before any benchmark runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,14 +16,11 @@
 #include <vector>
 
 #include "bench/BenchRatios.h"
-#include "bench/BenchSetup.h"
 
 #include "core/Core_Initializer.h"
 #include "core/Core_Memory.h"
 
 namespace {
-
-const bool kMallocThresholdsFixed = BenchSetup::FixMallocThresholds();
 
 void BM_PoolAllocFree(benchmark::State& state) {
   Core::Initializer core;

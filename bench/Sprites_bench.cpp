@@ -15,8 +15,9 @@
 // sliding mmap and trim thresholds, whichever program ran first moved the
 // thresholds for the other: blocks of that size came from fresh mmaps (and
 // page faults) in one and from the heap in the other, a difference larger
-// than the engine's own cost. The thresholds are fixed for the whole run,
-// the same for both programs.
+// than the engine's own cost. The thresholds are fixed for the whole run
+// (the game's heap policy, set by the benchmarks' main), the same for both
+// programs.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -63,8 +64,6 @@ std::vector<uint8_t> DiscPixels() {
     }
   return rgba;
 }
-
-const bool kMallocThresholdsFixed = BenchSetup::FixMallocThresholds();
 
 // The window, the renderer and the disc texture, made once for the run.
 struct Context : BenchSetup::OffscreenRenderer {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/Core_Memory.h"
+#include "platform/PAL_Heap.h"
 #include "renderer/Internal_TexturePrefetch.h"
 #include "renderer/Renderer_IRenderer.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/PAL_Heap.h"
 #include "platform/PAL_Image.h"
 
 namespace Renderer {

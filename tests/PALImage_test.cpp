@@ -1,18 +1,29 @@
 // Picture decoding: the header check, then the decoder of the format the
 // header names, and no other; plain 8-bit RGBA PNGs read straight into the
-// picture give what the library's own decoder gives.
+// picture give what the library's own decoder gives. And the heap the
+// pictures come from: the C library's defaults until a program's main sets
+// the heap policy, which then holds.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/PAL_Heap.h"
 #include "platform/PAL_Image.h"
 #include "tests/ImageFiles.h"
 #include "tests/TestSupport.h"
@@ -132,6 +143,67 @@ TEST(PALImage, PlainRgbaPngsComeOutAsTheLibraryMakesThemAndOthersGoToIt) {
   EXPECT_FALSE(PAL::DecodeImage(cut.c_str(), image));
   EXPECT_TRUE(image.pixels.empty());
   EXPECT_EQ(PAL::GetImageError().rfind("a damaged PNG picture (", 0), 0u) << PAL::GetImageError();
+}
+
+// ---- The heap policy ----
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZV_SANITIZER_HEAP 1
+#endif
+#endif
+
+#if defined(__GLIBC__) && !defined(ZV_SANITIZER_HEAP)
+// What the C library's heap does now, seen from outside: whether a 30 MB
+// block is mapped apart (the defaults map blocks above a threshold that
+// starts at 128 kB and never rises above 32 MB; the policy takes all below
+// 32 MB from the heap), and how many heaps there are once a second thread
+// has allocated (the defaults give it one of its own; the policy has one).
+struct HeapShape {
+  bool largeBlockMapped = false;
+  int heaps = 0;
+};
+
+HeapShape ReadHeapShape() {
+  HeapShape shape;
+  const size_t mappedBefore = mallinfo2().hblkhd;
+  void* block = std::malloc(size_t(30) << 20);
+  shape.largeBlockMapped = mallinfo2().hblkhd >= mappedBefore + (size_t(30) << 20);
+  std::free(block);
+  std::thread([] { std::free(std::malloc(64)); }).join();
+  char* text = nullptr;
+  size_t size = 0;
+  if (std::FILE* out = open_memstream(&text, &size)) {
+    malloc_info(0, out);
+    std::fclose(out);
+    for (const char* p = text; (p = std::strstr(p, "<heap nr=")) != nullptr; ++p) ++shape.heaps;
+  }
+  std::free(text);
+  return shape;
+}
+#endif
+
+TEST(HeapPolicy, NoStaticOfTheEngineSetsItAndAProgramsMainDoes) {
+#if !defined(__GLIBC__) || defined(ZV_SANITIZER_HEAP)
+  GTEST_SKIP() << "the C library's heap settings are not in use here (a sanitizer's allocator takes its place)";
+#else
+  // A program that asks for it, first thing, gets it. (Before this one's
+  // second thread has a heap: the copy would inherit it.)
+  EXPECT_EXIT(
+      {
+        const bool applied = PAL::ApplyHeapPolicy() && PAL::HasHeapPolicy();
+        const HeapShape policy = ReadHeapShape();
+        std::exit(applied && !policy.largeBlockMapped && policy.heaps == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // This program links the whole engine and never asked for the policy.
+  EXPECT_FALSE(PAL::HasHeapPolicy());
+  const HeapShape defaults = ReadHeapShape();
+  EXPECT_TRUE(defaults.largeBlockMapped) << "a mapping threshold was set";
+  EXPECT_GE(defaults.heaps, 2) << "the heaps were limited to one";
+#endif
 }
 
 }  // namespace

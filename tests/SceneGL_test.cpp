@@ -25,6 +25,7 @@
 #include "engine/Engine_SceneGraph.h"
 #include "engine/Engine_TransformationGroup.h"
 #include "engine/Engine_Viewport.h"
+#include "platform/PAL_Heap.h"
 #include "platform/PAL_Image.h"
 #include "platform/PAL_MessagePump.h"
 #include "renderer/Internal_TextureOGL.h"
