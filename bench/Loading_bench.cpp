@@ -11,9 +11,13 @@
 //   load still pays.
 // - Memory/Screens: the peak resident memory (VmHWM) after entering
 //   Level1c, and after entering each of the other screens once. Goals:
-//   under 200 MB and under 300 MB. Measured first, and with the engine's
-//   own heap policy (not the fixed thresholds of the other programs), so
-//   that the figure is what a player sees.
+//   under 200 MB and under 300 MB. Measured first, on the game's heap
+//   policy (platform/PAL_Heap.h, set by the benchmarks' main as by the
+//   game's), so that the figure is what a player sees.
+// Both the load and the memory runs print whether heap was reserved for
+// the level's textures (heap_reserved_MB, and the label): only where the
+// driver keeps textures in this process's heap (Mesa's software
+// rasterisers, as here) and the heap policy holds.
 // Every goal is also printed as a ratio, the figure over its goal: below 1
 // is met.
 //
@@ -63,6 +67,7 @@
 #include "core/Core_Time.h"
 #include "game/Zorvane_CGameLvl.h"
 #include "game/Zorvane_MyGame.h"
+#include "platform/PAL_Heap.h"
 #include "platform/PAL_Image.h"
 #include "renderer/Internal_TexturePrefetch.h"
 #include "renderer/Internal_TextureOGL.h"
@@ -128,12 +133,26 @@ double TextureMB() {
   return bytes / (1024.0 * 1024.0);
 }
 
+// Heap the last level's prefetch reserved for its textures, in MB, and
+// the label's words for it.
+double ReservedMB() {
+  Renderer::TexturePrefetch* prefetch = Renderer::GetTexturePrefetch();
+  return prefetch ? static_cast<double>(prefetch->GetReservedBytes()) / (1024.0 * 1024.0) : 0.0;
+}
+std::string ReservationLabel(double reservedMB) {
+  std::string label = reservedMB > 0.0 ? "heap reserved for textures" : "no heap reserved for textures";
+  label += Renderer::DriverKeepsTexturesInProcessHeap() ? " (software rasteriser" : " (driver keeps textures apart";
+  label += PAL::HasHeapPolicy() ? ", heap policy on)" : ", no heap policy)";
+  return label;
+}
+
 void MemoryScreens(benchmark::State& state) {
-  double start = 0.0, level1c = 0.0, level1cNow = 0.0, screens = 0.0;
+  double start = 0.0, level1c = 0.0, level1cNow = 0.0, screens = 0.0, reserved = 0.0;
   for (auto _ : state) {
     Play& play = TheGame();
     start = ResidentMB("VmRSS");
     play.LoadLevel1c();
+    reserved = ReservedMB();
     level1c = ResidentMB("VmHWM");
     level1cNow = ResidentMB("VmRSS");
     state.counters["Level1c_textures_MB"] = TextureMB();
@@ -149,7 +168,8 @@ void MemoryScreens(benchmark::State& state) {
   state.counters["screens/goal"] = screens / kScreensGoalMB;
   std::string label = level1c < kLevel1cGoalMB ? "Level1c under 200 MB (met)" : "Level1c under 200 MB (MISSED)";
   label += screens < kScreensGoalMB ? ", all screens under 300 MB (met)" : ", all screens under 300 MB (MISSED)";
-  state.SetLabel(label);
+  state.counters["heap_reserved_MB"] = reserved;
+  state.SetLabel(label + "; " + ReservationLabel(reserved));
 }
 
 // The pictures Level1c loads that the level select does not hold.
@@ -175,6 +195,7 @@ std::vector<std::string> Level1cPictures() {
 void LoadLevel1c(benchmark::State& state) {
   Play& play = TheGame();
   std::vector<double> seconds;
+  double reserved = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     // Level1c's pictures leave with it; the level select's stay.
@@ -184,6 +205,7 @@ void LoadLevel1c(benchmark::State& state) {
     const double start = Core::GetTime();
     play.LoadLevel1c();
     seconds.push_back((Core::GetTime() - start) / 1000.0);  // ms to s
+    reserved = ReservedMB();
   }
   std::sort(seconds.begin(), seconds.end());
   const double median = seconds[seconds.size() / 2];
@@ -191,7 +213,9 @@ void LoadLevel1c(benchmark::State& state) {
   state.counters["worst_s"] = seconds.back();
   state.counters["median/goal"] = median / kLoadGoalSeconds;  // below 1 is met
   state.counters["workers"] = Renderer::TexturePrefetch::DefaultWorkerCount();
-  state.SetLabel(median < kLoadGoalSeconds ? "goal: under 0.5 s (met)" : "goal: under 0.5 s (MISSED)");
+  state.counters["heap_reserved_MB"] = reserved;
+  state.SetLabel(std::string(median < kLoadGoalSeconds ? "goal: under 0.5 s (met)" : "goal: under 0.5 s (MISSED)") +
+                 "; " + ReservationLabel(reserved));
 }
 
 void DecodeOnly(benchmark::State& state) {

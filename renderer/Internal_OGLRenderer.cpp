@@ -16,6 +16,7 @@
 #include "platform/PAL_Files.h"
 #include "platform/PAL_Video.h"
 #include "platform/PAL_Window.h"
+#include "renderer/Internal_TextureOGL.h"
 #include "renderer/Renderer_AdapterInformation.h"
 #include "renderer/Renderer_EntryPoints.h"
 #include "renderer/Renderer_GLMapping.h"
@@ -71,6 +72,8 @@ Core::SmartPointer<IRenderer> GetRenderer() { return Core::SmartPointer<IRendere
 bool IsGLExtensionSupported(const char* name) {
   return g_current != nullptr && name != nullptr && g_current->HasGLExtension(name);
 }
+
+bool DriverKeepsTexturesInProcessHeap() { return g_current != nullptr && g_current->KeepsTexturesInProcessHeap(); }
 
 // ---- Construction and destruction ----
 
@@ -241,6 +244,15 @@ void OGLRenderer::DetectExtensions() {
     glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
     textureUnits_ = std::clamp<GLint>(units, 1, kTextureSlots);
   }
+  // Mesa's software rasterisers name themselves so; their textures' storage
+  // is plain heap of this process, which is what a level's load can ready
+  // ahead (the texture prefetch's reservation). Any other driver keeps it
+  // where this process's heap does not reach.
+  const GLubyte* rendererName = glGetString(GL_RENDERER);
+  const std::string driver = rendererName ? reinterpret_cast<const char*>(rendererName) : "";
+  texturesInProcessHeap_ = false;
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    texturesInProcessHeap_ = texturesInProcessHeap_ || driver.find(software) != std::string::npos;
   swapControl_ = g_entryPoints.wglSwapIntervalEXT != nullptr &&
                  std::find(wglExtensions_.begin(), wglExtensions_.end(), "WGL_EXT_swap_control") !=
                      wglExtensions_.end();
@@ -378,6 +390,8 @@ void OGLRenderer::Present() {
   if (settings_.window && settings_.window->GetHandle()) {
     SDL_GL_SwapWindow(settings_.window->GetHandle());
   }
+  // The frame is submitted: the textures released while it was drawn go.
+  DeleteReleasedTextures(false);
   // A window manager sizes a full-screen window when it gets to it: the
   // next frame is drawn for the size the window has by then.
   UpdatePictureMapping();

@@ -184,6 +184,7 @@ class OGLRenderer : public IRenderer {
   bool HasMultitexture() const { return multitexture_; }
   int32_t GetTextureUnitCount() const { return textureUnits_; }
   bool HasSwapControl() const { return swapControl_; }
+  bool KeepsTexturesInProcessHeap() const { return texturesInProcessHeap_; }
   int32_t GetCurrentTextureUnit() const { return currentUnit_; }
 
  private:
@@ -231,6 +232,7 @@ class OGLRenderer : public IRenderer {
   bool multitexture_ = false;
   int32_t textureUnits_ = 1;
   bool swapControl_ = false;
+  bool texturesInProcessHeap_ = false;
 
   Core::SmartPointer<ITexture> textures_[kTextureSlots];
 

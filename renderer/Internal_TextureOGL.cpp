@@ -19,6 +19,11 @@ namespace {
 TextureCache* g_cache = nullptr;
 // Made by the first prefetch, gone with the cache.
 TexturePrefetch* g_prefetch = nullptr;
+// Names made and not yet deleted. Textures live on the main thread.
+int32_t g_liveNames = 0;
+// Moves with each new cache, that is each renderer and its context: a name
+// made under an earlier one went with that context.
+uint32_t g_cacheGeneration = 0;
 
 int32_t HighestBit(uint32_t v) {
   int32_t index = -1;
@@ -64,17 +69,37 @@ bool TakePrefetchedImage(const std::string& fileName, bool mipmaps, bool nonPowe
 // ---- Cache ----
 
 void CreateTextureCache() {
-  if (!g_cache) g_cache = new TextureCache();
+  if (g_cache) return;
+  g_cache = new TextureCache();
+  ++g_cacheGeneration;
 }
 
 void DestroyTextureCache() {
   delete g_prefetch;
   g_prefetch = nullptr;
+  DeleteReleasedTextures(false);
   delete g_cache;
   g_cache = nullptr;
 }
 
 TextureCache* GetTextureCache() { return g_cache; }
+
+TexturePrefetch* GetTexturePrefetch() { return g_prefetch; }
+
+void DeleteReleasedTextures(bool freeStorageNow) {
+  if (!g_cache || g_cache->released.empty()) return;
+  if (freeStorageNow && DriverKeepsTexturesInProcessHeap()) {
+    glFinish();
+  } else {
+    glFlush();
+  }
+  std::vector<uint32_t>& names = g_cache->released;
+  glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+  g_liveNames -= static_cast<int32_t>(names.size());
+  names.clear();
+}
+
+int32_t GetLiveTextureCount() { return g_liveNames; }
 
 TextureHold::TextureHold() {
   if (!g_cache) return;
@@ -86,6 +111,7 @@ TextureHold::~TextureHold() {
   // The old level's pictures the new one did not take go now; what they
   // and the new level's loads freed goes back to the system with them.
   held_.clear();
+  DeleteReleasedTextures(true);
   PAL::ReturnFreedPictureMemory();
 }
 
@@ -102,8 +128,8 @@ Core::SmartPointer<ITexture> LoadTexture(const std::string& fileName, bool mipma
 void PrefetchTextures(const std::vector<std::string>& fileNames, bool mipmaps) {
   if (!g_cache) return;
   if (!g_prefetch) {
-    g_prefetch = new ("Internal_TextureOGL", __LINE__)
-        TexturePrefetch(TexturePrefetch::DefaultWorkerCount(), TexturePrefetch::kDefaultBudgetBytes);
+    g_prefetch = new ("Internal_TextureOGL", __LINE__) TexturePrefetch(
+        TexturePrefetch::DefaultWorkerCount(), TexturePrefetch::kDefaultBudgetBytes, DriverKeepsTexturesInProcessHeap());
   }
   std::vector<std::string> wanted;
   for (const std::string& name : fileNames) {
@@ -175,22 +201,31 @@ void TextureOGL::Reload() {
 void TextureOGL::Release() { DeleteName(); }
 
 void TextureOGL::DeleteName() {
-  if (name_ != 0) {
+  if (name_ == 0) return;
+  const uint32_t current = g_cache ? g_cacheGeneration : 0;
+  if (nameGeneration_ != current) {
+    // Made under a renderer that has ended: the name went with its context
+    // (and may name another texture in a newer one).
+    --g_liveNames;
+  } else if (g_cache) {
+    // Drawing already issued may read it: deleted with the frame's batch.
+    g_cache->released.push_back(name_);
+  } else {
+    // Made with no renderer at all, on whatever context the program had
+    // current (none: nothing was made): no frame comes to delete it later.
     const GLuint name = name_;
-    // Mesa's software driver does not free the storage of a texture deleted
-    // while drawing that reads it still waits to be rasterised (SDL's
-    // offscreen window flushes nothing at the present): that drawing is
-    // finished first. With nothing waiting this costs next to nothing.
-    glFinish();
     glDeleteTextures(1, &name);
-    name_ = 0;
+    --g_liveNames;
   }
+  name_ = 0;
 }
 
 uint32_t TextureOGL::CreateName() {
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
+  if (name != 0) ++g_liveNames;
+  nameGeneration_ = g_cache ? g_cacheGeneration : 0;
   return name;
 }
 

@@ -7,6 +7,13 @@
 // (CreateTextureCache) and destroys it; a texture that outlives the cache
 // simply skips leaving it.
 //
+// Deleting: a texture let go of (released, reloaded or destroyed) hands
+// its OpenGL name to the cache, which deletes the names together once the
+// frame that may still read them is submitted (the renderer's Present), at
+// a level switch (when the switch lets go of its hold), and when the
+// renderer ends; never one by one, so that no delete waits for drawing in
+// flight. See DeleteReleasedTextures.
+//
 // Loading: an image name (.png, .bmp, .jpg) is decoded and resampled into
 // the texture's own mip chain; anything else becomes a Surface (raw file
 // or placeholder) uploaded through GLU. Loading never fails outright.
@@ -95,14 +102,38 @@ class TextureOGL : public ITexture {
   // What the current load found out about the implementation.
   int32_t maxSize_ = 0;
   bool nonPowerOfTwo_ = false;
+  // Which renderer's context the name was made in (see DeleteName).
+  uint32_t nameGeneration_ = 0;
 };
 
 struct TextureCache {
   std::list<TextureOGL*> textures;            // every live texture, creation order
   std::map<std::string, TextureOGL*> byName;  // exact, case-sensitive names
+  std::vector<uint32_t> released;             // names let go of, not yet deleted
 };
 
 // The cache while a renderer lives, else null.
 TextureCache* GetTextureCache();
+
+class TexturePrefetch;
+// The prefetch the loads take their pictures from, once one was started.
+TexturePrefetch* GetTexturePrefetch();
+
+// Deletes the names released since the last call, all at once, the
+// renderer's context current. The drawing submitted so far may still read
+// them: it is sent on its way first (one flush), never waited for, and the
+// driver frees each texture's storage once that drawing is done. (Mesa's
+// software driver keeps for good the storage of a texture deleted while
+// the drawing that reads it was never sent on, and SDL's offscreen window
+// sends nothing on at the present.) With `freeStorageNow`, where the
+// driver keeps texture storage in this process's heap, the drawing is
+// waited for instead, so that the storage is free by the return: a level
+// switch, which hands freed memory back to the system right after, asks
+// for that. A frame's end does not.
+void DeleteReleasedTextures(bool freeStorageNow);
+
+// OpenGL texture names the engine holds now: made and not yet deleted
+// (released ones waiting for their delete included).
+int32_t GetLiveTextureCount();
 
 }  // namespace Renderer

@@ -26,7 +26,8 @@ size_t BytesOf(const PreparedImage& image) {
 
 }  // namespace
 
-TexturePrefetch::TexturePrefetch(int32_t workers, size_t budgetBytes) : budget_(budgetBytes) {
+TexturePrefetch::TexturePrefetch(int32_t workers, size_t budgetBytes, bool reserveHeap)
+    : budget_(budgetBytes), reserveHeap_(reserveHeap) {
   mutex_ = threads_.CreateMutex(PAL::kMutexNormal);
   workCondition_ = threads_.CreateCondition();
   doneCondition_ = threads_.CreateCondition();
@@ -96,13 +97,14 @@ void TexturePrefetch::Start(const std::vector<std::string>& fileNames, bool mipm
   // The textures these pictures become. (What the workers hold meanwhile
   // is mostly the same memory again, freed and reused; reserving room for
   // it as well left pages faulted in and never used.)
-  const PAL::MemoryRange reserved = PAL::ReserveHeapForPictures(textures);
+  const PAL::MemoryRange reserved = reserveHeap_ ? PAL::ReserveHeapForPictures(textures) : PAL::MemoryRange();
   std::vector<PreparedImage> dropped;
   ThreadManager::Lock(mutex_);
   TakeAllResults(dropped);
   jobs_ = std::move(jobs);
   prefaultNext_ = reserved.begin;
   prefaultEnd_ = reserved.end;
+  reserved_ = reserved.end - reserved.begin;
   mipmaps_ = mipmaps;
   nonPowerOfTwo_ = nonPowerOfTwo;
   maxSize_ = maxSize;
@@ -163,6 +165,14 @@ size_t TexturePrefetch::GetHeldBytes() {
   const size_t held = inHand_ + ready_;
   ThreadManager::Unlock(mutex_);
   return held;
+}
+
+size_t TexturePrefetch::GetReservedBytes() {
+  if (!mutex_) return 0;
+  ThreadManager::Lock(mutex_);
+  const size_t reserved = reserved_;
+  ThreadManager::Unlock(mutex_);
+  return reserved;
 }
 
 void TexturePrefetch::WorkerRoutine(PAL::Thread* thread) {

@@ -19,10 +19,14 @@
 //   within a budget, so that a level's pictures never all sit decoded
 //   beside their textures; one picture always may go, whatever its size.
 // - Fresh memory costs its first touch (the system zeroes every page), a
-//   real share of a level's load: heap for the textures the list becomes
-//   is reserved when it starts, in large pages where the system gives
-//   them, and a few workers fault it in ahead of its use, so that the
-//   loading thread finds it resident.
+//   real share of a level's load. Where the OpenGL driver keeps texture
+//   storage in this process's heap (Mesa's software rasterisers) and the
+//   program runs on the heap policy of platform/PAL_Heap.h, heap for the
+//   textures the list becomes is reserved when it starts, in large pages
+//   where the system gives them, and a few workers fault it in ahead of
+//   its use, so that the loading thread finds it resident. Anywhere else
+//   the textures' storage lies where this heap does not reach, and the
+//   reservation would only hold a level's worth of memory for nothing.
 // - Clear drops every result not taken; pictures in hand are finished and
 //   dropped, and no more memory is faulted in. Start replaces the list the
 //   same way. The destructor waits for every worker to end before anything
@@ -43,8 +47,9 @@ namespace Renderer {
 class TexturePrefetch {
  public:
   // `workers` threads (none: every load prepares its own picture);
-  // `budgetBytes` as in the note.
-  TexturePrefetch(int32_t workers, size_t budgetBytes);
+  // `budgetBytes` as in the note; `reserveHeap` where the driver keeps
+  // textures in this process's heap.
+  TexturePrefetch(int32_t workers, size_t budgetBytes, bool reserveHeap = false);
   ~TexturePrefetch();
   TexturePrefetch(const TexturePrefetch&) = delete;
   TexturePrefetch& operator=(const TexturePrefetch&) = delete;
@@ -72,6 +77,8 @@ class TexturePrefetch {
   void WaitUntilSettled();
 
   int32_t GetWorkerCount() const { return workerCount_; }
+  // Bytes of heap the last Start reserved for its textures (0: none).
+  size_t GetReservedBytes();
   // What the list holds now: pictures in hand (estimated) and results not
   // taken, in bytes.
   size_t GetHeldBytes();
@@ -102,6 +109,7 @@ class TexturePrefetch {
   void* doneCondition_ = nullptr;  // a job ended, or a worker did
   int32_t workerCount_ = 0;
   size_t budget_ = 0;
+  bool reserveHeap_ = false;
 
   // Guarded by the mutex.
   std::vector<Job> jobs_;
@@ -111,6 +119,7 @@ class TexturePrefetch {
   int32_t maxSize_ = 0;
   size_t inHand_ = 0;  // estimates of the pictures workers hold, any list
   size_t ready_ = 0;   // bytes of the results not taken
+  size_t reserved_ = 0;                            // by the last Start
   uintptr_t prefaultNext_ = 0, prefaultEnd_ = 0;  // what is left to fault in
   int32_t prefaulting_ = 0;                       // workers faulting in now
   int32_t running_ = 0;

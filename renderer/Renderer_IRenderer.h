@@ -265,5 +265,10 @@ Core::SmartPointer<IRenderer> CreateRenderer(const RendererSettings& settings);
 Core::SmartPointer<IRenderer> GetRenderer();
 // Whether the current renderer's OpenGL extension list holds exactly `name`.
 bool IsGLExtensionSupported(const char* name);
+// Whether the current renderer's OpenGL driver keeps texture storage in this
+// process's own heap, as Mesa's software rasterisers (llvmpipe, softpipe,
+// swrast) do; decided from the driver's name when the context was made.
+// False without a renderer.
+bool DriverKeepsTexturesInProcessHeap();
 
 }  // namespace Renderer

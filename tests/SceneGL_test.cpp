@@ -218,6 +218,7 @@ TEST_F(SceneGLTest, ReloadAndReleaseNeverLeaveOrDoubleDeleteOpenGLNames) {
   t->Reload();
   const GLuint second = t->GetName();
   ASSERT_NE(second, 0u);
+  Gl()->Present();  // a released name is deleted once the frame is submitted
   if (second != first) {
     EXPECT_FALSE(glIsTexture(first)) << "reload deletes the previous texture";
   }
@@ -227,6 +228,7 @@ TEST_F(SceneGLTest, ReloadAndReleaseNeverLeaveOrDoubleDeleteOpenGLNames) {
   // the released texture's destructor must then leave alone.
   t->Release();
   EXPECT_EQ(t->GetName(), 0u);
+  Gl()->Present();
   EXPECT_FALSE(glIsTexture(second));
   WritePng(dir_.File("s.png"), 4, 4, Solid(4, 4, 1, 1, 1));
   SmartPointer<Renderer::ITexture> next = Renderer::LoadTexture(dir_.File("s.png"), false);
@@ -300,9 +302,11 @@ TEST_F(SceneGLTest, PrefetchedPicturesBecomeTheTexturesTheirLoadsWouldMake) {
 }
 
 TEST_F(SceneGLTest, ATextureReleasedRightAfterItWasDrawnLeavesNoStorageBehind) {
-  // 4 MB of level 0 with its chain: Mesa's software driver used to keep the
-  // storage of a texture deleted while the drawing that reads it still
-  // waited to be rasterised, which nothing here forces.
+  // 4 MB of level 0 with its chain: Mesa's software driver keeps for good
+  // the storage of a texture deleted while the drawing that reads it was
+  // never sent on to be rasterised, which SDL's offscreen window does not
+  // do at the present. Released names are deleted after the frame is
+  // submitted; nothing here forces the drawing on.
   WritePng(dir_.File("big.png"), 1024, 1024, Solid(1024, 1024, 30, 60, 90));
   auto drawAndRelease = [&] {
     SmartPointer<Renderer::ITexture> t = Renderer::LoadTexture(dir_.File("big.png"), true);
@@ -333,10 +337,15 @@ TEST_F(SceneGLTest, ATextureReleasedRightAfterItWasDrawnLeavesNoStorageBehind) {
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
   };
-  drawAndRelease();  // whatever the first draw sets up once
+  // Each drawn and released in a frame of its own, as the game does.
+  auto frame = [&] {
+    drawAndRelease();
+    Gl()->Present();
+  };
+  frame();  // whatever the first draw sets up once
   const size_t before = PAL::HeapBytesInUse();
-  for (int i = 0; i < 12; ++i) drawAndRelease();
-  glFinish();
+  for (int i = 0; i < 12; ++i) frame();
+  glFinish();  // the last frame's drawing done: what it read is freed
   // Twelve lost chains would be 64 MB.
   EXPECT_LT(PAL::HeapBytesInUse(), before + (16u << 20));
 }
