@@ -258,7 +258,7 @@ WaveStream* SoundEngine::LoadSound(const Core::String& path, float fraction) try
   bool ok;
   if (fraction == 0.0f) {
     sound->AllocateBufferNames(1);
-    ok = CheckedAL([&] { alGenBuffers(1, sound->buffers_); }) &&
+    ok = GenALBuffers(1, sound->buffers_) &&
          CheckedAL([&] {
            alBufferData(sound->buffers_[0], sound->alFormat_, sound->data_, static_cast<ALsizei>(sound->dataSize_), rate);
          });
@@ -268,7 +268,7 @@ WaveStream* SoundEngine::LoadSound(const Core::String& path, float fraction) try
     sound->AllocateBufferNames(2);
     uint32_t split = static_cast<uint32_t>(static_cast<double>(sound->dataSize_) * fraction);
     split -= split % sound->format_.blockAlign;  // never 0: refused when opened
-    ok = CheckedAL([&] { alGenBuffers(2, sound->buffers_); }) &&
+    ok = GenALBuffers(2, sound->buffers_) &&
          CheckedAL([&] {
            alBufferData(sound->buffers_[0], sound->alFormat_, sound->data_, static_cast<ALsizei>(split), rate);
          }) &&
@@ -307,7 +307,7 @@ WaveStream* SoundEngine::CreateStream(const Core::String& path, float seconds, u
   if (Reported(path, sound->Open(path)) != kSoundOk) return nullptr;
   const uint32_t buffers = std::max<uint32_t>(count, 2);
   sound->AllocateBufferNames(buffers);
-  bool ok = CheckedAL([&] { alGenBuffers(static_cast<ALsizei>(buffers), sound->buffers_); });
+  bool ok = GenALBuffers(static_cast<ALsizei>(buffers), sound->buffers_);
   if (ok && !sound->AllocateChunk(seconds)) ok = false;
   const ALsizei rate = static_cast<ALsizei>(sound->format_.sampleRate);
   for (uint32_t i = 0; ok && i < buffers; ++i) {
@@ -424,3 +424,6 @@ StreamingStats SoundEngine::GetStreamingStats() {
   ThreadManager::Unlock(listLock_);
   return stats;
 }
+
+int32_t SoundEngine::GetLiveBufferCount() { return g_liveALBuffers; }
+int32_t SoundEngine::GetLiveSourceCount() { return g_liveALSources; }

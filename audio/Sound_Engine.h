@@ -117,6 +117,10 @@ class SoundEngine {
   size_t GetCacheCount() const { return soundCache_.size(); }
   // Zeroes when the list lock cannot be taken.
   StreamingStats GetStreamingStats();
+  // OpenAL buffers and sources made by any engine of the process and not
+  // deleted yet.
+  static int32_t GetLiveBufferCount();
+  static int32_t GetLiveSourceCount();
 
  private:
   static void StreamingThread(PAL::Thread* thread);

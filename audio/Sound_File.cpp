@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "audio/Sound_ALCheck.h"
 #include "core/Core_Memory.h"
 
 OggVorbisApi g_oggVorbisApi;
@@ -115,7 +116,7 @@ WaveStream::WaveStream() { std::memset(&ogg_, 0, sizeof ogg_); }
 
 WaveStream::~WaveStream() {
   if (buffers_) {
-    if (bufferCount_ > 0) alDeleteBuffers(static_cast<ALsizei>(bufferCount_), buffers_);
+    if (bufferCount_ > 0) DeleteALBuffers(static_cast<ALsizei>(bufferCount_), buffers_);
     delete[] buffers_;
     buffers_ = nullptr;
   }

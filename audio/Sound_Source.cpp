@@ -17,9 +17,9 @@ bool SoundSource::QueryState(int32_t* state) const {
 bool SoundSource::Create(bool relative, bool looping) {
   if (created_) return false;
   ALuint name = 0;
-  if (!CheckedAL([&] { alGenSources(1, &name); })) return false;
+  if (!GenALSource(&name)) return false;
   if (!CheckedAL([&] { alSourcei(name, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE); })) {
-    alDeleteSources(1, &name);
+    DeleteALSource(name);
     return false;
   }
   alSource_ = name;
@@ -46,8 +46,7 @@ bool SoundSource::Detach() {
 
 void SoundSource::Release() {
   Detach();
-  const ALuint name = alSource_;
-  alDeleteSources(1, &name);
+  DeleteALSource(alSource_);
   alSource_ = 0;
 }
 

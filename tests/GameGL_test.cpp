@@ -1,7 +1,8 @@
 // The game application over a real OpenGL context, played in-process: the
 // game-start and game-end hooks with the best-results files, the level
 // file names, the contact materials, F12, the HUD's cursor over the drawn
-// frame, and the lookups by name.
+// frame, the lookups by name, and the OpenGL and OpenAL objects a level
+// leaves behind (none).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 #include <string>
 
+#include "audio/Sound_Engine.h"
 #include "framework/Tandrel_Layer.h"
 #include "framework/Tandrel_Sound.h"
 #include "framework/Tandrel_Sprite.h"
@@ -378,6 +380,50 @@ TEST(GameContacts, PlayerAndPlatformsNeitherBounceNorRubInThePlayLevel) {
   float friction = 0.5f;
   session.GoTo(MyGame::kGameLevel);
   EXPECT_TRUE(game->GetContactMaterial(platform.Get(), nullptr, &restitution, &friction));
+}
+
+// ---- What a level leaves behind ----
+
+// The engine's own OpenGL textures and OpenAL buffers and sources (the
+// leak checker sees none of them: they live in the driver and the sound
+// library, whose leaks are suppressed by library).
+struct LiveObjects {
+  int32_t textures = 0, buffers = 0, sources = 0;
+  bool operator==(const LiveObjects& o) const {
+    return textures == o.textures && buffers == o.buffers && sources == o.sources;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const LiveObjects& o) {
+  return out << o.textures << " textures, " << o.buffers << " buffers, " << o.sources << " sources";
+}
+LiveObjects CountLiveObjects() {
+  return {Renderer::GetLiveTextureCount(), SoundEngine::GetLiveBufferCount(), SoundEngine::GetLiveSourceCount()};
+}
+
+TEST(GameLevels, APlayLevelEnteredAndLeftLeavesNoTextureBufferOrSourceBehind) {
+  constexpr uint32_t kMainMenu = 1;
+  Session session;
+  // Counted as a frame of the game ends: presented, which deletes the
+  // textures the frame let go of. (The harness's frames do not present.)
+  auto countAtFrameEnd = [&] {
+    session.Game()->GetRenderer()->Present();
+    return CountLiveObjects();
+  };
+  session.Start(kMainMenu);
+  session.GoTo(kMainMenu);  // entered as it is from the play level
+  session.Frames(5);
+  const LiveObjects menu = countAtFrameEnd();
+  ASSERT_GT(menu.textures, 0);
+  session.GoTo(MyGame::kGameLevel);
+  session.Frames(10);
+  // The play level has pictures, music and sounds of its own.
+  const LiveObjects play = countAtFrameEnd();
+  EXPECT_GT(play.textures, menu.textures);
+  EXPECT_GT(play.buffers, 0);
+  EXPECT_GT(play.sources, 0);
+  session.GoTo(kMainMenu);
+  session.Frames(5);
+  EXPECT_EQ(countAtFrameEnd(), menu) << "in the play level: " << play;
 }
 
 // ---- F12 ----
