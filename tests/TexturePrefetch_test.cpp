@@ -67,6 +67,25 @@ void ExpectWorkersMatch(TexturePrefetch& prefetch, const std::vector<std::string
   EXPECT_EQ(prefetch.GetHeldBytes(), 0u);
 }
 
+// Takes the files in load order as the loads would, each after the
+// loading thread's own picture (made first, as a load that finds none
+// would make it: meanwhile the workers run ahead), and holds every picture
+// taken against it; what the list holds stays within `most` throughout.
+// The number taken.
+size_t TakeInLoadOrder(TexturePrefetch& prefetch, const std::vector<std::string>& files, size_t most) {
+  size_t taken = 0;
+  for (const std::string& file : files) {
+    EXPECT_LE(prefetch.GetHeldBytes(), most);
+    const PreparedImage own = OnThisThread(file, kGame);
+    PreparedImage image;
+    if (prefetch.Take(file, true, true, 16384, image)) {
+      ExpectSame(image, own, file);
+      ++taken;
+    }
+  }
+  return taken;
+}
+
 // A w × h picture of changing colours with a fully transparent band (so
 // that the colour bleed and the transparent resampling both run).
 std::vector<uint8_t> Pattern(int w, int h, int seed) {
@@ -202,15 +221,16 @@ TEST(TexturePrefetchTest, BudgetRestartsAndEndHoldWhileWorkersAreBusy) {
   TexturePrefetch prefetch(3, budget);
 
   // Taken in load order while the workers run ahead within the budget.
+  // Once they have settled, the first picture is made (the workers begin
+  // in list order, and one picture always may go), so at least that one is
+  // taken; how many more depends on how far the workers got.
   prefetch.Start(files, true, true, 16384);
-  for (const std::string& file : files) {
-    EXPECT_LE(prefetch.GetHeldBytes(), budget + largest);
-    PreparedImage image;
-    if (prefetch.Take(file, true, true, 16384, image)) ExpectSame(image, OnThisThread(file, kGame), file);
-  }
+  prefetch.WaitUntilSettled();
+  EXPECT_GE(TakeInLoadOrder(prefetch, files, budget + largest), 1u);
 
   // Cleared and restarted with pictures in hand: old results never come
-  // back under the new list, and the new list's are right.
+  // back under the new list, and the new list's are right (its first at
+  // least taken once the workers settled).
   prefetch.Start(files, true, true, 16384);
   prefetch.Clear();
   PreparedImage dropped;
@@ -218,10 +238,8 @@ TEST(TexturePrefetchTest, BudgetRestartsAndEndHoldWhileWorkersAreBusy) {
   const std::vector<std::string> again(files.rbegin(), files.rend());
   prefetch.Start(files, false, true, 16384);
   prefetch.Start(again, true, true, 16384);
-  for (const std::string& file : again) {
-    PreparedImage image;
-    if (prefetch.Take(file, true, true, 16384, image)) ExpectSame(image, OnThisThread(file, kGame), file);
-  }
+  prefetch.WaitUntilSettled();
+  EXPECT_GE(TakeInLoadOrder(prefetch, again, budget + largest), 1u);
 
   // Ended with work in hand: the destructor waits for it.
   auto busy = std::make_unique<TexturePrefetch>(3, kNoBudget);
