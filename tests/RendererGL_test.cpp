@@ -18,6 +18,7 @@
 #include "platform/PAL_Files.h"
 #include "platform/PAL_Window.h"
 #include "renderer/Internal_OGLRenderer.h"
+#include "renderer/Internal_TextureOGL.h"
 #include "renderer/Renderer_AdapterInformation.h"
 #include "renderer/Renderer_CurrentColorState.h"
 #include "renderer/Renderer_Pass.h"
@@ -917,6 +918,32 @@ TEST_F(RendererGL, TheRendererIsCurrentUntilDestroyed) {
   gl_ = nullptr;
   EXPECT_FALSE(GetRenderer());
   EXPECT_FALSE(IsGLExtensionSupported("GL_ARB_multitexture"));
+}
+
+TEST_F(RendererGL, ATextureThatOutlivesItsRendererLeavesTheNextOnesTexturesAlone) {
+  const int32_t before = GetLiveTextureCount();
+  // Missing files: each becomes the placeholder, one texture each.
+  SmartPointer<ITexture> old = LoadTexture("zv_outlives_its_renderer.png", false);
+  ASSERT_NE(old->GetName(), 0u);
+  renderer_.Reset();  // its context, and the name with it, goes
+  RendererSettings settings(kWidth, kHeight);
+  settings.window = window_.get();
+  renderer_ = CreateRenderer(settings);
+  gl_ = static_cast<OGLRenderer*>(renderer_.Get());
+  SmartPointer<ITexture> fresh = LoadTexture("zv_made_by_the_next_renderer.png", false);
+  const GLuint freshName = fresh->GetName();
+  ASSERT_TRUE(glIsTexture(freshName));
+  EXPECT_EQ(GetLiveTextureCount(), before + 2);
+  // The old name may be the new texture's in the new context: let go of,
+  // the old texture must not delete it there.
+  old.Reset();
+  renderer_->Present();
+  EXPECT_TRUE(glIsTexture(freshName));
+  EXPECT_EQ(GetLiveTextureCount(), before + 1);
+  fresh.Reset();
+  renderer_->Present();
+  EXPECT_FALSE(glIsTexture(freshName));
+  EXPECT_EQ(GetLiveTextureCount(), before);
 }
 
 // ---- Techniques ----
