@@ -11,15 +11,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-// A sanitizer's allocator takes the C library's place: its own count is
-// what the program uses there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZV_SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZV_SANITIZER_HEAP 1
-#endif
-#endif
 #if defined(ZV_SANITIZER_HEAP)
 #include <sanitizer/allocator_interface.h>
 #endif

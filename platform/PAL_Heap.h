@@ -25,6 +25,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// Defined where a sanitizer's allocator takes the C library's place: the
+// C library's heap settings and figures are not the program's there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZV_SANITIZER_HEAP 1
+#endif
+#endif
+
 namespace PAL {
 
 // Sets the policy above. Call once, at the program's start, before any

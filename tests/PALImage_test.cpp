@@ -147,14 +147,6 @@ TEST(PALImage, PlainRgbaPngsComeOutAsTheLibraryMakesThemAndOthersGoToIt) {
 
 // ---- The heap policy ----
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZV_SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZV_SANITIZER_HEAP 1
-#endif
-#endif
-
 #if defined(__GLIBC__) && !defined(ZV_SANITIZER_HEAP)
 // What the C library's heap does now, seen from outside: whether a 30 MB
 // block is mapped apart (the defaults map blocks above a threshold that
