@@ -11,9 +11,9 @@ set(CMAKE_C_FLAGS_DEBUG "-g1")
 set(CMAKE_CXX_FLAGS_DEBUG "-g1")
 
 # A faster linker when there is one: every test executable links the whole
-# engine archive.
+# engine archive. lld serves GCC as well as clang, in half gold's time.
 find_program(ZV_LLD ld.lld)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND ZV_LLD)
+if(ZV_LLD)
   add_link_options(-fuse-ld=lld)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_link_options(-fuse-ld=gold)
