@@ -15,14 +15,12 @@
 #include <SDL_image.h>
 #include <png.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
-
 
 namespace PAL {
 

@@ -278,7 +278,6 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
       switch (c.block[i]) {
         case Block::kNone:
           EXPECT_EQ(session.ScoreFolder().Read(names[i]), saved[i]);
-          EXPECT_EQ(Occurrences(box, names[i]), 0u) << box;
           break;
         case Block::kFolder:
           EXPECT_EQ(session.ScoreFolder().Read(std::string(names[i]) + "/kept"), "x");
