@@ -69,7 +69,14 @@ int main(int argc, char** argv) {
   // Every benchmark measures the engine on the heap the game runs on, set
   // before any thread starts; its thresholds stay fixed for the whole run,
   // so no figure depends on what ran before it.
-  PAL::ApplyHeapPolicy();
+  const PAL::HeapPolicySettings heap = PAL::ApplyHeapPolicy();
+  if (!heap.Whole()) {
+    // The figures of a heap taken in part are nobody's: say which setting
+    // the C library refused.
+    std::fprintf(stderr, "Heap policy not in force (one heap %s, mapping threshold %s, no trim %s)\n",
+                 heap.oneHeap ? "set" : "refused", heap.mappingThreshold ? "set" : "refused",
+                 heap.noTrim ? "set" : "refused");
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   BenchRatios::Reporter reporter;

@@ -23,17 +23,17 @@ std::atomic<bool> g_policy{false};
 
 }  // namespace
 
-bool ApplyHeapPolicy() {
+HeapPolicySettings ApplyHeapPolicy() {
+  HeapPolicySettings taken;
 #if defined(__GLIBC__) && !defined(ZV_SANITIZER_HEAP)
   // The values of the note in PAL_Heap.h. Each one set also stops the
   // C library from moving the thresholds as the program frees.
-  const bool taken = mallopt(M_ARENA_MAX, 1) == 1 && mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 &&
-                     mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
-  g_policy = taken;
-  return taken;
-#else
-  return false;
+  taken.oneHeap = mallopt(M_ARENA_MAX, 1) == 1;
+  taken.mappingThreshold = mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;
+  taken.noTrim = mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
 #endif
+  g_policy = taken.Whole();
+  return taken;
 }
 
 bool HasHeapPolicy() { return g_policy; }

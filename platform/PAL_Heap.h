@@ -37,11 +37,26 @@
 
 namespace PAL {
 
-// Sets the policy above. Call once, at the program's start, before any
-// other thread exists. False where the C library has no such settings or
-// refused one (a sanitizer's allocator, for instance): the defaults stand.
-bool ApplyHeapPolicy();
-// Whether ApplyHeapPolicy ran and was taken in this process.
+// Which settings of the policy the C library took. There is no reading a
+// setting back, nor putting a default back once replaced (setting any
+// threshold stops the library moving it), so a refused setting cannot be
+// undone by restoring the others: the program is told which took instead.
+struct HeapPolicySettings {
+  bool oneHeap = false;           // every thread allocates from one heap
+  bool mappingThreshold = false;  // blocks below 32 MB come from the heap
+  bool noTrim = false;            // the heap is not trimmed by itself
+  bool Whole() const { return oneHeap && mappingThreshold && noTrim; }
+};
+
+// Sets the policy above: tries every setting, whatever became of the
+// others. Call once, at the program's start, before any other thread
+// exists. Where the C library has no such settings (a sanitizer's
+// allocator takes its place, for instance) none takes and the defaults
+// stand.
+HeapPolicySettings ApplyHeapPolicy();
+// True once ApplyHeapPolicy ran and every setting took: only then does
+// the heap behave as the note above says (a heap reserved for textures
+// stays reserved, for one). A policy taken in part counts as none.
 bool HasHeapPolicy();
 
 // Hands back to the system the memory that pictures let go of (decoded

@@ -153,6 +153,8 @@ TEST(PALImage, PlainRgbaPngsComeOutAsTheLibraryMakesThemAndOthersGoToIt) {
 // starts at 128 kB and never rises above 32 MB; the policy takes all below
 // 32 MB from the heap), and how many heaps there are once a second thread
 // has allocated (the defaults give it one of its own; the policy has one).
+// The blocks go through volatile pointers: an optimizer may drop a
+// malloc/free pair whose block nobody uses.
 struct HeapShape {
   bool largeBlockMapped = false;
   int heaps = 0;
@@ -161,10 +163,13 @@ struct HeapShape {
 HeapShape ReadHeapShape() {
   HeapShape shape;
   const size_t mappedBefore = mallinfo2().hblkhd;
-  void* block = std::malloc(size_t(30) << 20);
-  shape.largeBlockMapped = mallinfo2().hblkhd >= mappedBefore + (size_t(30) << 20);
+  void* volatile block = std::malloc(size_t(30) << 20);
+  shape.largeBlockMapped = block && mallinfo2().hblkhd >= mappedBefore + (size_t(30) << 20);
   std::free(block);
-  std::thread([] { std::free(std::malloc(64)); }).join();
+  std::thread([] {
+    void* volatile small = std::malloc(64);
+    std::free(small);
+  }).join();
   char* text = nullptr;
   size_t size = 0;
   if (std::FILE* out = open_memstream(&text, &size)) {
@@ -181,20 +186,34 @@ TEST(HeapPolicy, NoStaticOfTheEngineSetsItAndAProgramsMainDoes) {
 #if !defined(__GLIBC__) || defined(ZV_SANITIZER_HEAP)
   GTEST_SKIP() << "the C library's heap settings are not in use here (a sanitizer's allocator takes its place)";
 #else
-  // A program that asks for it, first thing, gets it. (Before this one's
-  // second thread has a heap: the copy would inherit it.)
+  // Each case runs in a process of its own, started afresh from this
+  // program (which links the whole engine): what ran before in this one
+  // cannot count. Freeing a mapped block of 30 MB, for one, raises the
+  // defaults' mapping threshold above it for the rest of a process.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Never asked for: the engine's statics leave the defaults.
   EXPECT_EXIT(
       {
-        const bool applied = PAL::ApplyHeapPolicy() && PAL::HasHeapPolicy();
-        const HeapShape policy = ReadHeapShape();
-        std::exit(applied && !policy.largeBlockMapped && policy.heaps == 1 ? 0 : 1);
+        const HeapShape defaults = ReadHeapShape();
+        std::fprintf(stderr, "policy %d, large block mapped %d, heaps %d\n", PAL::HasHeapPolicy() ? 1 : 0,
+                     defaults.largeBlockMapped ? 1 : 0, defaults.heaps);
+        std::exit(!PAL::HasHeapPolicy() && defaults.largeBlockMapped && defaults.heaps >= 2 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  // This program links the whole engine and never asked for the policy.
+  // A program that asks for it, first thing, gets all of it.
+  EXPECT_EXIT(
+      {
+        const PAL::HeapPolicySettings taken = PAL::ApplyHeapPolicy();
+        const HeapShape policy = ReadHeapShape();
+        std::fprintf(stderr, "settings %d%d%d, policy %d, large block mapped %d, heaps %d\n", taken.oneHeap,
+                     taken.mappingThreshold, taken.noTrim, PAL::HasHeapPolicy() ? 1 : 0,
+                     policy.largeBlockMapped ? 1 : 0, policy.heaps);
+        std::exit(taken.Whole() && PAL::HasHeapPolicy() && !policy.largeBlockMapped && policy.heaps == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
   EXPECT_FALSE(PAL::HasHeapPolicy());
-  const HeapShape defaults = ReadHeapShape();
-  EXPECT_TRUE(defaults.largeBlockMapped) << "a mapping threshold was set";
-  EXPECT_GE(defaults.heaps, 2) << "the heaps were limited to one";
 #endif
 }
 
