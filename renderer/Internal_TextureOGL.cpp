@@ -200,19 +200,24 @@ void TextureOGL::Reload() {
 
 void TextureOGL::Release() { DeleteName(); }
 
-void TextureOGL::DeleteName() {
+void TextureOGL::DeleteName() noexcept {
   if (name_ == 0) return;
   const uint32_t current = g_cache ? g_cacheGeneration : 0;
   if (nameGeneration_ != current) {
     // Made under a renderer that has ended: the name went with its context
     // (and may name another texture in a newer one).
     --g_liveNames;
-  } else if (g_cache) {
+  } else if (g_cache && g_cache->released.size() < g_cache->released.capacity()) {
     // Drawing already issued may read it: deleted with the frame's batch.
+    // The room was made with the name (CreateName): a destructor runs this,
+    // and must not throw for want of memory.
     g_cache->released.push_back(name_);
   } else {
     // Made with no renderer at all, on whatever context the program had
     // current (none: nothing was made): no frame comes to delete it later.
+    // (Or a batch with no room after all: deleted now, once the drawing so
+    // far is sent on.)
+    if (g_cache) glFlush();
     const GLuint name = name_;
     glDeleteTextures(1, &name);
     --g_liveNames;
@@ -221,6 +226,15 @@ void TextureOGL::DeleteName() {
 }
 
 uint32_t TextureOGL::CreateName() {
+  // Room in the delete batch for every name the cache may have to delete,
+  // this one included, made first, where running out of memory may throw
+  // (before there is a name to lose), so that letting go of a name never
+  // needs any.
+  if (g_cache) {
+    std::vector<uint32_t>& released = g_cache->released;
+    const size_t names = static_cast<size_t>(g_liveNames) + 1;
+    if (released.capacity() < names) released.reserve(std::max(names, 2 * released.capacity()));
+  }
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);

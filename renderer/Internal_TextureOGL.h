@@ -89,7 +89,8 @@ class TextureOGL : public ITexture {
  private:
   // The texture's own load (the object-stream Load stays visible above).
   void Load();
-  void DeleteName();
+  // Never throws: destructors call it.
+  void DeleteName() noexcept;
   uint32_t CreateName();
 
   int32_t width_ = 0;

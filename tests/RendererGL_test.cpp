@@ -924,26 +924,50 @@ TEST_F(RendererGL, ATextureThatOutlivesItsRendererLeavesTheNextOnesTexturesAlone
   const int32_t before = GetLiveTextureCount();
   // Missing files: each becomes the placeholder, one texture each.
   SmartPointer<ITexture> old = LoadTexture("zv_outlives_its_renderer.png", false);
-  ASSERT_NE(old->GetName(), 0u);
+  const GLuint oldName = old->GetName();
+  ASSERT_NE(oldName, 0u);
   renderer_.Reset();  // its context, and the name with it, goes
   RendererSettings settings(kWidth, kHeight);
   settings.window = window_.get();
   renderer_ = CreateRenderer(settings);
   gl_ = static_cast<OGLRenderer*>(renderer_.Get());
-  SmartPointer<ITexture> fresh = LoadTexture("zv_made_by_the_next_renderer.png", false);
-  const GLuint freshName = fresh->GetName();
-  ASSERT_TRUE(glIsTexture(freshName));
-  EXPECT_EQ(GetLiveTextureCount(), before + 2);
-  // The old name may be the new texture's in the new context: let go of,
-  // the old texture must not delete it there.
+  // The next renderer's textures, until one has the old name in the new
+  // context: the case where deleting the old name would delete it.
+  std::vector<SmartPointer<ITexture>> fresh;
+  for (int i = 0; i < 64 && (fresh.empty() || fresh.back()->GetName() != oldName); ++i) {
+    fresh.push_back(LoadTexture("zv_made_by_the_next_renderer_" + std::to_string(i) + ".png", false));
+  }
+  ASSERT_EQ(fresh.back()->GetName(), oldName) << "no texture of the next renderer took the old name";
+  ASSERT_TRUE(glIsTexture(oldName));
+  const int32_t made = static_cast<int32_t>(fresh.size());
+  EXPECT_EQ(GetLiveTextureCount(), before + 1 + made);
+  // Let go of, the old texture must not delete its namesake.
   old.Reset();
   renderer_->Present();
-  EXPECT_TRUE(glIsTexture(freshName));
-  EXPECT_EQ(GetLiveTextureCount(), before + 1);
-  fresh.Reset();
+  EXPECT_TRUE(glIsTexture(oldName));
+  EXPECT_EQ(GetLiveTextureCount(), before + made);
+  fresh.clear();
   renderer_->Present();
-  EXPECT_FALSE(glIsTexture(freshName));
+  EXPECT_FALSE(glIsTexture(oldName));
   EXPECT_EQ(GetLiveTextureCount(), before);
+}
+
+TEST_F(RendererGL, LettingGoOfTexturesNeedsNoMemory) {
+  // Their destructors hand the names to the frame's delete batch: its room
+  // is made as names are made, so that a destructor never allocates (and
+  // so can never throw for want of memory).
+  std::vector<SmartPointer<ITexture>> textures;
+  for (int i = 0; i < 40; ++i) textures.push_back(LoadTexture("zv_let_go_" + std::to_string(i) + ".png", false));
+  const std::vector<uint32_t>& batch = GetTextureCache()->released;
+  const size_t waiting = batch.size();
+  const size_t room = batch.capacity();
+  const uint32_t* storage = batch.data();
+  textures.clear();
+  EXPECT_EQ(batch.size(), waiting + 40);
+  EXPECT_EQ(batch.capacity(), room);
+  EXPECT_EQ(batch.data(), storage) << "the batch grew as the textures went";
+  renderer_->Present();
+  EXPECT_TRUE(batch.empty());
 }
 
 // ---- Techniques ----
