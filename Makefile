@@ -63,7 +63,7 @@ test: debug asan tsan
 	cd $(BUILD)/debug && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L "unit|leak"
 	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS) -L threads
-	@bash tests/run-fuzzers.sh $(BUILD)/asan/bin $(FUZZ_SECONDS) $(JOBS)
+	@tests/run-fuzzers.sh $(BUILD)/asan/bin $(FUZZ_SECONDS) $(JOBS)
 
 bench: deps
 	$(RELEASE_CONFIGURE)
