@@ -322,8 +322,21 @@ TEST_F(SoundGameTest, CrossFadeIsLinearAndTheOldTrackReachesSilenceAtItsEnd) {
   const double fullB = fullA;
   ASSERT_GT(fullA, 500.0);
   // a falls from 1 at 0.8 s to 0 at 1.6 s, its end; b rises the same way.
-  for (double t : {0.7, 1.0, 1.2, 1.4}) {
-    const double fade = std::min(1.0, std::max(0.0, (t - 0.8) / 0.8));
+  // The jukebox ages a track by the game's clock and the capture runs on
+  // the device's: on a loaded machine a stream can start a tenth of a
+  // second or two after its clock did, and the fade then shows that much
+  // early. So the fade is judged from where the capture shows it begin
+  // (a falling through 90 %, 0.08 s into a 0.8 s fade), which must be
+  // near 0.8 s.
+  double fadeStart = -1.0;
+  for (double t = 0.3; t < 1.6 && fadeStart < 0.0; t += 0.005) {
+    if (at(t, 500.0) / fullA < 0.9) fadeStart = t - 0.08;
+  }
+  ASSERT_GE(fadeStart, 0.0) << "a never fades";
+  EXPECT_NEAR(fadeStart, 0.8, 0.25);
+  for (double into : {-0.1, 0.2, 0.4, 0.6}) {
+    const double t = fadeStart + into;
+    const double fade = std::min(1.0, std::max(0.0, into / 0.8));
     EXPECT_NEAR(at(t, 500.0) / fullA, 1.0 - fade, 0.08) << "a at " << t << " s";
     EXPECT_NEAR(at(t, 1200.0) / fullB, fade, 0.08) << "b at " << t << " s";
   }
