@@ -11,7 +11,7 @@ JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 8
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps release debug asan tsan run test bench clean
+.PHONY: all deps release debug optimized asan tsan run test bench clean
 
 all: release
 
@@ -33,6 +33,12 @@ release: deps
 debug: deps
 	cmake -S . -B $(BUILD)/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_BUILD_BENCH=OFF
 	cmake --build $(BUILD)/debug -j $(JOBS)
+
+# The GCC tree that `make test` runs: optimized as the game ships, its
+# asserts kept. Unoptimized code is what the two clang trees run.
+optimized: deps
+	cmake -S . -B $(BUILD)/optimized -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_KEEP_ASSERTS=ON -DZV_BUILD_BENCH=OFF
+	cmake --build $(BUILD)/optimized -j $(JOBS)
 
 # One clang build with AddressSanitizer + UBSan serves the unit tests and
 # the libFuzzer targets.
@@ -59,8 +65,8 @@ run: deps
 	  ./zorvane; \
 	fi
 
-test: debug asan tsan
-	cd $(BUILD)/debug && ctest --output-on-failure -j $(JOBS)
+test: optimized asan tsan
+	cd $(BUILD)/optimized && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L "unit|leak"
 	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS) -L threads
 	@tests/run-fuzzers.sh $(BUILD)/asan/bin $(FUZZ_SECONDS) $(JOBS)
