@@ -19,18 +19,25 @@
 //   socket takes it (at once when it can, else when poll says writable). A
 //   connection whose queue passes kMaxOutgoingBytes is closed: a peer that
 //   stops reading cannot stall or starve the others.
-// - Bounds: the event queue takes at most kMaxQueuedEvents events and
-//   kMaxQueuedBytes of packets, and of one source's data (a stream, or a
-//   datagram's sender) at most kMaxQueuedEventsPerSource events and
-//   kMaxQueuedBytesPerSource. A stream's bytes are cut into frames only as
-//   the queue takes them: a frame that finds no room waits on its record,
-//   and the stream is not read again until it has gone, so its peer waits
-//   in TCP and nothing read from a stream is ever dropped. The thread then
-//   waits in its poll on a wake handle that dispatch signals once it has
-//   taken events out; it never spins. Waiting streams take turns, a few
-//   frames each, so that a flooding peer fills only its own share: other
-//   members' messages and join requests go ahead of the rest of its flood.
-//   Datagrams that find no room are dropped.
+// - Bounds: the event queue takes at most kMaxQueuedEvents events. Of
+//   those, connections' accepts and closes (with the close to come of each
+//   connection announced) take at most kMaxQueuedConnectionEvents, and the
+//   rest is left to data and results: however many addresses reconnect
+//   while dispatch stalls, a member's message finds room. Data takes at
+//   most kMaxQueuedBytes of packets, and one source's (a stream, a
+//   datagram's sender, a remote address's connections) at most
+//   kMaxQueuedEventsPerSource events and kMaxQueuedBytesPerSource. A
+//   stream's bytes are cut into frames only as the queue takes them: a
+//   frame that finds no room waits on its record, and the stream is not
+//   read again until it has gone, so its peer waits in TCP and nothing read
+//   from a stream is ever dropped. The thread then waits in its poll on a
+//   wake handle that dispatch signals once it has taken events out; it
+//   never spins. Waiting streams take turns, a few frames each, so that a
+//   flooding peer fills only its own share: other members' messages and
+//   join requests go ahead of the rest of its flood. Datagrams that find
+//   no room are dropped. A connection that finds no room, in its address's
+//   share or in the connections' part of the queue, is closed at accept,
+//   unannounced, until dispatch has made room.
 // - Accepted connections wait to be admitted by the application
 //   (AdmitAcceptedConnection, a joined peer); one not admitted within the
 //   pending time-out is closed. At most kMaxPendingConnections of them are
@@ -48,10 +55,6 @@
 //   until the application has answered, by admitting it or by refusing it
 //   (CloseAcceptedConnectionAfterSend: closed once the refusal has gone, or
 //   after kRefusedLingerMs when the peer does not read).
-// - A remote address's accept and close events count in its share of the
-//   queue like data: an address whose share is full while dispatch stalls
-//   has its further connections closed at accept, unannounced, so churning
-//   connections cannot fill the queue ahead of members' messages.
 // - Records live in node-stable lists and are removed only by the network
 //   thread (and by Shutdown once it has ended). A caller that works on a
 //   record outside the session lock holds its use count; the thread closes a
@@ -92,6 +95,12 @@ constexpr int64_t kMaxQueuedBytes = 32 << 20;
 // everyone else's messages.
 constexpr int32_t kMaxQueuedEventsPerSource = 256;
 constexpr int64_t kMaxQueuedBytesPerSource = 4 << 20;
+// The part of the queue that connections' accepts and closes may take:
+// however many addresses reconnect, the other half is left to data. It
+// holds eight addresses' shares, so that fewer addresses churning as fast
+// as they can never fill it and a player from another address still finds
+// room to connect.
+constexpr int32_t kMaxQueuedConnectionEvents = kMaxQueuedEvents / 2;
 constexpr int32_t kMaxPendingConnections = 32;
 constexpr int32_t kMaxPendingPerAddress = 8;
 constexpr int32_t kPendingConnectionTimeoutMs = 5000;
@@ -325,15 +334,17 @@ class Kel_Event_Queue {
   bool Setup(DispatchFunction dispatch, bool threaded, int32_t maximumWorkers, int32_t threadPriority,
              int32_t pollInterval);
   // Appends a copy. False when stopped, when the posting thread is null or
-  // stopping (unless `force`), for a DataReceived event when the queue is
-  // full, and for a DataReceived or ConnectionAccepted event when its
-  // source holds its share; the caller keeps the packet then. Every event
-  // with a source counts in that source's share, and so does the close to
-  // come of each connection announced: an AcceptedClosed event is never
-  // refused for room, and an address's accepts and closes never hold more
-  // than its share.
+  // stopping (unless `force`), for a DataReceived event when the data's
+  // part of the queue is full, for a ConnectionAccepted event when the
+  // connections' part is, and for either when its source holds its share;
+  // the caller keeps the packet then. Every event with a source counts in
+  // that source's share, and every accept and close in the connections'
+  // part, and so does the close to come of each connection announced: an
+  // AcceptedClosed event is never refused for room, and accepts and closes
+  // never hold more than their part, nor an address's more than its share.
   bool Post(const Kel_Event& event, PAL::Thread* postingThread, bool force = false);
-  // Whether a connection from `source` would find room to be announced.
+  // Whether a connection from `source` would find room to be announced,
+  // in its share and in the connections' part.
   bool HasRoomForConnection(uint64_t source);
   // The poster waits for room on `wake` (a PAL wake handle, or none):
   // RequestWake has it signalled once dispatch has taken kWakeBatch events
@@ -361,8 +372,10 @@ class Kel_Event_Queue {
   static void WorkerExit(PAL::Thread* thread);
   // Takes the oldest event out under the queue mutex.
   bool PopOldest(Kel_Event& event, int32_t* remaining);
-  // All three under the queue mutex. Room for `events` more.
+  // All four under the queue mutex. Room for `events` more.
   bool ShareHasRoom(uint64_t source, int32_t events) const;
+  // Room for a ConnectionAccepted event (and the close it reserves).
+  bool ConnectionHasRoom(uint64_t source, bool opens) const;
   void NoteRemoved(const Kel_Event& event);
   void ForgetShare(const Kel_Event& event);
   void DispatcherEnded();
@@ -390,6 +403,10 @@ class Kel_Event_Queue {
     int32_t open = 0;  // connections announced and not yet closed
   };
   std::unordered_map<uint64_t, Share> shares_;
+  // The connections' part: accepts and closes queued, and the connections
+  // announced and not yet closed (whose closes are reserved).
+  int32_t connectionEvents_ = 0;
+  int32_t connectionsOpen_ = 0;
   PAL::SocketHandle wake_ = PAL::kNoSocket;
   int32_t wakeAfter_ = 0;  // removals until the wake; 0 when none was asked
 };

@@ -40,6 +40,10 @@ void DispatchEvent(Kel_Event* event) {
 
 namespace {
 
+// Accepts and closes of connections: they take the connections' part of
+// the queue.
+bool IsConnectionEvent(int32_t kind) { return kind == ConnectionAccepted || kind == AcceptedClosed; }
+
 // Mode 2: one event handed to one worker thread.
 struct WorkerRecord {
   Kel_Event event;
@@ -100,16 +104,20 @@ bool Kel_Event_Queue::Post(const Kel_Event& event, PAL::Thread* postingThread, b
   // Data and new connections can be refused for room; the other kinds are
   // bounded by the sockets that exist and must not be lost (a close of a
   // connection whose accept was queued still counts in its address's
-  // share). Data that finds no room stays with its poster (a stream stops
-  // being read) or is dropped (datagrams); a connection that finds none is
-  // closed unannounced.
-  bool room = true;
-  if (event.kind == DataReceived)
-    room = queuedCount_.load() < kMaxQueuedEvents && queuedBytes_.load() < kMaxQueuedBytes;
+  // share and in the connections' part). Data that finds no room stays with
+  // its poster (a stream stops being read) or is dropped (datagrams); a
+  // connection that finds none is closed unannounced. Data never counts the
+  // connections' part against its own, so no number of reconnecting
+  // addresses takes a member's room.
+  const bool connection = IsConnectionEvent(event.kind);
   // An announced connection will close: room is kept for that event too.
   const bool opens = event.kind == ConnectionAccepted && !event.flag;
-  if (room && (event.kind == DataReceived || event.kind == ConnectionAccepted))
-    room = ShareHasRoom(event.source, opens ? 2 : 1);
+  bool room = true;
+  if (event.kind == DataReceived)
+    room = queuedCount_.load() - connectionEvents_ < kMaxQueuedEvents - kMaxQueuedConnectionEvents &&
+           queuedBytes_.load() < kMaxQueuedBytes && ShareHasRoom(event.source, 1);
+  else if (event.kind == ConnectionAccepted)
+    room = ConnectionHasRoom(event.source, opens);
   if (room && !stopped_ && (force || PAL::Thread::KeepRunning(postingThread))) {
     Share* share = nullptr;
     try {
@@ -122,11 +130,18 @@ bool Kel_Event_Queue::Post(const Kel_Event& event, PAL::Thread* postingThread, b
     if (posted) {
       queuedCount_.fetch_add(1);
       queuedBytes_.fetch_add(event.packetLength);
+      if (connection) ++connectionEvents_;
       if (share) {
         ++share->events;
         share->bytes += event.packetLength;
-        if (opens) ++share->open;
-        if (event.kind == AcceptedClosed && share->open > 0) --share->open;
+        if (opens) {
+          ++share->open;
+          ++connectionsOpen_;
+        }
+        if (event.kind == AcceptedClosed && share->open > 0) {
+          --share->open;
+          --connectionsOpen_;
+        }
       }
     }
   }
@@ -142,9 +157,14 @@ bool Kel_Event_Queue::ShareHasRoom(uint64_t source, int32_t events) const {
          it->second.bytes < kMaxQueuedBytesPerSource;
 }
 
+bool Kel_Event_Queue::ConnectionHasRoom(uint64_t source, bool opens) const {
+  const int32_t events = opens ? 2 : 1;
+  return connectionEvents_ + connectionsOpen_ + events <= kMaxQueuedConnectionEvents && ShareHasRoom(source, events);
+}
+
 bool Kel_Event_Queue::HasRoomForConnection(uint64_t source) {
   if (!queueMutex_ || !ThreadManager::Lock(queueMutex_)) return false;
-  const bool room = ShareHasRoom(source, 2);
+  const bool room = ConnectionHasRoom(source, true);
   ThreadManager::Unlock(queueMutex_);
   return room;
 }
@@ -160,6 +180,7 @@ void Kel_Event_Queue::ForgetShare(const Kel_Event& event) {
 void Kel_Event_Queue::NoteRemoved(const Kel_Event& event) {
   queuedCount_.fetch_sub(1);
   queuedBytes_.fetch_sub(event.packetLength);
+  if (IsConnectionEvent(event.kind)) --connectionEvents_;
   ForgetShare(event);
   // Waking per event would cost the dispatcher a system call each; a batch
   // (or an empty queue) is room enough to be worth the network thread's turn.
@@ -339,6 +360,7 @@ void Kel_Event_Queue::Drain() {
   // The connections that were open are gone with the session's sockets.
   if (queueMutex_ && ThreadManager::Lock(queueMutex_)) {
     shares_.clear();
+    connectionsOpen_ = 0;
     ThreadManager::Unlock(queueMutex_);
   }
 }
@@ -347,6 +369,8 @@ void Kel_Event_Queue::Destroy() {
   for (Kel_Event& e : events_) FreePacket(e.packet);
   events_.clear();
   shares_.clear();
+  connectionEvents_ = 0;
+  connectionsOpen_ = 0;
   queuedCount_ = 0;
   queuedBytes_ = 0;
   wake_ = PAL::kNoSocket;

@@ -1477,23 +1477,56 @@ TEST_F(NetworkTest, TheEventQueueStaysBoundedWhileNobodyDispatches) {
   EXPECT_TRUE(PumpUntil(s, [] { return CollectorFor(0).Count(DataReceived) >= 1; }));
 }
 
-TEST_F(NetworkTest, ConnectionsReopenedWhileNobodyDispatchesFillOnlyTheirAddressesShare) {
-  Kel_Address address;
-  Kel_Session* host = CreateHost(address, &AdmittingHandler);
-  ASSERT_NE(host, nullptr);
-  host->SetJoinRequestType(kJoinType);
-  // A peer connects and hangs up, again and again, while the host
-  // dispatches nothing (a level load): its accepts and closes fill its
-  // address's share, and then its connections are closed at accept.
-  for (int i = 0; i < kMaxQueuedEventsPerSource; ++i) ASSERT_NE(ConnectFrom("127.0.0.2", address), nullptr) << i;
-  const int32_t most = MostQueued(host, 0, kMaxQueuedEvents);
-  EXPECT_LE(most, kMaxQueuedEventsPerSource);
-  EXPECT_GT(most, kMaxQueuedEventsPerSource / 2);
-  // Once dispatch has made room, the address is welcome again.
-  host->DispatchEvents(2000, 0);
-  RawSocket again(PAL::kSocketStream);
-  ASSERT_TRUE(again.BindTo("127.0.0.2"));
-  EXPECT_TRUE(JoinWithin(host, address, again, 2000));
+TEST_F(NetworkTest, ConnectionsReopenedWhileNobodyDispatchesLeaveAMembersMessageRoom) {
+  // Peers connect and hang up, again and again, while the host dispatches
+  // nothing (a level load), each address as often as its accepts and closes
+  // fill its share. One address fills only that; twenty, more than the
+  // connections' part of the queue holds, fill only that part. Then their
+  // connections are closed at accept, and a member's message finds room.
+  struct Case {
+    const char* name;
+    int addresses;
+    int32_t bound;
+  };
+  const Case cases[] = {
+      {"one address", 1, kMaxQueuedEventsPerSource},
+      {"twenty addresses", 20, kMaxQueuedConnectionEvents},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CollectorFor(0).Clear();
+    g_numbered = NumberedLog();
+    Kel_Address address;
+    Kel_Session* host = CreateHost(address, &FloodHostHandler);
+    ASSERT_NE(host, nullptr);
+    host->SetJoinRequestType(kJoinType);
+    RawSocket member(PAL::kSocketStream);
+    ASSERT_TRUE(JoinWithin(host, address, member, 2000));
+    g_numbered.paced = member.LocalPort();
+    while (host->GetEventQueue().GetQueuedCount() > 0) host->DispatchEvents(5, 0);
+
+    for (int i = 0; i < kMaxQueuedEventsPerSource / 2; ++i) {
+      for (int a = 0; a < c.addresses; ++a) {
+        const std::string ip = "127.0.0." + std::to_string(2 + a);
+        ASSERT_NE(ConnectFrom(ip.c_str(), address), nullptr) << ip << " " << i;
+      }
+    }
+    const int32_t most = MostQueued(host, 0, kMaxQueuedEvents);
+    EXPECT_LE(most, c.bound);
+    EXPECT_GT(most, c.bound / 2);
+    // Still nobody dispatches: the member's message is queued all the same.
+    const int32_t queued = host->GetEventQueue().GetQueuedCount();
+    std::vector<uint8_t> number(4, 0);
+    ASSERT_TRUE(member.SendAll(Frame(kNumberedType, number)));
+    EXPECT_TRUE(PumpUntil(nullptr, [&] { return host->GetEventQueue().GetQueuedCount() > queued; }));
+    ASSERT_TRUE(PumpUntil(host, [] { return g_numbered.pacedSeen.size() == 1; }));
+    // Once dispatch has made room, the addresses are welcome again.
+    host->DispatchEvents(2000, 0);
+    RawSocket again(PAL::kSocketStream);
+    ASSERT_TRUE(again.BindTo("127.0.0.2"));
+    EXPECT_TRUE(JoinWithin(host, address, again, 2000));
+    EXPECT_TRUE(manager.DestroySession(host));
+  }
 }
 
 // ---- A second process ----
