@@ -53,8 +53,9 @@
 //   admitted yet may send nothing but join requests (anything else closes
 //   it), and hands over one at a time: the next waits, its peer in TCP,
 //   until the application has answered, by admitting it or by refusing it
-//   (CloseAcceptedConnectionAfterSend: closed once the refusal has gone, or
-//   after kRefusedLingerMs when the peer does not read).
+//   (CloseAcceptedConnectionAfterSend: closed once the refusal has gone,
+//   queued sends included, or after kRefusedLingerMs when the peer does not
+//   read).
 // - Records live in node-stable lists and are removed only by the network
 //   thread (and by Shutdown once it has ended). A caller that works on a
 //   record outside the session lock holds its use count; the thread closes a
@@ -279,10 +280,12 @@ class Kel_Socket {
   // Not admitted yet, it has handed over a join request (network thread,
   // session lock): its next frames wait for the application's answer.
   bool askedToJoin = false;
-  // Refused (session lock): closed once `outgoing` has gone, or at
+  // Refused (session lock): closed once `outgoing` and the queued sends
+  // made before the refusal (`sendsDue` of them) have gone, or at
   // `closeBy`; no longer pending, found or read.
   bool closeAfterSend = false;
   double closeBy = 0.0;
+  int32_t sendsDue = 0;
   // Names this record's events in the queue, which bounds them per source.
   uint64_t source = 0;
   // A frame cut from the stream that the queue had no room for; it goes
@@ -307,6 +310,8 @@ struct Kel_Event {
   int32_t packetType = -1;
   uint8_t* payload = nullptr;
   int32_t payloadLength = 0;
+  // SendRequest: set when its connection was refused after it was queued;
+  // it still goes there, ahead of the close.
   bool flag = false;
   // CloseRequest: the requester's done flag, or null.
   std::atomic<bool>* done = nullptr;
@@ -456,8 +461,9 @@ class Kel_Session : public Core::Object {
   bool GetLocalAddress(int32_t key, Kel_Address& out);
   bool GetRemoteAddress(int32_t key, Kel_Address& out);
   bool SetSocketState(int32_t key, int32_t stateWord);
-  // The caller holds the session lock.
-  Kel_Socket* FindAcceptedConnection(int32_t key, const Kel_Address& peer);
+  // The caller holds the session lock. A refused connection is found only
+  // for the sends queued before its refusal (`refusedToo`).
+  Kel_Socket* FindAcceptedConnection(int32_t key, const Kel_Address& peer, bool refusedToo = false);
   bool ListenForSessions(int32_t port);
   bool StopListeningForSessions(bool wait);
   bool StartHosting(const Kel_Address& endpoint, int32_t backlog);
@@ -469,8 +475,9 @@ class Kel_Session : public Core::Object {
   bool AdmitAcceptedConnection(int32_t key, const Kel_Address& peer);
   void SetPendingConnectionTimeout(int32_t milliseconds) { pendingTimeoutMs_.store(milliseconds); }
   // The application's answer to a connection it refuses: the connection
-  // is closed once what was sent to it has gone, or kRefusedLingerMs later
-  // at most. From now on it is no longer found, admitted or read.
+  // is closed once what was sent to it has gone (queued sends too), or
+  // kRefusedLingerMs later at most. From now on it is no longer found,
+  // admitted or read.
   bool CloseAcceptedConnectionAfterSend(int32_t key, const Kel_Address& peer);
   // The packet type of the application's join request, or -1 for none.
   // With one set, a connection not admitted yet may send only that, one at

@@ -271,9 +271,10 @@ Kel_Socket* Kel_Session::FindLocked(int32_t key) {
   return nullptr;
 }
 
-Kel_Socket* Kel_Session::FindAcceptedConnection(int32_t key, const Kel_Address& peer) {
+Kel_Socket* Kel_Session::FindAcceptedConnection(int32_t key, const Kel_Address& peer, bool refusedToo) {
   for (Kel_Socket& record : accepted_)
-    if (record.key == key && !record.closing && !record.closeAfterSend && record.remote.IsSameEndpoint(peer))
+    if (record.key == key && !record.closing && (refusedToo || !record.closeAfterSend) &&
+        record.remote.IsSameEndpoint(peer))
       return &record;
   return nullptr;
 }
@@ -374,10 +375,18 @@ bool Kel_Session::CloseAcceptedConnectionAfterSend(int32_t key, const Kel_Addres
     WriteGuard lock(sessionLock_);
     Kel_Socket* record = lock.Held() ? FindAcceptedConnection(key, peer) : nullptr;
     if (!record) return false;
-    // The thread closes it once its outgoing queue is empty; a peer that
-    // does not read cannot keep it open past the linger.
+    // The thread closes it once its outgoing queue is empty and the sends
+    // queued for it so far have gone there; a peer that does not read
+    // cannot keep it open past the linger. Sends queued from now on find
+    // it no more.
     record->closeAfterSend = true;
     record->closeBy = Core::GetTime() + kRefusedLingerMs;
+    for (Kel_Event& request : sendRequests_) {
+      if (request.key == key && !request.flag && request.endpoint.IsSameEndpoint(peer)) {
+        request.flag = true;
+        ++record->sendsDue;
+      }
+    }
   }
   WakeNetworkThread();
   return true;

@@ -302,14 +302,17 @@ void Kel_Session::ProcessSendRequests(PAL::Thread* thread) {
       ok = record->SendRawTo(request.packet, request.packetLength, request.endpoint) == request.packetLength;
     } else if (record && record->kind == SOCKET_STREAM) {
       // Matched by key and peer: a stalled peer never takes another's send.
+      // A send queued before its connection was refused still goes
+      // there: it is most likely the refusal itself.
       if (record->connected)
         target = record->remote.IsSameEndpoint(request.endpoint) ? record : nullptr;
       else
-        target = FindAcceptedConnection(request.key, request.endpoint);
+        target = FindAcceptedConnection(request.key, request.endpoint, request.flag);
       if (target) {
         const QueueResult r = QueuePacket(*target, request.packet, request.packetLength);
         ok = r == QueueResult::kQueued;
         if (!ok) RequestCloseLocked(target, nullptr);
+        if (request.flag && target->sendsDue > 0) --target->sendsDue;
       }
     }
     PostThread(MakeEvent(SendResult, request.key, nullptr, request.endpoint, nullptr, !ok), thread);
@@ -324,7 +327,7 @@ void Kel_Session::ExpirePendingConnections() {
   for (Kel_Socket& r : accepted_) {
     if (r.closing) continue;
     if (r.closeAfterSend) {
-      if (r.outgoingBytes.load() == 0 || now >= r.closeBy) RequestCloseLocked(&r, nullptr);
+      if ((r.sendsDue == 0 && r.outgoingBytes.load() == 0) || now >= r.closeBy) RequestCloseLocked(&r, nullptr);
     } else if (!r.admitted && now - r.acceptedAt >= timeout) {
       RequestCloseLocked(&r, nullptr);
     }

@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +182,29 @@ class RawSocket {
         e.wantWrite = true;
         PAL::SocketPoll(&e, 1, 10);
       }
+    }
+    return true;
+  }
+  // Keeps the system's receive buffer at its smallest (before connecting):
+  // a peer that does not read then holds back all but a few kilobytes.
+  bool ShrinkReceiveBuffer() {
+    const int bytes = 1;  // raised to the system's least
+    return setsockopt(handle_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+  }
+  // Appends what has arrived (at most a few reads' worth), waiting at most
+  // `waitMs` for the first byte; false once the peer has ended the
+  // connection.
+  bool ReadArrived(std::vector<uint8_t>& out, int32_t waitMs = 0) {
+    uint8_t buf[65536];
+    for (int i = 0; i < 64; ++i) {
+      PAL::PollEntry e;
+      e.handle = handle_;
+      e.wantRead = true;
+      if (PAL::SocketPoll(&e, 1, i == 0 ? waitMs : 0) <= 0) return true;
+      const int32_t n = PAL::SocketReceive(handle_, buf, sizeof buf);
+      if (n == 0) return false;
+      if (n < 0) return PAL::GetLastSocketError() == PAL::SocketError::kWouldBlock;
+      out.insert(out.end(), buf, buf + n);
     }
     return true;
   }

@@ -819,8 +819,13 @@ constexpr int32_t kRefusalType = 73;
 constexpr int32_t kJunkType = 9;
 const std::vector<uint8_t> kPassword = {'s', 'e', 's', 'a', 'm', 'e', 0};
 const std::vector<uint8_t> kWrongPassword = {'o', 'p', 'e', 'n', 0};
-// The refusal's payload size: a large one outlasts a peer that does not read.
+// The refusal: its payload size (a large one, in frames of the largest
+// size, outlasts a peer that does not read), when it was made, and how many
+// of its sends were refused.
 int32_t g_refusalBytes = 0;
+double g_refusedAt = 0.0;
+int32_t g_refusalSendsFailed = 0;
+constexpr int32_t kLargestPayload = kMaxFrameLength - kFrameHeaderSize;
 bool AdmittingHandler(Kel_Event* e) {
   CollectorFor(0).Add(*e);
   if (e->kind != DataReceived || e->key != KEY_LISTENER || e->packetType != kJoinType) return true;
@@ -830,13 +835,14 @@ bool AdmittingHandler(Kel_Event* e) {
   if (std::find(begin, end, 0) == end) {
     s->CloseAcceptedConnection(KEY_LISTENER, e->endpoint, false);
   } else if (!std::equal(begin, end, kPassword.begin(), kPassword.end())) {
-    const std::vector<uint8_t> zeros(static_cast<size_t>(std::min(g_refusalBytes, kMaxFrameLength - kFrameHeaderSize)));
+    const std::vector<uint8_t> zeros(static_cast<size_t>(std::min(g_refusalBytes, kLargestPayload)));
     int32_t left = g_refusalBytes;
     do {
-      const int32_t n = std::min<int32_t>(left, kMaxFrameLength - kFrameHeaderSize);
-      s->Send(KEY_LISTENER, kRefusalType, zeros.data(), n, e->endpoint);
+      const int32_t n = std::min(left, kLargestPayload);
+      if (!s->Send(KEY_LISTENER, kRefusalType, zeros.data(), n, e->endpoint)) ++g_refusalSendsFailed;
       left -= n;
     } while (left > 0);
+    g_refusedAt = Core::GetTime();
     s->CloseAcceptedConnectionAfterSend(KEY_LISTENER, e->endpoint);
   } else if (s->AdmitAcceptedConnection(KEY_LISTENER, e->endpoint)) {
     s->Send(KEY_LISTENER, kWelcomeType, nullptr, 0, e->endpoint);
@@ -986,33 +992,79 @@ TEST_F(NetworkTest, APlayersOnlyConnectionIsNotTakenForNewcomersFromAddressesTha
   EXPECT_EQ(CollectorFor(0).Count(AcceptedClosed), 4u);
 }
 
-TEST_F(NetworkTest, ARefusedConnectionGoesOnceItsRefusalHasGoneOrALingerLaterIfItsPeerDoesNotRead) {
-  // Wrong, then right: the second request is never read. The pending
-  // time-out is far off, so only the refusal closes the connection; a peer
-  // that does not read is sent more than the system's buffers take.
-  for (const bool reads : {true, false}) {
-    SCOPED_TRACE(reads ? "reads" : "does not read");
+// A peer that asks to join with a wrong password, then the right one in
+// the same breath: the second request is never read.
+bool AskWrongThenRight(RawSocket& peer) {
+  std::vector<uint8_t> both = Frame(kJoinType, kWrongPassword);
+  const std::vector<uint8_t> right = Frame(kJoinType, kPassword);
+  both.insert(both.end(), right.begin(), right.end());
+  return peer.SendAll(both);
+}
+
+TEST_F(NetworkTest, ARefusalReachesItsPeerWholeBeforeTheCloseOrTheLingerEndsItIfItsPeerDoesNotRead) {
+  // The pending time-out is far off, so only the refusal closes the
+  // connection. Sent at once or queued for the network thread, the refusal
+  // goes whole before the close to a peer that reads. A peer that does not
+  // read (its receive window kept small) is sent as much as a connection may
+  // hold queued, more than the system's buffers take and never more than
+  // the queue's bound: only the linger can close it.
+  struct Case {
+    const char* name;
+    bool queued;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"sent at once, read", false, true},
+      {"queued, read", true, true},
+      {"sent at once, not read", false, false},
+      {"queued, not read", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     CollectorFor(0).Clear();
-    g_refusalBytes = reads ? 0 : static_cast<int32_t>(TcpBufferMax("wmem")) + (2 << 20);
+    g_refusalSendsFailed = 0;
+    g_refusalBytes = c.reads ? kLargestPayload + 1000 : kMaxOutgoingBytes / kMaxFrameLength * kLargestPayload;
+    const size_t frames = static_cast<size_t>((g_refusalBytes + kLargestPayload - 1) / kLargestPayload);
     Kel_Address address;
     Kel_Session* host = CreateHost(address, &AdmittingHandler);
     ASSERT_NE(host, nullptr);
     host->SetJoinRequestType(kJoinType);
     host->SetPendingConnectionTimeout(60000);
+    if (c.queued) {
+      ASSERT_TRUE(host->SetSocketState(KEY_LISTENER, STATE_WATCHED | STATE_QUEUED_SEND));
+    }
     RawSocket peer(PAL::kSocketStream);
+    if (!c.reads) {
+      ASSERT_TRUE(peer.ShrinkReceiveBuffer());
+    }
     ASSERT_TRUE(peer.Connect(address));
-    std::vector<uint8_t> both = Frame(kJoinType, kWrongPassword);
-    const std::vector<uint8_t> right = Frame(kJoinType, kPassword);
-    both.insert(both.end(), right.begin(), right.end());
-    ASSERT_TRUE(peer.SendAll(both));
-    ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(AcceptedClosed) == 1; }));
+    ASSERT_TRUE(AskWrongThenRight(peer));
+    std::vector<uint8_t> got;
+    bool ended = false;
+    ASSERT_TRUE(PumpUntil(host, [&] {
+      if (c.reads && !ended) ended = !peer.ReadArrived(got);
+      return CollectorFor(0).Count(AcceptedClosed) == 1;
+    }));
+    const double closedAt = Core::GetTime();
     EXPECT_EQ(CollectorFor(0).Count(DataReceived), 1u);
     EXPECT_EQ(host->GetAcceptedConnectionCount(), 0);
-    if (reads) {
-      std::vector<uint8_t> refusal;
-      ASSERT_TRUE(peer.ReadExactly(refusal, kFrameHeaderSize));
-      EXPECT_EQ(ReadFrameInt(refusal.data()), kRefusalType);
-      EXPECT_TRUE(peer.ClosedByPeer());
+    // Every send of the refusal was taken and, queued, made.
+    EXPECT_EQ(g_refusalSendsFailed, 0);
+    if (c.queued) {
+      const auto results = CollectorFor(0).OfKind(SendResult);
+      EXPECT_EQ(results.size(), frames);
+      for (const Seen& r : results) EXPECT_FALSE(r.flag);
+    }
+    if (c.reads) {
+      // All of it, then the end.
+      for (int i = 0; i < 500 && !ended; ++i) ended = !peer.ReadArrived(got, 10);
+      EXPECT_TRUE(ended);
+      ASSERT_EQ(got.size(), frames * kFrameHeaderSize + static_cast<size_t>(g_refusalBytes));
+      EXPECT_EQ(ReadFrameInt(got.data()), kRefusalType);
+      EXPECT_EQ(ReadFrameInt(got.data() + kMaxFrameLength), kRefusalType);
+    } else {
+      // The linger closed it, not a queue that overflowed.
+      EXPECT_GE(closedAt - g_refusedAt, kRefusedLingerMs);
     }
     EXPECT_TRUE(manager.DestroySession(host));
   }
