@@ -56,6 +56,8 @@
 //   (CloseAcceptedConnectionAfterSend: closed once the refusal has gone,
 //   queued sends included, or after kRefusedLingerMs when the peer does not
 //   read).
+// - Deadlines (the pending time-out, a refusal's linger) are kept whatever
+//   the poll time-out: the thread's poll waits no longer than the nearest.
 // - Records live in node-stable lists and are removed only by the network
 //   thread (and by Shutdown once it has ended). A caller that works on a
 //   record outside the session lock holds its use count; the thread closes a
@@ -473,7 +475,7 @@ class Kel_Session : public Core::Object {
   // Accepted connections wait to be admitted (a joined peer) within the
   // pending time-out; admitted ones are kept until they close.
   bool AdmitAcceptedConnection(int32_t key, const Kel_Address& peer);
-  void SetPendingConnectionTimeout(int32_t milliseconds) { pendingTimeoutMs_.store(milliseconds); }
+  void SetPendingConnectionTimeout(int32_t milliseconds);
   // The application's answer to a connection it refuses: the connection
   // is closed once what was sent to it has gone (queued sends too), or
   // kRefusedLingerMs later at most. From now on it is no longer found,
@@ -548,6 +550,9 @@ class Kel_Session : public Core::Object {
   // Closes connections past the pending time-out and refused ones whose
   // answer has gone or whose linger has passed.
   void ExpirePendingConnections();
+  // The poll's time-out: the select time-out, or less to the nearest of
+  // those deadlines.
+  int32_t PollWait() const;
   // A connection not admitted yet that is not leaving: it holds a place.
   static bool IsPending(const Kel_Socket& r) { return r.accepted && !r.admitted && !r.closing && !r.closeAfterSend; }
   // It has handed over a join request and waits for the answer.

@@ -311,11 +311,13 @@ Kel_Socket* Kel_Session::OpenSocket(int32_t key, int32_t socketKind, const Kel_A
       // The half-made record goes through the thread, like any close: the
       // key is free at once and SocketClosed follows.
       RequestCloseLocked(record, nullptr);
-      return nullptr;
+      record = nullptr;
     }
   }
-  // A watched socket is polled from the thread's next cycle on.
+  // A close is carried out, and a watched socket polled, from the thread's
+  // next cycle on.
   WakeNetworkThread();
+  if (!record) return nullptr;
   Kel_Event opened = MakeEvent(SocketOpened, key, nullptr, Kel_Address(), nullptr, false);
   DispatchEvent(&opened);
   return record;
@@ -462,6 +464,12 @@ bool Kel_Session::SetSocketState(int32_t key, int32_t stateWord) {
   return true;
 }
 
+void Kel_Session::SetPendingConnectionTimeout(int32_t milliseconds) {
+  pendingTimeoutMs_.store(milliseconds);
+  // The thread's poll may be waiting for a deadline reckoned from the old one.
+  WakeNetworkThread();
+}
+
 bool Kel_Session::AdmitAcceptedConnection(int32_t key, const Kel_Address& peer) {
   {
     WriteGuard lock(sessionLock_);
@@ -590,8 +598,11 @@ bool Kel_Session::SendOnStream(Kel_Socket& record, int32_t type, const void* dat
   }
   // A peer that does not read, or a connection that failed, is closed: its
   // stream can no longer carry whole frames.
-  WriteGuard lock(sessionLock_);
-  if (lock.Held() && !record.closing) RequestCloseLocked(&record, nullptr);
+  {
+    WriteGuard lock(sessionLock_);
+    if (lock.Held() && !record.closing) RequestCloseLocked(&record, nullptr);
+  }
+  WakeNetworkThread();
   return false;
 }
 

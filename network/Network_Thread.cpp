@@ -17,6 +17,7 @@
 // when all do). A connection that has handed over a join request sends
 // nothing more until the application has answered it.
 #include <algorithm>
+#include <cmath>
 
 #include "network/Network_Engine.h"
 
@@ -72,6 +73,7 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
     }
     cycles_.fetch_add(1);
     ProcessCloseRequests(thread);
+    const size_t closesLeft = closeRequests_.size();
     ProcessConnectRequests(thread);
     ProcessSendRequests(thread);
     ExpirePendingConnections();
@@ -98,6 +100,10 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
         }
       }
     }
+    // Closes asked for while setting up this cycle (a deadline passed, a bad
+    // frame, a broken send) are carried out at once rather than after the
+    // poll; otherwise the poll waits until the nearest deadline at most.
+    const int32_t wait = closeRequests_.size() > closesLeft ? 0 : PollWait();
     ThreadManager::ReadWriteUnlock(sessionLock_);
 
     if (entries.empty() && !waitingForRoom) {
@@ -114,14 +120,14 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
         PAL::PollEntry e;
         e.handle = wake_;
         e.wantRead = true;
-        if (PAL::SocketPoll(&e, 1, selectTimeout_) > 0) {
+        if (PAL::SocketPoll(&e, 1, wait) > 0) {
           PAL::WakeClear(wake_);
           continue;
         }
-      } else if (!ThreadManager::Sleep(selectTimeout_, thread)) {
+      } else if (!ThreadManager::Sleep(wait, thread)) {
         continue;
       }
-      carried = cycle.GetElapsed() - selectTimeout_;
+      carried = cycle.GetElapsed() - wait;
       cycle.Reset();
       cycle.Start();
       continue;
@@ -135,7 +141,7 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
       e.wantRead = true;
       entries.push_back(e);
     }
-    const int32_t ready = PAL::SocketPoll(entries.data(), static_cast<int32_t>(entries.size()), selectTimeout_);
+    const int32_t ready = PAL::SocketPoll(entries.data(), static_cast<int32_t>(entries.size()), wait);
     if (wake_ != PAL::kNoSocket && entries.back().readable) PAL::WakeClear(wake_);
     if (ready <= 0) continue;
 
@@ -150,6 +156,25 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
     ThreadManager::ReadWriteUnlock(sessionLock_);
   }
   ThreadEnded(true);
+}
+
+int32_t Kel_Session::PollWait() const {
+  const int32_t timeout = pendingTimeoutMs_.load();
+  bool any = false;
+  double nearest = 0.0;
+  for (const Kel_Socket& r : accepted_) {
+    if (r.closing || (r.admitted && !r.closeAfterSend)) continue;
+    const double due = r.closeAfterSend ? r.closeBy : r.acceptedAt + timeout;
+    if (!any || due < nearest) nearest = due;
+    any = true;
+  }
+  if (!any) return selectTimeout_;
+  // Rounded up, so that the poll ends at the deadline or just after it and
+  // the next cycle finds it passed.
+  const double left = std::ceil(nearest - Core::GetTime());
+  if (left <= 0.0) return 0;
+  if (selectTimeout_ >= 0 && left >= selectTimeout_) return selectTimeout_;
+  return static_cast<int32_t>(std::min<double>(left, INT32_MAX));
 }
 
 bool Kel_Session::AwaitsAnswer(const Kel_Socket& r) const {

@@ -1258,6 +1258,92 @@ TEST_F(NetworkTest, ConnectionsChurnedFromOtherAddressesCannotShutOutJoiningPlay
   }
 }
 
+// Whether the session's network thread settles in its poll: no cycle for
+// `stillMs`, within the deadline. A thread merely slow to finish its cycle
+// may pass for settled; that only makes a check of a wake weaker.
+bool Settles(Kel_Session* s, double stillMs = 50, double deadlineMs = 3000) {
+  const double start = Core::GetTime();
+  double stillSince = start;
+  for (uint64_t last = s->GetNetworkCycleCount(); Core::GetTime() - start < deadlineMs;) {
+    PAL::ThreadManager::Sleep(1, nullptr);
+    const uint64_t now = s->GetNetworkCycleCount();
+    if (now != last) stillSince = Core::GetTime();
+    else if (Core::GetTime() - stillSince >= stillMs) return true;
+    last = now;
+  }
+  return false;
+}
+
+TEST_F(NetworkTest, ClosesComeInTimeWhateverThePollTimeOut) {
+  // The session's poll waits up to a minute, and once a connection is in,
+  // nothing here wakes it: only the nearest deadline (a pending time-out, a
+  // refusal's linger) can end its wait in time, and a close that the thread
+  // or a caller asks for must not wait for the poll either. In time is well
+  // within the minute, however loaded the machine.
+  constexpr int32_t kMinutePoll = 60000;
+  constexpr double kInTimeMs = 10000;
+  enum class Kind { kPendingTimeOut, kRefusalRead, kRefusalNotRead, kMemberNotReading };
+  struct Case {
+    const char* name;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"a pending time-out shortened meanwhile", Kind::kPendingTimeOut},
+      {"a refusal that is read", Kind::kRefusalRead},
+      {"a refusal that is not read", Kind::kRefusalNotRead},
+      {"a member sent more than it reads", Kind::kMemberNotReading},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CollectorFor(0).Clear();
+    g_refusalSendsFailed = 0;
+    g_refusalBytes = c.kind == Kind::kRefusalNotRead ? kMaxOutgoingBytes / kMaxFrameLength * kLargestPayload : 0;
+    Kel_Session* host = manager.CreateSession("t", "", false, &AdmittingHandler, 0, false, 0, 0, kMinutePoll);
+    ASSERT_TRUE(host && host->StartHosting(Loopback(0), 8));
+    Kel_Address address;
+    host->GetLocalAddress(KEY_LISTENER, address);
+    host->SetJoinRequestType(kJoinType);
+    host->SetPendingConnectionTimeout(60000);
+    RawSocket peer(PAL::kSocketStream);
+    if (c.kind == Kind::kRefusalNotRead) {
+      ASSERT_TRUE(peer.ShrinkReceiveBuffer());
+    }
+    if (c.kind == Kind::kMemberNotReading) {
+      ASSERT_TRUE(JoinWithin(host, address, peer, 2000));
+      // Each send finds the thread waiting in its poll, the last one too,
+      // which its queue cannot take: that one asks for the close.
+      const auto big = Pattern(static_cast<size_t>(kLargestPayload), 5);
+      bool refused = false;
+      for (int i = 0; i < 64 && !refused; ++i) {
+        ASSERT_TRUE(Settles(host));
+        refused = !host->Send(KEY_LISTENER, 1, big.data(), kLargestPayload, Loopback(peer.LocalPort()));
+      }
+      ASSERT_TRUE(refused);
+    } else {
+      ASSERT_TRUE(peer.Connect(address));
+      if (c.kind == Kind::kPendingTimeOut) {
+        ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(ConnectionAccepted) == 1; }));
+        // Shortened while the thread waits for the old deadline.
+        host->SetPendingConnectionTimeout(300);
+      } else {
+        ASSERT_TRUE(AskWrongThenRight(peer));
+      }
+    }
+    ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(AcceptedClosed) == 1; }, kInTimeMs));
+    if (c.kind == Kind::kRefusalRead) {
+      std::vector<uint8_t> refusal;
+      ASSERT_TRUE(peer.ReadExactly(refusal, kFrameHeaderSize));
+      EXPECT_EQ(ReadFrameInt(refusal.data()), kRefusalType);
+      EXPECT_TRUE(peer.ClosedByPeer());
+    } else if (c.kind == Kind::kRefusalNotRead) {
+      EXPECT_EQ(g_refusalSendsFailed, 0);
+      EXPECT_GE(Core::GetTime() - g_refusedAt, kRefusedLingerMs);
+    }
+    EXPECT_TRUE(manager.DestroySession(host));
+  }
+  g_refusalBytes = 0;
+}
+
 // Sends numbered frames of `frameSize` bytes on its own thread as fast as
 // the connection takes them: {type, length, int32 number, zeros}, numbered
 // from 0. Bounded in time whatever happens to the test.
