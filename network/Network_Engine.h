@@ -38,17 +38,26 @@
 //   no room are dropped. A connection that finds no room, in its address's
 //   share or in the connections' part of the queue, is closed at accept,
 //   unannounced, until dispatch has made room.
-// - Accepted connections wait to be admitted by the application
-//   (AdmitAcceptedConnection, a joined peer); one not admitted within the
-//   pending time-out is closed. At most kMaxPendingConnections of them are
-//   kept, and kMaxPendingPerAddress of one remote address: a newcomer that
-//   needs room closes the oldest one of the address that holds the most
-//   (its own when it is at its share or ties for the most), passing over
-//   one whose join request waits for its answer while another of that
-//   address may go. What a connection says buys it no place: only the
-//   number of connections an address holds decides, so a peer can only
-//   churn its own connections, and a player's single connection is never
-//   the one taken while any address holds more.
+// - Admission. This is the one statement of the rule; the code that keeps
+//   it points here. Accepted connections wait to be admitted by the
+//   application (AdmitAcceptedConnection, a joined peer); one not admitted
+//   within the pending time-out is closed. At most kMaxPendingConnections of
+//   them are kept, and kMaxPendingPerAddress of one remote address. A
+//   newcomer that needs room closes the oldest one of the address that holds
+//   the most (its own when it is at its share or ties for the most), passing
+//   over one whose join request waits for its answer while another of that
+//   address may go. Why: turning every newcomer away would let a peer that
+//   keeps the places full (reopening each connection as it is closed) shut
+//   every player out; closing by age alone would let it close a player who
+//   has just connected; sparing connections by what they have sent would let
+//   it hold places by sending that. So what a connection says buys it no
+//   place: only the number of connections an address holds decides, a peer
+//   can only churn its own connections, and a player's single connection is
+//   taken only by a newcomer from an address that holds none, once every
+//   address holds one. The grace for a request awaiting its answer keeps a
+//   player who shares an address with a churning peer in place for the
+//   moment its request takes; no one keeps a place by asking, since every
+//   request is answered by admission or by a close.
 // - With a join request type set (SetJoinRequestType), a connection not
 //   admitted yet may send nothing but join requests (anything else closes
 //   it), and hands over one at a time: the next waits, its peer in TCP,
@@ -472,8 +481,9 @@ class Kel_Session : public Core::Object {
   bool StopHosting(bool wait);
   bool IsHosting() const { return hosting_.load(); }
 
-  // Accepted connections wait to be admitted (a joined peer) within the
-  // pending time-out; admitted ones are kept until they close.
+  // Admission, refusal and the join request type: the admission rule of
+  // the design note. An admitted connection (a joined peer) is kept until it
+  // closes.
   bool AdmitAcceptedConnection(int32_t key, const Kel_Address& peer);
   void SetPendingConnectionTimeout(int32_t milliseconds);
   // The application's answer to a connection it refuses: the connection
@@ -481,10 +491,8 @@ class Kel_Session : public Core::Object {
   // kRefusedLingerMs later at most. From now on it is no longer found,
   // admitted or read.
   bool CloseAcceptedConnectionAfterSend(int32_t key, const Kel_Address& peer);
-  // The packet type of the application's join request, or -1 for none.
-  // With one set, a connection not admitted yet may send only that, one at
-  // a time (the next waits for the answer to the first): any other frame
-  // closes it.
+  // The packet type of the application's join request, or -1 for none
+  // (what a connection not admitted yet may send: the design note).
   void SetJoinRequestType(int32_t type) { joinRequestType_.store(type); }
   // Cycles the network thread has run.
   uint64_t GetNetworkCycleCount() const { return cycles_.load(); }
@@ -562,7 +570,8 @@ class Kel_Session : public Core::Object {
   bool DeliverWaitingFrames(PAL::Thread* thread);
   // Up to `most` frames of one stream; the number queued.
   int32_t DeliverFrames(Kel_Socket& record, int32_t most, PAL::Thread* thread);
-  // Makes room for a connection from `peer` among those not admitted yet.
+  // Makes room for a connection from `peer` among those not admitted yet
+  // (the admission rule of the design note).
   void MakeRoomForNewcomer(const Kel_Address& peer);
   void HandleReadable(Kel_Socket* record, PAL::Thread* thread);
   void AcceptConnections(Kel_Socket* listener, PAL::Thread* thread);

@@ -9,13 +9,11 @@
 // waiting is not read (its peer waits in TCP), and the thread waits for
 // room on its wake handle, which dispatch signals, never by spinning.
 // Waiting streams take their turns in rotation, a few frames each, so that
-// the queue's room goes round. At most kMaxPendingConnections connections
-// that the application has not admitted, and kMaxPendingPerAddress of one
-// address, are kept; each is closed when the pending time-out passes, and
-// a newcomer takes the place of the oldest one of the address that holds
-// the most (within it, one waiting for the answer to its join request only
-// when all do). A connection that has handed over a join request sends
-// nothing more until the application has answered it.
+// the queue's room goes round. Connections the application has not admitted
+// are kept, timed and made room among by the admission rule of the design
+// note in Network_Engine.h. The poll waits no longer than the nearest
+// deadline (a pending time-out, a refusal's linger), so a long poll time-out
+// delays no close.
 #include <algorithm>
 #include <cmath>
 
@@ -360,19 +358,9 @@ void Kel_Session::ExpirePendingConnections() {
 }
 
 void Kel_Session::MakeRoomForNewcomer(const Kel_Address& peer) {
-  // Turning every newcomer away would let a peer that keeps the places full
-  // (reopening each connection as it is closed) shut every player out, and
-  // closing by age alone would let it close a player who has just connected.
-  // Sparing connections by what they have sent would let it hold places by
-  // sending that. So only numbers decide: the room comes from the address
-  // that holds the most connections not admitted yet. A peer can only churn
-  // its own connections, and a player's one connection is taken only by a
-  // newcomer from an address that holds none, once every address holds one.
-  // Within that address the oldest goes, passing over those whose join
-  // request waits for its answer while another may go: a player sharing an
-  // address with a churning peer keeps its place for the moment its request
-  // takes, and no one keeps a place by asking, since every request is
-  // answered by admission or by a close.
+  // The admission rule and its reasons: the design note in Network_Engine.h.
+  // Here, the pending connections are counted by address in accepting order,
+  // each address noting the one it would give up.
   struct Holder {
     uint32_t address;
     int32_t count;
