@@ -926,7 +926,12 @@ TEST_F(NetworkTest, BeforeJoiningAConnectionSendsOnlyJoinRequestsOneAtATimeAndHo
   twice.insert(twice.end(), once.begin(), once.end());
   ASSERT_TRUE(two[3]->SendAll(twice));
   ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(two[3]) >= 1; }));
-  host->DispatchEvents(20, 5);  // whatever was queued behind it
+  // The network thread has run a few cycles more, and what it queued
+  // meanwhile has been dispatched.
+  const uint64_t cycles = host->GetNetworkCycleCount();
+  ASSERT_TRUE(PumpUntil(host, [&] {
+    return host->GetNetworkCycleCount() >= cycles + 3 && host->GetEventQueue().GetQueuedCount() == 0;
+  }));
   EXPECT_EQ(arrivals.From(two[3]), 1u);
   // ...which admits it. Admitted, it no longer counts: its address takes two
   // more before a newcomer takes a place of its own again.
