@@ -29,6 +29,10 @@ constexpr int32_t kDatagramsPerCycle = 64;
 constexpr int32_t kAcceptsPerCycle = 16;
 // Frames one waiting stream hands to the queue in one turn.
 constexpr int32_t kFramesPerTurn = 16;
+// A close that waits for a caller to let go of its record is tried again
+// this soon, whatever the poll time-out: the caller's own wake may have come
+// while it still held the record.
+constexpr int32_t kInUseRetryMs = 1;
 
 uint32_t IPv4Of(const Kel_Address& a) {
   uint8_t ip[4];
@@ -101,7 +105,8 @@ void Kel_Session::RunNetworkThread(PAL::Thread* thread) {
     // Closes asked for while setting up this cycle (a deadline passed, a bad
     // frame, a broken send) are carried out at once rather than after the
     // poll; otherwise the poll waits until the nearest deadline at most.
-    const int32_t wait = closeRequests_.size() > closesLeft ? 0 : PollWait();
+    int32_t wait = closeRequests_.size() > closesLeft ? 0 : PollWait();
+    if (closesLeft > 0 && (wait < 0 || wait > kInUseRetryMs)) wait = kInUseRetryMs;
     ThreadManager::ReadWriteUnlock(sessionLock_);
 
     if (entries.empty() && !waitingForRoom) {

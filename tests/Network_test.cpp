@@ -1266,12 +1266,14 @@ TEST_F(NetworkTest, ConnectionsChurnedFromOtherAddressesCannotShutOutJoiningPlay
 // Whether the session's network thread settles in its poll: no cycle for
 // `stillMs`, within the deadline. A thread merely slow to finish its cycle
 // may pass for settled; that only makes a check of a wake weaker.
-bool Settles(Kel_Session* s, double stillMs = 50, double deadlineMs = 3000) {
+// With `past`, it may instead run on to that cycle count.
+bool Settles(Kel_Session* s, double stillMs = 50, double deadlineMs = 3000, uint64_t past = UINT64_MAX) {
   const double start = Core::GetTime();
   double stillSince = start;
   for (uint64_t last = s->GetNetworkCycleCount(); Core::GetTime() - start < deadlineMs;) {
     PAL::ThreadManager::Sleep(1, nullptr);
     const uint64_t now = s->GetNetworkCycleCount();
+    if (now >= past) return true;
     if (now != last) stillSince = Core::GetTime();
     else if (Core::GetTime() - stillSince >= stillMs) return true;
     last = now;
@@ -1347,6 +1349,52 @@ TEST_F(NetworkTest, ClosesComeInTimeWhateverThePollTimeOut) {
     EXPECT_TRUE(manager.DestroySession(host));
   }
   g_refusalBytes = 0;
+}
+
+TEST_F(NetworkTest, ACloseThatWaitsForACallersReceiveFollowsItWhateverThePollTimeOut) {
+  // A blocking synchronous receive holds its record while the close is
+  // asked for; the thread leaves the close until the receive lets go, and
+  // must then carry it out without waiting out its minute-long poll. When
+  // the close comes first, the receive finds no socket and the pair goes
+  // again (a bounded number of times).
+  Kel_Session* s = manager.CreateSession("t", "", false, &Handler<0>, 0, false, 0, 0, 60000);
+  ASSERT_NE(s, nullptr);
+  RawSocket listener(PAL::kSocketStream);
+  ASSERT_TRUE(PAL::SocketBind(listener.Handle(), Loopback(0).address));
+  ASSERT_TRUE(PAL::SocketListen(listener.Handle(), 4));
+  Kel_Address at;
+  PAL::SocketGetLocalAddress(listener.Handle(), at.address);
+  bool held = false;
+  for (int32_t attempt = 0; attempt < 20 && !held; ++attempt) {
+    const int32_t key = 10 + attempt;
+    ASSERT_NE(s->OpenSocket(key, SOCKET_STREAM, Kel_Address(), 0, 0), nullptr);
+    ASSERT_TRUE(s->Connect(key, at));
+    Kel_Address from;
+    const PAL::SocketHandle accepted = PAL::SocketAccept(listener.Handle(), from.address);
+    ASSERT_NE(accepted, PAL::kNoSocket);
+    std::atomic<bool> receiving{false};
+    bool received = false;
+    std::thread receiver([&] {
+      Kel_Event_List list;
+      receiving = true;
+      received = s->Receive(key, list, -1);
+      Kel_Session::FreeEventList(list);
+    });
+    ASSERT_TRUE(PumpUntil(nullptr, [&] { return receiving.load(); }));
+    const size_t closed = CollectorFor(0).Count(SocketClosed);
+    const uint64_t cycles = s->GetNetworkCycleCount();
+    ASSERT_TRUE(s->CloseSocket(key, false));
+    // The thread looks at the close while the receive holds the record: it
+    // has run a whole cycle since, or waits in its poll.
+    ASSERT_TRUE(Settles(s, 50, 5000, cycles + 3));
+    const auto frame = Frame(1, Pattern(4, 1));
+    PAL::SocketSend(accepted, frame.data(), static_cast<int32_t>(frame.size()));
+    receiver.join();
+    held = received;
+    EXPECT_TRUE(PumpUntil(s, [&] { return CollectorFor(0).Count(SocketClosed) == closed + 1; }, 10000));
+    PAL::SocketClose(accepted);
+  }
+  EXPECT_TRUE(held);
 }
 
 // Sends numbered frames of `frameSize` bytes on its own thread as fast as
