@@ -86,12 +86,14 @@ bool Handler(Network::Kel_Event* e) {
 }
 
 // Dispatches the session's events until `done` holds; false after the
-// deadline (ms).
+// deadline (ms). Without a session it only waits, a millisecond at a time,
+// leaving the processor to the threads it waits for.
 inline bool PumpUntil(Network::Kel_Session* session, const std::function<bool()>& done, double deadlineMs = 5000) {
   const double start = Core::GetTime();
   while (!done()) {
     if (Core::GetTime() - start > deadlineMs) return false;
     if (session) session->DispatchEvents(5, 1);
+    else PAL::ThreadManager::Sleep(1, nullptr);
   }
   return true;
 }
