@@ -65,8 +65,11 @@
 //   (CloseAcceptedConnectionAfterSend: closed once the refusal has gone,
 //   queued sends included, or after kRefusedLingerMs when the peer does not
 //   read).
-// - Deadlines (the pending time-out, a refusal's linger) are kept whatever
-//   the poll time-out: the thread's poll waits no longer than the nearest.
+// - Closes keep their time whatever the poll time-out: the thread's poll
+//   waits no longer than the nearest deadline (a pending time-out, a
+//   refusal's linger), not at all when its own cycle has just asked for a
+//   close, and a millisecond at most while a close waits for a caller to
+//   let go of its record.
 // - Records live in node-stable lists and are removed only by the network
 //   thread (and by Shutdown once it has ended). A caller that works on a
 //   record outside the session lock holds its use count; the thread closes a

@@ -3,7 +3,8 @@
 // dispatch modes, session shut-down, discovery broadcasts, peers that stop
 // reading or send garbage, floods of connections and of frames that the
 // queue holds back without loss, churning connections that must not shut
-// out players, and a second process.
+// out players, refusals, closes that keep their time under a minute-long
+// poll, and a second process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
