@@ -1290,7 +1290,7 @@ TEST_F(NetworkTest, ClosesComeInTimeWhateverThePollTimeOut) {
   // within the minute, however loaded the machine.
   constexpr int32_t kMinutePoll = 60000;
   constexpr double kInTimeMs = 10000;
-  enum class Kind { kPendingTimeOut, kRefusalRead, kRefusalNotRead, kMemberNotReading };
+  enum class Kind { kPendingTimeOut, kRefusalRead, kRefusalNotRead, kMemberNotReading, kOpenFails };
   struct Case {
     const char* name;
     Kind kind;
@@ -1300,6 +1300,7 @@ TEST_F(NetworkTest, ClosesComeInTimeWhateverThePollTimeOut) {
       {"a refusal that is read", Kind::kRefusalRead},
       {"a refusal that is not read", Kind::kRefusalNotRead},
       {"a member sent more than it reads", Kind::kMemberNotReading},
+      {"a socket that fails to open", Kind::kOpenFails},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1327,6 +1328,13 @@ TEST_F(NetworkTest, ClosesComeInTimeWhateverThePollTimeOut) {
         refused = !host->Send(KEY_LISTENER, 1, big.data(), kLargestPayload, Loopback(peer.LocalPort()));
       }
       ASSERT_TRUE(refused);
+    } else if (c.kind == Kind::kOpenFails) {
+      // Its bind fails: the half-made record goes through the thread.
+      ASSERT_TRUE(PAL::SocketBind(peer.Handle(), Loopback(0).address));
+      Kel_Address taken;
+      PAL::SocketGetLocalAddress(peer.Handle(), taken.address);
+      ASSERT_TRUE(Settles(host));
+      EXPECT_EQ(host->OpenSocket(8, SOCKET_STREAM, taken, 0, 0), nullptr);
     } else {
       ASSERT_TRUE(peer.Connect(address));
       if (c.kind == Kind::kPendingTimeOut) {
@@ -1337,7 +1345,8 @@ TEST_F(NetworkTest, ClosesComeInTimeWhateverThePollTimeOut) {
         ASSERT_TRUE(AskWrongThenRight(peer));
       }
     }
-    ASSERT_TRUE(PumpUntil(host, [] { return CollectorFor(0).Count(AcceptedClosed) == 1; }, kInTimeMs));
+    const int32_t closedKind = c.kind == Kind::kOpenFails ? SocketClosed : AcceptedClosed;
+    ASSERT_TRUE(PumpUntil(host, [&] { return CollectorFor(0).Count(closedKind) == 1; }, kInTimeMs));
     if (c.kind == Kind::kRefusalRead) {
       std::vector<uint8_t> refusal;
       ASSERT_TRUE(peer.ReadExactly(refusal, kFrameHeaderSize));
