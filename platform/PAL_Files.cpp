@@ -83,13 +83,104 @@ std::string ResourcePath(const char* kind, const std::string& name) {
   return ResourceFolder(kind) + "/" + name;
 }
 
-std::string WhyUnreadable(const char* path) {
-  if (!path || !*path) return "no file name";
+// ---- Opening a file ----
+
+namespace {
+
+bool Refuse(FileOpenError* error, FileOpenError::Kind kind, const std::string& reason) {
+  if (error) {
+    error->kind = kind;
+    error->reason = reason;
+  }
+  return false;
+}
+
+// The system's reason for `code`; "no such file" is the one that says the
+// file is missing.
+bool RefuseFor(FileOpenError* error, int code) {
+  return Refuse(error, code == ENOENT ? FileOpenError::kMissing : FileOpenError::kOther, std::strerror(code));
+}
+
+// True for a regular file; anything else is refused by what it is.
+bool IsRegularFile(const struct stat& st, FileOpenError* error) {
+  if (S_ISREG(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode)) return Refuse(error, FileOpenError::kFolder, "it is a folder");
+  return Refuse(error, FileOpenError::kNotRegularFile, "it is not a regular file");
+}
+
+// A descriptor of the regular file at `path`, or -1. The entry is looked
+// at first, so that a pipe or a device is never opened at all; the open
+// cannot wait (a pipe that took the file's place in the meantime would
+// hold it until a writer came) and what it opened is looked at again.
+// Reads and writes of a regular file never wait, so the descriptor is
+// handed out blocking, as any file's is.
+int OpenRegularFile(const char* path, int flags, FileOpenError* error) {
+  if (!path || !*path) {
+    Refuse(error, FileOpenError::kOther, "no file name");
+    return -1;
+  }
   struct stat st;
-  if (stat(path, &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "it is a folder";
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return std::strerror(errno);
+  if (stat(path, &st) == 0) {
+    if (!IsRegularFile(st, error)) return -1;
+  } else if (errno != ENOENT || !(flags & O_CREAT)) {
+    RefuseFor(error, errno);
+    return -1;
+  }
+  const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    RefuseFor(error, errno);
+    return -1;
+  }
+  int status = -1;
+  if (fstat(fd, &st) != 0) {
+    RefuseFor(error, errno);
+  } else if (IsRegularFile(st, error)) {
+    status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+      RefuseFor(error, errno);
+      status = -1;
+    }
+  }
+  if (status < 0) {
+    close(fd);
+    return -1;
+  }
+  if (error) *error = FileOpenError();
+  return fd;
+}
+
+std::FILE* OpenStream(const char* path, int flags, const char* mode, FileOpenError* error) {
+  const int fd = OpenRegularFile(path, flags, error);
+  if (fd < 0) return nullptr;
+  // Emptied only now that it is known to be a regular file: a pipe or a
+  // device in its place is never cut.
+  if ((flags & O_WRONLY) && ftruncate(fd, 0) != 0) {
+    RefuseFor(error, errno);
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, mode);
+  if (!file) {
+    RefuseFor(error, errno);
+    close(fd);
+  }
+  return file;
+}
+
+}  // namespace
+
+std::FILE* OpenFileForReading(const char* path, FileOpenError* error) {
+  return OpenStream(path, O_RDONLY, "rb", error);
+}
+
+std::FILE* OpenFileForWriting(const char* path, FileOpenError* error) {
+  return OpenStream(path, O_WRONLY | O_CREAT, "wb", error);
+}
+
+std::string WhyUnreadable(const char* path) {
+  FileOpenError error;
+  std::FILE* f = OpenFileForReading(path, &error);
+  if (!f) return error.reason;
   std::fclose(f);
   return std::string();
 }
@@ -217,23 +308,37 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Where following the links of a path ended.
+enum class LinkEnd {
+  kReached,  // the target, a link no more (or nothing yet: no such file)
+  kNowhere,  // links that go round or cannot be read; errno set
+  kUnknown,  // an entry on the way that cannot be looked at; errno set
+};
+
 // The file that opening `path` would reach: its symbolic links followed,
 // each relative one from its own folder, to whatever is not a link (or
-// does not exist yet: that is where a new file goes). False, with errno
-// set, for links that go round or cannot be read.
-bool FollowLinks(std::string path, std::string* target) {
+// does not exist yet: that is where a new file goes). Only "no such file"
+// says that nothing is there: an entry that cannot be looked at for any
+// other reason (no right to search its folder, a name too long, a failing
+// disk) may well be a file, and is not taken for a missing one.
+LinkEnd FollowLinks(std::string path, std::string* target) {
   for (int links = 0; links < 40; ++links) {  // the system's own limit
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return LinkEnd::kUnknown;
       *target = path;
-      return true;
+      return LinkEnd::kReached;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *target = path;
+      return LinkEnd::kReached;
     }
     std::string next;
-    if (!ReadLink(path.c_str(), &next)) return false;
+    if (!ReadLink(path.c_str(), &next)) return LinkEnd::kNowhere;
     path = next.empty() || next[0] == '/' ? next : FolderOf(path) + "/" + next;
   }
   errno = ELOOP;
-  return false;
+  return LinkEnd::kNowhere;
 }
 
 bool InGroup(gid_t group) {
@@ -313,11 +418,20 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
   // the links stay: a rename over a link would put a plain file in its
   // place.
   std::string target;
-  if (!FollowLinks(path, &target)) return Fail(error, "its symbolic links lead nowhere");
+  switch (FollowLinks(path, &target)) {
+    case LinkEnd::kReached: break;
+    case LinkEnd::kNowhere: return Fail(error, "its symbolic links lead nowhere");
+    case LinkEnd::kUnknown: return Fail(error, "it cannot be looked up");
+  }
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    if (error) *error = "it is a folder";
+  if (!exists && errno != ENOENT) return Fail(error, "it cannot be looked up");
+  // Only a regular file is replaced: a rename over a pipe or a device
+  // would put a plain file in its place (for a link to the system's own
+  // null device, for the whole machine), and a folder cannot take one.
+  FileOpenError kind;
+  if (exists && !IsRegularFile(st, &kind)) {
+    if (error) *error = kind.reason;
     return false;
   }
   // The rename would replace a file the player may not write all the

@@ -13,7 +13,10 @@
 //   socket): the kind of entry a listing of user files skips.
 // - ListDirectory appends every entry, "." and ".." included, in the order
 //   the system gives them; a folder that cannot be opened adds nothing.
+// - OpenFileForReading / OpenFileForWriting and WhyUnreadable: any thread
+//   (sounds and pictures load on worker threads too).
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,13 +51,49 @@ std::string ResourceFolder(const char* kind);
 // the name is not a plain file name; the refusal is said on stderr.
 std::string ResourcePath(const char* kind, const std::string& name);
 
+// ---- Opening a file: the one rule ----
+// Every file the engine or the game reads (pictures, sounds, fonts, skins,
+// level, tile-map and layer files, scripts, saved games, replays, best
+// results), and every file it writes in place (the diagnostic files), is
+// opened here. Only a regular file is opened, reached directly or through
+// symbolic links: a pipe would hold the open (or the first read) for ever,
+// and opening a device can have effects of its own. The entry is looked at
+// before it is opened, and what was opened is looked at again (the entry
+// may have changed in between); neither the open nor any read of a file
+// handed out can wait on another process.
+
+// Why a file was not opened: the kind a caller acts on, and the words it
+// says (without the path, which the caller names).
+struct FileOpenError {
+  enum Kind {
+    kNone,            // opened
+    kMissing,         // nothing there (a link that leads nowhere too)
+    kFolder,          // "it is a folder"
+    kNotRegularFile,  // a pipe, a device, a socket: "it is not a regular file"
+    kOther,           // the system's reason ("Permission denied", ...)
+  };
+  Kind kind = kNone;
+  std::string reason;
+};
+
+// The file at `path` for reading, in binary mode; null (with `error` filled
+// when given) for anything but a regular file, or one that cannot be
+// opened. The caller closes it with fclose.
+std::FILE* OpenFileForReading(const char* path, FileOpenError* error = nullptr);
+// The file at `path` for writing from its start, made (0666 under the
+// umask) when there is none; null as above. A file that is not a regular
+// one is neither opened nor emptied: only what was opened and found
+// regular is cut to nothing.
+std::FILE* OpenFileForWriting(const char* path, FileOpenError* error = nullptr);
+
 // ---- Files that cannot be loaded ----
 // A missing or broken resource is never silent: the loader says which file
 // it could not load and why, once per file for the whole run, and carries
 // on with its stand-in (a grey picture, silence, no metrics).
 
-// Why a file cannot be opened for reading ("No such file or directory",
-// "Permission denied", "it is a folder"), or an empty string when it can.
+// Why a file cannot be opened for reading by OpenFileForReading ("No such
+// file or directory", "Permission denied", "it is a folder", "it is not a
+// regular file"), or an empty string when it can.
 std::string WhyUnreadable(const char* path);
 // Says on stderr `Could not load "<path>": <reason>`, the first time only
 // for each path. Thread-safe.
@@ -112,6 +151,12 @@ namespace PAL {
 //   apply to the player; the superuser goes by the bits as anyone would.
 // - A `path` that is a symbolic link (or a chain of them) stays one: the
 //   file it leads to is replaced, its temporary file made beside it.
+// - Only a regular file is replaced. Something else there (a folder, a
+//   pipe, a device, a socket), reached directly or through links, is
+//   refused before anything is made beside it ("it is a folder", "it is
+//   not a regular file"). Only "no such file" means there is no old file:
+//   any other reason the entry (or a link on the way) cannot be looked at
+//   is a failure with the system's words.
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size, std::string* error);
 bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string* error);
 // True for a file name of the form ReplaceFileContents gives its temporary

@@ -22,10 +22,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/PAL_Files.h"
+#include "tests/SpecialFiles.h"
 
 namespace {
 
@@ -374,6 +376,208 @@ TEST_F(PALFilesTest, ALinkedFileIsReplacedWhereItLiesAndTheLinkStays) {
   EXPECT_EQ(error, "it is read-only (Permission denied)");
   EXPECT_EQ(Contents("real/save"), kept);
   EXPECT_TRUE(fs::is_symlink(Path("relative")));
+}
+
+// The unfinished replacements anywhere under `folder`, by name.
+std::vector<std::string> PartialFilesUnder(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (PAL::IsUnfinishedReplacement(entry.path().filename())) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// Only a regular file is opened, written or replaced. A pipe, a device or a
+// socket, there or at the end of links, is refused by what it is, and is
+// never opened (a pipe would hold the open for ever; opening a device can
+// have effects): it is there afterwards as it was, and nothing is made
+// beside it or beside the link. A link that leads nowhere is a missing
+// file: nothing to read, and the place a new file goes.
+TEST_F(PALFilesTest, OnlyARegularFileIsOpenedWrittenOrReplaced) {
+  using SpecialFiles::Kind;
+  using SpecialFiles::PipeWatch;
+  struct Case {
+    Kind kind;
+    bool linked;  // reached through a link from another folder
+  } cases[] = {
+      {Kind::kPipe, false},         {Kind::kPipe, true},    {Kind::kSocket, false}, {Kind::kSocket, true},
+      {Kind::kDanglingLink, false}, {Kind::kDevice, false}, {Kind::kDevice, true},
+  };
+  std::filesystem::create_directory(Path("elsewhere"));
+  std::string skipped;
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(SpecialFiles::Name(c.kind)) + (c.linked ? " through a link" : ""));
+    const std::string name = "entry" + std::to_string(++round);
+    const std::string path = Path(name);
+    // What the path leads to.
+    const std::string target = c.linked ? Path("elsewhere/" + name) : path;
+    const std::string made = SpecialFiles::Make(c.kind, target);
+    if (!made.empty()) {
+      skipped = made;
+      continue;
+    }
+    if (c.linked) std::filesystem::create_symlink("elsewhere/" + name, path);
+    const SpecialFiles::Identity before = SpecialFiles::IdentityOf(target);
+    const bool missing = c.kind == Kind::kDanglingLink;
+    const char* const reason = missing ? "No such file or directory" : "it is not a regular file";
+
+    {
+      std::unique_ptr<PipeWatch> watch;
+      if (c.kind == Kind::kPipe) watch = std::make_unique<PipeWatch>(target, PipeWatch::kReaders);
+      PAL::FileOpenError error;
+      std::FILE* read = PAL::OpenFileForReading(path.c_str(), &error);
+      EXPECT_EQ(read, nullptr);
+      if (read) std::fclose(read);
+      EXPECT_EQ(error.kind, missing ? PAL::FileOpenError::kMissing : PAL::FileOpenError::kNotRegularFile);
+      EXPECT_EQ(error.reason, reason);
+      EXPECT_EQ(PAL::WhyUnreadable(path.c_str()), reason);
+      if (watch) {
+        EXPECT_FALSE(watch->Opened()) << "the pipe was opened to be read";
+      }
+    }
+    {
+      std::unique_ptr<PipeWatch> watch;
+      if (c.kind == Kind::kPipe) watch = std::make_unique<PipeWatch>(target, PipeWatch::kWriters);
+      PAL::FileOpenError error;
+      std::FILE* written = PAL::OpenFileForWriting(path.c_str(), &error);
+      // A link that leads nowhere makes the file where it leads, as any
+      // open for writing does.
+      EXPECT_EQ(written != nullptr, missing);
+      if (written) std::fclose(written);
+      if (!missing) {
+        EXPECT_EQ(error.kind, PAL::FileOpenError::kNotRegularFile);
+        EXPECT_EQ(error.reason, reason);
+      }
+      if (watch) {
+        EXPECT_FALSE(watch->Opened()) << "the pipe was opened to be written";
+      }
+    }
+    if (missing) {
+      EXPECT_TRUE(std::filesystem::is_symlink(path));
+      EXPECT_EQ(Contents(name + ".nowhere"), "");
+      std::filesystem::remove(path + ".nowhere");
+    }
+    std::string error;
+    EXPECT_EQ(PAL::ReplaceFileContents(path, "new", &error), missing) << error;
+    if (missing) {
+      EXPECT_TRUE(std::filesystem::is_symlink(path));
+      EXPECT_EQ(Contents(name + ".nowhere"), "new");
+    } else {
+      EXPECT_EQ(error, reason);
+      EXPECT_TRUE(SpecialFiles::IdentityOf(target) == before) << "the entry was replaced";
+      if (c.linked) {
+        EXPECT_TRUE(std::filesystem::is_symlink(path));
+      }
+    }
+    EXPECT_EQ(PartialFilesUnder(dir_), std::vector<std::string>());
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// Only "no such file" means that there is no old file. An entry that
+// cannot be looked at for another reason, on the way through links or at
+// the end, may be a file all the same: the replacement fails with the
+// system's reason, and nothing is made or replaced. Here the system's
+// answer is a failing disk, given to a child by a filter on its calls:
+// where the link cannot be looked at, a replacement would have put a plain
+// file in the link's place; where the file cannot, it would have replaced
+// a read-only file with one of the usual rights.
+TEST_F(PALFilesTest, AnEntryThatCannotBeLookedAtIsNoMissingFile) {
+  namespace fs = std::filesystem;
+#if defined(__x86_64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  GTEST_SKIP() << "no call filter written for this processor";
+  constexpr uint32_t kArch = 0;
+#endif
+  // Names the system refuses to look at, without any filter.
+  const std::string tooLong = Path(std::string(300, 'n'));
+  std::ofstream(Path("plain")) << "old";
+  struct Plain {
+    std::string path;
+    const char* reason;
+  } plain[] = {
+      {tooLong, "it cannot be looked up (File name too long)"},
+      {Path("plain/save"), "it cannot be looked up (Not a directory)"},
+  };
+  for (const Plain& c : plain) {
+    std::string error;
+    EXPECT_FALSE(PAL::ReplaceFileContents(c.path, "new", &error));
+    EXPECT_EQ(error, c.reason);
+  }
+  EXPECT_EQ(Contents("plain"), "old");
+
+  fs::create_directory(Path("real"));
+  std::ofstream(Path("real/open")) << "old";
+  fs::create_symlink("real/open", Path("link"));
+  std::ofstream(Path("real/save")) << "old";
+  fs::permissions(Path("real/save"), static_cast<fs::perms>(0444));
+  struct Case {
+    const char* what;
+    std::string path;
+    uint32_t flags;  // of the look (fstatat) that fails
+  } cases[] = {
+      {"the link", Path("link"), AT_SYMLINK_NOFOLLOW},
+      {"the file", Path("real/save"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      // fstatat with exactly these flags fails with EIO; every other call,
+      // and every other look, goes through.
+      sock_filter filter[] = {
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_newfstatat, 0, 3),
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, c.flags, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      };
+      sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+      if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        _exit(2);
+      }
+      // The filter must catch the look it is meant for, and that one only.
+      struct stat st;
+      const int looked = c.flags ? lstat(c.path.c_str(), &st) : stat(c.path.c_str(), &st);
+      if (looked == 0 || errno != EIO || (c.flags ? stat(c.path.c_str(), &st) : lstat(c.path.c_str(), &st)) != 0) {
+        _exit(3);
+      }
+      std::string error;
+      const bool replaced = PAL::ReplaceFileContents(c.path, "new", &error);
+      const ssize_t ignored = write(fds[1], error.data(), error.size());
+      (void)ignored;
+      _exit(replaced ? 1 : 0);
+    }
+    close(fds[1]);
+    std::string error;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the system takes no call filter here";
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "the C library looks at files by another call here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "replaced";
+    EXPECT_EQ(error, "it cannot be looked up (Input/output error)");
+    EXPECT_TRUE(fs::is_symlink(Path("link")));
+    EXPECT_EQ(Contents("real/open"), "old");
+    EXPECT_EQ(Contents("real/save"), "old");
+    EXPECT_EQ(static_cast<int>(fs::status(Path("real/save")).permissions()), 0444);
+    EXPECT_EQ(PartialFilesUnder(dir_), std::vector<std::string>());
+  }
 }
 
 TEST(PALFiles, UnfinishedReplacementsAreKnownByName) {
