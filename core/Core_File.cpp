@@ -1,9 +1,9 @@
 #include "core/Core_File.h"
 
 #include <cstring>
-#include <filesystem>
 
 #include "core/Core_ClassRegistry.h"
+#include "core/Core_System.h"
 
 namespace Core {
 
@@ -401,12 +401,10 @@ DiskFile::DiskFile(const char* name, int32_t mode) : mode_(mode) {
     SetFailed();
     return;
   }
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) {
-    SetFailed();
-    return;
-  }
-  file_ = std::fopen(name, mode == kRead ? "rb" : "wb");
+  // The platform opens it: only a regular file, and never an open that
+  // waits on a pipe (a saved game's name comes from a script or a player).
+  const SystemServices* system = GetSystemServices();
+  if (system && system->openFile) file_ = system->openFile(name, mode == kWrite);
   if (!file_) {
     SetFailed();
     return;

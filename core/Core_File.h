@@ -265,7 +265,10 @@ class DiskFile : public File {
   enum Mode : int32_t { kRead = 0, kWrite = 1 };
 
   // Mode 0 opens for reading, 1 for writing (truncating); any other mode
-  // opens nothing. A file that cannot be opened gives a failed stream.
+  // opens nothing. A file that cannot be opened gives a failed stream, and
+  // so does anything but a regular file (a folder, a pipe, a device): the
+  // platform's rule for opening files (Core::SystemServices) is the only
+  // way a disk stream opens one.
   DiskFile(const char* name, int32_t mode);
   DiskFile(const std::string& name, int32_t mode) : DiskFile(name.c_str(), mode) {}
   DiskFile(const String& name, int32_t mode) : DiskFile(name.c_str(), mode) {}

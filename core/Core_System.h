@@ -1,11 +1,13 @@
 // What the Core library needs of the operating system: a mutex for the Core
-// lock and a monotonic clock.
+// lock, a monotonic clock, and a safe way to open the files of disk
+// streams.
 //
 // Core is the bottom of the engine and names no folder above it; the
 // platform layer supplies these services instead (platform/PAL_CoreServices
 // installs them while the program's statics are built, before main). Until
 // then nothing can lock and the clock reads 0.
 #pragma once
+#include <cstdio>
 
 namespace Core {
 
@@ -22,6 +24,11 @@ struct SystemServices {
   double (*milliseconds)();
   // True when the fine monotonic clock answers.
   bool (*fineClock)();
+  // The file at `path` for binary reading (`write` false) or for writing
+  // from its start (`write` true, made when missing), by the platform's
+  // one rule for opening files: only a regular file is opened, and the
+  // open never waits on a pipe or touches a device. Null when refused.
+  std::FILE* (*openFile)(const char* path, bool write);
 };
 
 // Every member must be set. Called once, before any thread starts.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/Core_ClassRegistry.h"
 #include "core/Core_File.h"
 #include "core/Core_Object.h"
+#include "tests/SpecialFiles.h"
 
 namespace {
 
@@ -601,6 +603,44 @@ TEST_F(DiskFileTest, UnopenableFilesAndBadModesFail) {
   int32_t value = 8;
   EXPECT_FALSE(missing.ReadInt32(value));
   EXPECT_EQ(value, 8);
+}
+
+// A disk stream opens a regular file only: a pipe, a device or a socket
+// where a saved game should be gives a failed stream, for reading and for
+// writing, without the entry ever being opened (a pipe would hold the open
+// for ever) or changed.
+TEST_F(DiskFileTest, OnlyARegularFileOpens) {
+  using SpecialFiles::Kind;
+  using SpecialFiles::PipeWatch;
+  std::string skipped;
+  for (Kind kind : {Kind::kPipe, Kind::kSocket, Kind::kDevice}) {
+    SCOPED_TRACE(SpecialFiles::Name(kind));
+    const std::string path = Path(SpecialFiles::Name(kind));
+    const std::string made = SpecialFiles::Make(kind, path);
+    if (!made.empty()) {
+      skipped = made;
+      continue;
+    }
+    const SpecialFiles::Identity before = SpecialFiles::IdentityOf(path);
+    for (int32_t mode : {Core::DiskFile::kRead, Core::DiskFile::kWrite}) {
+      SCOPED_TRACE(mode == Core::DiskFile::kRead ? "reading" : "writing");
+      std::unique_ptr<PipeWatch> watch;
+      if (kind == Kind::kPipe) {
+        watch = std::make_unique<PipeWatch>(path, mode == Core::DiskFile::kRead ? PipeWatch::kReaders : PipeWatch::kWriters);
+      }
+      {
+        Core::DiskFile file(path, mode);
+        EXPECT_TRUE(file.Failed());
+        EXPECT_FALSE(file.IsOpen());
+        if (mode == Core::DiskFile::kWrite) file.WriteInt32(1);
+      }
+      if (watch) {
+        EXPECT_FALSE(watch->Opened()) << "the pipe was opened";
+      }
+      EXPECT_TRUE(SpecialFiles::IdentityOf(path) == before);
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST_F(DiskFileTest, ShortFileFailsAndAWriterCannotRead) {
