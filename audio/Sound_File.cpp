@@ -11,6 +11,7 @@
 
 #include "audio/Sound_ALCheck.h"
 #include "core/Core_Memory.h"
+#include "platform/PAL_Files.h"
 
 OggVorbisApi g_oggVorbisApi;
 
@@ -195,7 +196,7 @@ int32_t WaveStream::Open(const Core::String& path) {
 int32_t WaveStream::OpenOgg(const Core::String& path) {
   const OggVorbisApi& api = g_oggVorbisApi;
   if (!api.available) return kSoundNoDecoder;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = PAL::OpenFileForReading(path.c_str());
   if (!f) return kSoundCannotOpen;
   if (api.openCallbacks(f, &ogg_, nullptr, 0, api.callbacks) != 0) {
     std::fclose(f);  // the decoder leaves the file to us when it refuses it
@@ -243,7 +244,7 @@ int32_t WaveStream::OpenOgg(const Core::String& path) {
 }
 
 int32_t WaveStream::OpenWav(const Core::String& path) {
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = PAL::OpenFileForReading(path.c_str());
   if (!file_) return kSoundCannotOpen;
 
   // The file's real size bounds the data chunk.

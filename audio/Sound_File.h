@@ -34,7 +34,7 @@ enum WaveFileType : int32_t { kWaveFileWav = 0, kWaveFileOgg = 1 };
 // Results of the WaveStream operations: 0 or a negative code.
 enum SoundError : int32_t {
   kSoundOk = 0,
-  kSoundCannotOpen = -1,      // missing file, or a path under three characters
+  kSoundCannotOpen = -1,      // missing file, not a regular file, or a path under three characters
   kSoundBadFile = -2,         // not a usable sound (see GetSoundErrorText)
   kSoundBadFormatValues = -3, // zero rate, byte rate or block align, bits not 8/16, or an Ogg rate out of range
   kSoundNoMemory = -4,        // not enough memory for the samples

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "collision/Collision_TileMap.h"
+#include "platform/PAL_Files.h"
 
 namespace Collision2D {
 
@@ -365,10 +366,13 @@ bool TileMap::ReadInformationFromText(const char* text, std::size_t size) {
 }
 
 bool TileMap::ReadInformation(const char* path) {
-  std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+  PAL::FileOpenError error;
+  std::FILE* file = path ? PAL::OpenFileForReading(path, &error) : nullptr;
   if (!file) {
-    // Ignored quietly, as a missing optional file.
-    readError_ = "cannot be opened";
+    // Ignored quietly, as a missing optional file; anything else that
+    // stands there (a pipe, a folder) is never opened, and the reason kept.
+    readError_ = path && error.kind != PAL::FileOpenError::kMissing ? "cannot be opened (" + error.reason + ")"
+                                                                     : "cannot be opened";
     return false;
   }
   std::string bytes;

@@ -155,10 +155,10 @@ bool BitmapFont::ParseGlyphFile(const uint8_t* data, size_t size, int32_t metric
 }
 
 void BitmapFont::ReadGlyphFile(const Core::String& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  PAL::FileOpenError error;
+  std::FILE* f = PAL::OpenFileForReading(path.c_str(), &error);
   if (!f) {
-    PAL::ReportUnloadableFile(path.ToStdString(),
-                              PAL::WhyUnreadable(path.c_str()) + "; the font has no metrics");
+    PAL::ReportUnloadableFile(path.ToStdString(), error.reason + "; the font has no metrics");
     return;
   }
   std::vector<uint8_t> bytes;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <ext/stdio_filebuf.h>
+#include <istream>
+#include <memory>
 #include <string>
 
 #include "collision/Collision_Engine.h"
@@ -56,8 +58,20 @@ class StaticCollisionReader {
   StaticCollisionReader(Layer& layer, const Core::String& path) : layer_(layer), path_(path) {}
 
   bool Read() {
-    in_.open(path_.c_str());
-    if (!in_.is_open()) return Fail("cannot be opened");
+    // Only a regular file is opened: a pipe would hold the level's build
+    // for ever.
+    PAL::FileOpenError error;
+    file_.reset(PAL::OpenFileForReading(path_.c_str(), &error));
+    if (!file_) return Fail(("cannot be opened (" + error.reason + ")").c_str());
+    __gnu_cxx::stdio_filebuf<char> buffer(file_.get(), std::ios::in);
+    in_.rdbuf(&buffer);
+    const bool read = ReadSections();
+    in_.rdbuf(nullptr);
+    return read;
+  }
+
+ private:
+  bool ReadSections() {
     int32_t count = 0;
     if (!ReadHeader(count)) return Fail("has no line-segment count");
     for (int32_t i = 0; i < count; ++i) {
@@ -84,7 +98,6 @@ class StaticCollisionReader {
     return true;
   }
 
- private:
   // The section's word (not inspected) and its count, bounded.
   bool ReadHeader(int32_t& count) {
     std::string word;
@@ -109,7 +122,8 @@ class StaticCollisionReader {
 
   Layer& layer_;
   const Core::String& path_;
-  std::ifstream in_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
+  std::istream in_{nullptr};
   bool bounded_ = false;
 };
 

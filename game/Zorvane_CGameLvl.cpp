@@ -258,15 +258,17 @@ void CGameLvl::Fail(const std::string& what) {
 // ---- Files ----
 
 bool CGameLvl::ReadLevelFile(const std::string& path) {
-  if (LevelFiles::ReadLevelFile(path, records_, timeSpeedEntries_, platformStyle_)) return true;
-  Fail("the level file " + path + " cannot be opened");
+  std::string why;
+  if (LevelFiles::ReadLevelFile(path, records_, timeSpeedEntries_, platformStyle_, &why)) return true;
+  Fail("the level file " + path + " cannot be opened (" + why + ")");
   return false;
 }
 
 bool CGameLvl::ReadPlatformTypes() {
   const std::string path = PAL::ResourcePath("Platforms", "Platforms.txt");
-  if (!LevelFiles::ReadPlatformTypes(path, platformTypes_)) {
-    Fail("the platform-type file " + path + " cannot be opened");
+  std::string why;
+  if (!LevelFiles::ReadPlatformTypes(path, platformTypes_, &why)) {
+    Fail("the platform-type file " + path + " cannot be opened (" + why + ")");
     return false;
   }
   if (platformTypes_.empty()) {

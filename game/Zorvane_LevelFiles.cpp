@@ -3,14 +3,20 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/PAL_Files.h"
+
 namespace LevelFiles {
 
 namespace {
 
-// An open text file, closed on every way out.
+// An open text file, closed on every way out; only a regular file opens.
 class TextFile {
  public:
-  explicit TextFile(const std::string& path) : file_(std::fopen(path.c_str(), "r")) {}
+  TextFile(const std::string& path, std::string* why) {
+    PAL::FileOpenError error;
+    file_ = PAL::OpenFileForReading(path.c_str(), &error);
+    if (!file_ && why) *why = error.reason;
+  }
   ~TextFile() {
     if (file_) std::fclose(file_);
   }
@@ -70,8 +76,9 @@ void InsertTimeEntry(TimeSpeedEntries& entries, const TimeSpeedEntry& entry) {
 
 }  // namespace
 
-bool ReadLevelFile(const std::string& path, PlatformRecordQueue& records, TimeSpeedEntries& entries, uint8_t& style) {
-  TextFile file(path);
+bool ReadLevelFile(const std::string& path, PlatformRecordQueue& records, TimeSpeedEntries& entries, uint8_t& style,
+                   std::string* why) {
+  TextFile file(path, why);
   if (!file.IsOpen()) return false;
 
   PlatformSpawnRecord working;  // reused by every "lvl" entry
@@ -105,8 +112,8 @@ bool ReadLevelFile(const std::string& path, PlatformRecordQueue& records, TimeSp
   return true;
 }
 
-bool ReadPlatformTypes(const std::string& path, PlatformTypes& types) {
-  TextFile file(path);
+bool ReadPlatformTypes(const std::string& path, PlatformTypes& types, std::string* why) {
+  TextFile file(path, why);
   if (!file.IsOpen()) return false;
 
   int16_t index = 0;

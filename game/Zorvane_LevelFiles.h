@@ -73,12 +73,15 @@ constexpr size_t kPlatformWordLimit = 31;
 // read is then marked final), inserts the "time" entries into `entries`
 // keeping it sorted largest time first (a later entry goes before earlier
 // ones of the same time), and sets `style` from "bkgd" (above 1 is 1, a
-// negative value 0). False when the file cannot be opened (nothing read).
-bool ReadLevelFile(const std::string& path, PlatformRecordQueue& records, TimeSpeedEntries& entries, uint8_t& style);
+// negative value 0). False when the file cannot be opened (nothing read),
+// with the reason in `why` when given ("it is not a regular file": only a
+// regular file is opened).
+bool ReadLevelFile(const std::string& path, PlatformRecordQueue& records, TimeSpeedEntries& entries, uint8_t& style,
+                   std::string* why = nullptr);
 
 // Reads a platform-type file, appending its types to `types`. False when
-// the file cannot be opened.
-bool ReadPlatformTypes(const std::string& path, PlatformTypes& types);
+// the file cannot be opened, with the reason in `why` as above.
+bool ReadPlatformTypes(const std::string& path, PlatformTypes& types, std::string* why = nullptr);
 
 // The type a record names; an index outside the array is type 0. Null only
 // when there are no types at all.

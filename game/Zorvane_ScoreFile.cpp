@@ -1,8 +1,6 @@
 #include "game/Zorvane_ScoreFile.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/PAL_Files.h"
 
@@ -64,10 +62,15 @@ bool ParseLine(const std::string& line, ScoreRecord& record) {
 }  // namespace
 
 LoadResult Load(const std::string& path, ScoreRecords& records) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
+  PAL::FileOpenError error;
+  std::FILE* file = PAL::OpenFileForReading(path.c_str(), &error);
   if (!file) {
-    if (errno == ENOENT) return LoadResult::kMissing;
-    return errno == EISDIR ? LoadResult::kFolder : LoadResult::kUnreadable;
+    switch (error.kind) {
+      case PAL::FileOpenError::kMissing: return LoadResult::kMissing;
+      case PAL::FileOpenError::kFolder: return LoadResult::kFolder;
+      case PAL::FileOpenError::kNotRegularFile: return LoadResult::kNotRegular;
+      default: return LoadResult::kUnreadable;
+    }
   }
   // A line ends at "\n", at "\r" or at "\r\n": a file whose lines end in
   // "\r" alone is as many lines as it shows, not one line of junk.
@@ -79,10 +82,8 @@ LoadResult Load(const std::string& path, ScoreRecords& records) {
   std::string line;
   size_t holes = 0;
   int c = 0;
-  int readError = 0;
   do {
     c = std::fgetc(file);
-    if (c == EOF && std::ferror(file)) readError = errno;
     if (c != EOF && c != '\n' && c != '\r') {
       line.push_back(static_cast<char>(c));
       continue;
@@ -103,9 +104,7 @@ LoadResult Load(const std::string& path, ScoreRecords& records) {
   } while (c != EOF);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  // A folder opens for reading like a file; its first read says what it is.
-  if (failed) return readError == EISDIR ? LoadResult::kFolder : LoadResult::kUnreadable;
-  return LoadResult::kLoaded;
+  return failed ? LoadResult::kUnreadable : LoadResult::kLoaded;
 }
 
 std::string Format(const ScoreRecords& records) {

@@ -16,6 +16,9 @@
 //   that range), keep their low byte (258 reads as 2).
 // - A file is rewritten only when it was read at start: a file that exists
 //   but could not be read stays as it is. The two files are independent.
+//   Only a regular file is read or replaced: a pipe would hold the start
+//   for ever, and a device (the null device, say) is the system's, not a
+//   place for results.
 // - A save writes a temporary file in the same folder, checks every write,
 //   flushes it to disk and renames it over the old one, with the old one's
 //   permission bits; on any failure the old file stays whole and the fault
@@ -41,6 +44,7 @@ enum class LoadResult {
   kLoaded,      // read to its end (possibly empty)
   kMissing,     // no such file
   kFolder,      // a folder stands where the file should be
+  kNotRegular,  // a pipe, a device or a socket stands there: never opened
   kUnreadable,  // exists but could not be opened or read
 };
 

@@ -37,17 +37,22 @@ uint32_t LittleEndian32(const uint8_t* p) {
 }
 uint32_t LittleEndian16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 
+// A picture file opened by the one rule for opening files: only a regular
+// file, and no open that waits on a pipe.
 class ScopedFile {
  public:
-  explicit ScopedFile(const char* path) : f_(std::fopen(path, "rb")) {}
+  explicit ScopedFile(const char* path) : f_(OpenFileForReading(path, &error_)) {}
   ~ScopedFile() {
     if (f_) std::fclose(f_);
   }
   ScopedFile(const ScopedFile&) = delete;
   ScopedFile& operator=(const ScopedFile&) = delete;
   std::FILE* Get() const { return f_; }
+  // Why it did not open.
+  const std::string& Why() const { return error_.reason; }
 
  private:
+  FileOpenError error_;
   std::FILE* f_;
 };
 
@@ -199,32 +204,29 @@ bool DecodeImage(const char* path, DecodedImage& image) {
   StartDecoders();
   if (!path || !*path) return Fail("no file name");
 
-  Format format = Format::kUnknown;
-  {
-    const std::string unreadable = WhyUnreadable(path);
-    if (!unreadable.empty()) return Fail(unreadable);
-    ScopedFile file(path);
-    if (!file.Get()) return Fail(WhyUnreadable(path));
-    int64_t w = 0, h = 0;
-    bool plainPng = false;
-    format = ReadHeader(file.Get(), &w, &h, &plainPng);
-    if (format == Format::kUnknown) return Fail("not a PNG, BMP or JPG picture");
-    if (!IsImageSizeAllowed(w, h)) {
-      return Fail("its size (" + std::to_string(w) + " x " + std::to_string(h) + ") is beyond the decoder's limits");
+  // Opened once: the header checked is the file decoded.
+  ScopedFile file(path);
+  if (!file.Get()) return Fail(file.Why());
+  int64_t w = 0, h = 0;
+  bool plainPng = false;
+  const Format format = ReadHeader(file.Get(), &w, &h, &plainPng);
+  if (format == Format::kUnknown) return Fail("not a PNG, BMP or JPG picture");
+  if (!IsImageSizeAllowed(w, h)) {
+    return Fail("its size (" + std::to_string(w) + " x " + std::to_string(h) + ") is beyond the decoder's limits");
+  }
+  if (plainPng && std::fseek(file.Get(), 0, SEEK_SET) == 0) {
+    image.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+    if (ReadPlainPng(file.Get(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), image.pixels.data())) {
+      image.width = static_cast<int32_t>(w);
+      image.height = static_cast<int32_t>(h);
+      return true;
     }
-    if (plainPng && std::fseek(file.Get(), 0, SEEK_SET) == 0) {
-      image.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
-      if (ReadPlainPng(file.Get(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), image.pixels.data())) {
-        image.width = static_cast<int32_t>(w);
-        image.height = static_cast<int32_t>(h);
-        return true;
-      }
-      image = DecodedImage();
-    }
+    image = DecodedImage();
   }
 
-  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-  if (!rw) return Fail(std::string("cannot be opened (") + SDL_GetError() + ")");
+  if (std::fseek(file.Get(), 0, SEEK_SET) != 0) return Fail("cannot be read from its start");
+  SDL_RWops* rw = SDL_RWFromFP(file.Get(), SDL_FALSE);  // the file stays ours to close
+  if (!rw) return Fail(std::string("cannot be read (") + SDL_GetError() + ")");
   // The format's own decoder, named: the library's typed load still goes by
   // content and would hand a file that merely contains "<svg" or another
   // format's marks to a decoder whose sizes nobody checked.

@@ -131,11 +131,10 @@ uint32_t IconLittle32(const uint8_t* p) {
 // declare, as the picture decoders do; so every picture an icon file
 // lists gets the same size check as a picture file before any decoding.
 // Returns why the file is refused, or an empty string. `isIcon` says
-// whether the file is an icon (or cursor) file at all.
-std::string CheckIconFile(const char* path, bool* isIcon, bool* isCursor) {
+// whether the file (opened by the caller) is an icon (or cursor) file at
+// all.
+std::string CheckIconFile(std::FILE* f, bool* isIcon, bool* isCursor) {
   *isIcon = false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return WhyUnreadable(path);
   uint8_t head[6] = {};
   const bool icon = std::fread(head, 1, sizeof head, f) == sizeof head && head[0] == 0 && head[1] == 0 &&
                     (head[2] == 1 || head[2] == 2) && head[3] == 0;
@@ -171,7 +170,6 @@ std::string CheckIconFile(const char* path, bool* isIcon, bool* isCursor) {
       }
     }
   }
-  std::fclose(f);
   return why;
 }
 
@@ -181,16 +179,22 @@ void Window::SetIcon(const char* fileName) {
   iconFile_ = fileName ? fileName : "";
   if (!handle_ || iconFile_.empty()) return;
   bool isIcon = false, isCursor = false;
-  std::string why = CheckIconFile(iconFile_.c_str(), &isIcon, &isCursor);
+  // Opened once, by the one rule for opening files: the file checked is the
+  // file decoded.
+  FileOpenError unopened;
+  std::FILE* file = OpenFileForReading(iconFile_.c_str(), &unopened);
+  std::string why = file ? CheckIconFile(file, &isIcon, &isCursor) : unopened.reason;
   SDL_Surface* icon = nullptr;
   DecodedImage picture;
   if (why.empty() && isIcon) {
-    SDL_RWops* rw = SDL_RWFromFile(iconFile_.c_str(), "rb");
+    SDL_RWops* rw = std::fseek(file, 0, SEEK_SET) == 0 ? SDL_RWFromFP(file, SDL_FALSE) : nullptr;
     // Named, not typed: a typed load still goes by content.
     icon = rw ? (isCursor ? IMG_LoadCUR_RW : IMG_LoadICO_RW)(rw) : nullptr;
     if (rw) SDL_RWclose(rw);
     if (!icon) why = std::string("a damaged icon (") + IMG_GetError() + ")";
-  } else if (why.empty()) {
+  }
+  if (file) std::fclose(file);
+  if (why.empty() && !isIcon) {
     // Any other file is a picture, through the picture decoder's checks.
     if (DecodeImage(iconFile_.c_str(), picture)) {
       icon = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height, 32,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "core/Core_String.h"
@@ -56,15 +56,15 @@ bool Surface::LoadImage(const std::string& fileName) {
 }
 
 bool Surface::ReadRawFile(const std::string& fileName) {
-  std::ifstream file(fileName, std::ios::binary);
+  // Only a regular file is opened (a pipe would hold the load for ever).
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(PAL::OpenFileForReading(fileName.c_str()), &std::fclose);
   if (!file) return false;
-  file.seekg(0, std::ios::end);
-  const std::streamoff length = file.tellg();
-  if (length < kRawHeaderSize) return false;
-  file.seekg(0, std::ios::beg);
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+  const long length = std::ftell(file.get());
+  if (length < kRawHeaderSize || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
 
   uint8_t header[kRawHeaderSize];
-  if (!file.read(reinterpret_cast<char*>(header), kRawHeaderSize)) return false;
+  if (std::fread(header, 1, kRawHeaderSize, file.get()) != kRawHeaderSize) return false;
   const int32_t format = ReadLittleEndian32(header);
   const int32_t width = ReadLittleEndian32(header + 4);
   const int32_t height = ReadLittleEndian32(header + 8);
@@ -77,8 +77,7 @@ bool Surface::ReadRawFile(const std::string& fileName) {
   if (length != kRawHeaderSize + bytes) return false;
 
   std::vector<uint8_t> pixels(static_cast<size_t>(bytes));
-  if (!file.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(bytes)))
-    return false;
+  if (std::fread(pixels.data(), 1, pixels.size(), file.get()) != pixels.size()) return false;
 
   format_ = format;
   width_ = width;

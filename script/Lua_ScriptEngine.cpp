@@ -40,9 +40,10 @@ const char* ErrorText(lua_State* L) {
 
 // The whole file as text; refuses precompiled chunks.
 bool ReadSourceText(const char* path, std::string& text, std::string& error) {
-  std::FILE* file = std::fopen(path, "rb");
+  PAL::FileOpenError unopened;
+  std::FILE* file = PAL::OpenFileForReading(path, &unopened);
   if (!file) {
-    error = std::string("cannot open ") + path;
+    error = std::string("cannot open ") + path + " (" + unopened.reason + ")";
     return false;
   }
   char buffer[65536];
