@@ -30,6 +30,7 @@ const char* ScoreFileProblem(ScoreFile::LoadResult result) {
   switch (result) {
     case ScoreFile::LoadResult::kMissing: return "is missing";
     case ScoreFile::LoadResult::kFolder: return "is a folder";
+    case ScoreFile::LoadResult::kNotRegular: return "is not a regular file";
     default: return "cannot be read";
   }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "platform/PAL_Files.h"
 #include "platform/PAL_MessageBox.h"
 #include "tests/GameHarness.h"
+#include "tests/SpecialFiles.h"
 
 namespace {
 
@@ -166,28 +168,57 @@ class BoxRecorder {
   }
 };
 
-// A start that cannot go on (a score file missing, or a folder in its
-// place) is told in one box naming the file and what is wrong with it, the
-// same on stderr, and the run ends as a failure, windowed (full screen for
-// a window that is hidden behind the box would only hold the end up);
-// without the Resources folder the box names the folder instead.
+// A start that cannot go on (a score file missing, or a folder, a pipe, a
+// device or a socket in its place, there or at the end of a link) is told
+// in one box naming the file and what is wrong with it, the same on
+// stderr, and the run ends as a failure, windowed (full screen for a
+// window that is hidden behind the box would only hold the end up);
+// without the Resources folder the box names the folder instead. What
+// stands in the file's place is never opened, and stays as it was when
+// the game has ended: no save at the end writes it.
 TEST(GameStart, AStartThatCannotGoOnShowsWhyAndFails) {
+  enum class Stands { kNothing, kFolder, kSpecial };
   struct Case {
     const char* broken;
-    bool missing;
+    Stands stands;
+    SpecialFiles::Kind kind;
+    bool linked;  // a link in the file's place leads to it
     const char* problem;
   };
+  using SpecialFiles::Kind;
   const Case cases[] = {
-      {"ScoreC.txt", true, "is missing"},
-      {"ScoreS.txt", false, "is a folder"},
+      {"ScoreC.txt", Stands::kNothing, Kind::kPipe, false, "is missing"},
+      {"ScoreS.txt", Stands::kFolder, Kind::kPipe, false, "is a folder"},
+      {"ScoreC.txt", Stands::kSpecial, Kind::kPipe, false, "is not a regular file"},
+      {"ScoreS.txt", Stands::kSpecial, Kind::kPipe, true, "is not a regular file"},
+      {"ScoreC.txt", Stands::kSpecial, Kind::kSocket, false, "is not a regular file"},
+      {"ScoreC.txt", Stands::kSpecial, Kind::kDevice, true, "is not a regular file"},
   };
+  std::string skipped;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.broken);
+    SCOPED_TRACE(std::string(c.broken) + " " + c.problem +
+                 (c.stands == Stands::kSpecial ? std::string(": ") + SpecialFiles::Name(c.kind) : "") +
+                 (c.linked ? " through a link" : ""));
     BoxRecorder boxes;
     Session session;
     const std::string broken = session.ScoreFolder().File(c.broken);
     std::filesystem::remove(broken);
-    if (!c.missing) std::filesystem::create_directory(broken);
+    // What the file's name leads to.
+    const std::string target = c.linked ? session.ScoreFolder().File("elsewhere") : broken;
+    if (c.stands == Stands::kFolder) std::filesystem::create_directory(broken);
+    if (c.stands == Stands::kSpecial) {
+      const std::string made = SpecialFiles::Make(c.kind, target);
+      if (!made.empty()) {
+        skipped = made;
+        continue;
+      }
+      if (c.linked) std::filesystem::create_symlink("elsewhere", broken);
+    }
+    const SpecialFiles::Identity before = SpecialFiles::IdentityOf(target);
+    std::unique_ptr<SpecialFiles::PipeWatch> watch;
+    if (c.stands == Stands::kSpecial && c.kind == Kind::kPipe) {
+      watch = std::make_unique<SpecialFiles::PipeWatch>(target, SpecialFiles::PipeWatch::kReaders);
+    }
     testing::internal::CaptureStderr();
     session.Start();
     const std::string said = testing::internal::GetCapturedStderr();
@@ -203,12 +234,23 @@ TEST(GameStart, AStartThatCannotGoOnShowsWhyAndFails) {
     session.End();
     EXPECT_EQ(session.ExitCode(), MyGame::kExitFailure);
     EXPECT_EQ(BoxRecorder::Seen().size(), 1u);  // nothing more at the end
+    if (watch) {
+      EXPECT_FALSE(watch->Opened()) << "the pipe was opened";
+    }
+    EXPECT_TRUE(SpecialFiles::IdentityOf(target) == before);
+    if (c.linked) {
+      EXPECT_TRUE(std::filesystem::is_symlink(broken));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(session.ScoreFolder().Path())) {
+      EXPECT_FALSE(PAL::IsUnfinishedReplacement(entry.path().filename())) << entry.path();
+    }
   }
   // Without its Resources folder the game has none of its files: the
   // folder is what the player must put back.
   const std::string gone = std::filesystem::temp_directory_path().string() + "/zv_no_such_folder/Resources";
   EXPECT_EQ(MyGame::CannotStartText(gone, gone + "/Platforms/ScoreC.txt", ScoreFile::LoadResult::kMissing),
             "Zorvane cannot start: its Resources folder \"" + gone + "\" is missing (No such file or directory).");
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // How often `part` stands in `text`.
@@ -222,9 +264,10 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 // that kept its old contents, once, with what went wrong, and the run ends
 // as a failure; a run whose files were rewritten ends with 0 and shows
 // nothing. A score file the player made read-only is such a file: kept as
-// it was, read-only still.
+// it was, read-only still; and so is a pipe that took a file's place
+// while the game ran: it stays a pipe, never opened.
 TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
-  enum class Block { kNone, kFolder, kReadOnly };
+  enum class Block { kNone, kFolder, kReadOnly, kPipe };
   struct Case {
     const char* what;
     Block block[2];  // ScoreC.txt, ScoreS.txt
@@ -234,6 +277,7 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
       {"a folder in the place of ScoreC.txt", {Block::kFolder, Block::kNone}},
       {"ScoreC.txt read-only", {Block::kReadOnly, Block::kNone}},
       {"neither", {Block::kFolder, Block::kReadOnly}},
+      {"a pipe in the place of ScoreS.txt", {Block::kNone, Block::kPipe}},
   };
   namespace fs = std::filesystem;
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -244,6 +288,7 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
     SCOPED_TRACE(c.what);
     BoxRecorder boxes;
     Session session;
+    std::unique_ptr<SpecialFiles::PipeWatch> watch;
     for (int i = 0; i < 2; ++i) session.ScoreFolder().Write(names[i], old[i]);
     session.Start();
     ScoreRecord best;
@@ -259,6 +304,10 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
         session.ScoreFolder().Write(std::string(names[i]) + "/kept", "x");
       } else if (c.block[i] == Block::kReadOnly) {
         fs::permissions(path, readOnly);
+      } else if (c.block[i] == Block::kPipe) {
+        fs::remove(path);
+        ASSERT_EQ(SpecialFiles::Make(SpecialFiles::Kind::kPipe, path), "");
+        watch = std::make_unique<SpecialFiles::PipeWatch>(path, SpecialFiles::PipeWatch::kWriters);
       }
     }
     testing::internal::CaptureStderr();
@@ -287,6 +336,11 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
           EXPECT_EQ(session.ScoreFolder().Read(names[i]), old[i]);
           EXPECT_EQ(fs::status(path).permissions(), readOnly);
           EXPECT_EQ(Occurrences(box, "\"" + path + "\": it is read-only (Permission denied)."), 1u) << box;
+          break;
+        case Block::kPipe:
+          EXPECT_EQ(fs::status(path).type(), fs::file_type::fifo);
+          EXPECT_FALSE(watch->Opened()) << "the pipe was opened";
+          EXPECT_EQ(Occurrences(box, "\"" + path + "\": it is not a regular file."), 1u) << box;
           break;
       }
       // Each file that kept its contents is named once in the box and

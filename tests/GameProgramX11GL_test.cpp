@@ -17,16 +17,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "platform/PAL_Files.h"
 #include "tests/GameProgram.h"
+#include "tests/SpecialFiles.h"
 
 namespace {
 
@@ -343,28 +340,69 @@ TEST_F(GameProgramX11GL, WithoutResourcesTheBoxFitsTheScreenAndEndsOnATerminatio
   EXPECT_TRUE(screen_->WaitFor([&] { return !boxShown(); }, 10.0)) << "the box outlived the program";
 }
 
-// A start that hangs (reading a score file that is a pipe whose writer
-// never writes) ends on the second termination request: the first asks for
-// the normal quit, which never comes; the second ends the program at once.
-TEST_F(GameProgramX11GL, AStartThatHangsEndsOnTheSecondTerminationRequest) {
-  const std::string pipe = folder_.Score("ScoreC.txt");
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-  WriteFile(folder_.Score("ScoreS.txt"), "800 1\n");
+// A score file that is a pipe, or a link to a pipe or to a device (the
+// null device's copy, as a player's link to the system's own would be),
+// ends the start by itself at once, as a failure (exit code 1), saying
+// that it is not a regular file: the pipe is never opened (it would hold
+// the start for ever), and the pipe or the device stays as it was, with
+// nothing written beside it or beside the link, nor to "ScoreS.txt".
+TEST_F(GameProgramX11GL, AScoreFileThatIsAPipeOrADeviceEndsTheStartAtOnce) {
+  using SpecialFiles::Kind;
+  struct Case {
+    Kind kind;
+    bool linked;
+  } cases[] = {{Kind::kPipe, false}, {Kind::kPipe, true}, {Kind::kDevice, true}};
   StartDisplay(false);
   if (IsSkipped() || HasFatalFailure()) return;
-  StartGame();
-  // The pipe opens for writing once the program opens it for reading: from
-  // then on the program waits in its first frame for bytes that never come.
-  int writer = -1;
-  ASSERT_TRUE(screen_->WaitFor([&] { return (writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 60.0))
-      << "the program never opened the score file" << Log();
-  std::unique_ptr<int, void (*)(int*)> closer(&writer, [](int* fd) { close(*fd); });
-  game_.Signal(SIGTERM);
-  EXPECT_FALSE(game_.WaitExit(1.0)) << "ended on the first request, with nothing to end it" << Log();
-  game_.Signal(SIGTERM);
-  ASSERT_TRUE(game_.WaitExit(20.0)) << "the second termination request did not end the program" << Log();
-  EXPECT_TRUE(game_.KilledBy(SIGTERM)) << "exit code " << game_.ExitCode() << Log();
-  EXPECT_EQ(ReadFile(folder_.Score("ScoreS.txt")), "800 1\n");
+  const std::string scoreC = folder_.Score("ScoreC.txt");
+  const std::string elsewhere = fs::path(folder_.Program()).parent_path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  std::string skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(SpecialFiles::Name(c.kind)) + (c.linked ? " through a link" : ""));
+    std::error_code ignored;
+    fs::remove(scoreC, ignored);
+    const std::string target = c.linked ? elsewhere + "/ScoreC" : scoreC;
+    fs::remove(target, ignored);
+    const std::string made = SpecialFiles::Make(c.kind, target);
+    if (!made.empty()) {
+      skipped = made;
+      continue;
+    }
+    if (c.linked) fs::create_symlink(target, scoreC);
+    WriteFile(folder_.Score("ScoreS.txt"), "800 1\n");
+    const FileStamp stamp = StampOf(folder_.Score("ScoreS.txt"));
+    const SpecialFiles::Identity before = SpecialFiles::IdentityOf(target);
+    std::unique_ptr<SpecialFiles::PipeWatch> watch;
+    if (c.kind == Kind::kPipe) watch = std::make_unique<SpecialFiles::PipeWatch>(target, SpecialFiles::PipeWatch::kReaders);
+    {
+      Process game;
+      ASSERT_TRUE(game.Start({folder_.Program()},
+                             {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                              "ALSOFT_DRIVERS=null", "ZORVANE_HEADLESS=1"},
+                             folder_.Log()));
+      EXPECT_TRUE(game.WaitExit(60.0)) << "the start did not end by itself" << Log();
+      EXPECT_EQ(game.ExitCode(), 1) << Log();
+    }
+    EXPECT_NE(ReadFile(folder_.Log()).find("Best results file " + scoreC + " is not a regular file"),
+              std::string::npos)
+        << Log();
+    if (watch) {
+      EXPECT_FALSE(watch->Opened()) << "the pipe was opened";
+    }
+    EXPECT_TRUE(SpecialFiles::IdentityOf(target) == before);
+    if (c.linked) {
+      EXPECT_TRUE(fs::is_symlink(scoreC));
+    }
+    EXPECT_EQ(ReadFile(folder_.Score("ScoreS.txt")), "800 1\n");
+    EXPECT_TRUE(StampOf(folder_.Score("ScoreS.txt")) == stamp);
+    for (const std::string& folder : {folder_.Platforms(), elsewhere}) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        EXPECT_FALSE(PAL::IsUnfinishedReplacement(entry.path().filename())) << entry.path();
+      }
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A score line that is no record keeps its level's place: the start goes
