@@ -57,6 +57,11 @@ std::string BesideExecutable(const char* name) {
   return std::string(PAL::GetExecutableDirectory()) + "/" + name;
 }
 
+// A diagnostic file beside the program, written afresh. Only a regular file
+// (or none yet) is opened: a pipe of that name would hold the renderer's
+// start for ever, and a device is not ours to write.
+std::FILE* OpenDiagnosticFile(const char* name) { return PAL::OpenFileForWriting(BesideExecutable(name).c_str()); }
+
 }  // namespace
 
 // ---- Creation and access ----
@@ -86,7 +91,7 @@ OGLRenderer::OGLRenderer(const RendererSettings& settings) : settings_(settings)
   viewport_.maximumDepth = 1.0f;
   // Nothing is ever written to the error log; it exists only for the
   // diagnostics switch.
-  if (g_diagnostics) errorLog_ = std::fopen(BesideExecutable("OpenGLErrors.txt").c_str(), "w");
+  if (g_diagnostics) errorLog_ = OpenDiagnosticFile("OpenGLErrors.txt");
 
   // The current objects of every state kind start at their defaults (the
   // members' constructors) and are not sent: each reaches OpenGL the first
@@ -205,7 +210,7 @@ void OGLRenderer::FillWGLExtensions() {
 
 void OGLRenderer::WriteInformationFile() {
   if (!g_diagnostics) return;
-  std::FILE* f = std::fopen(BesideExecutable("OpenGL Information.txt").c_str(), "w");
+  std::FILE* f = OpenDiagnosticFile("OpenGL Information.txt");
   if (!f) return;
   auto text = [](const GLubyte* s) { return s ? reinterpret_cast<const char*>(s) : ""; };
   std::fprintf(f, "Vendor\n");

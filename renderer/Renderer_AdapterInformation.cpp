@@ -137,7 +137,9 @@ std::vector<int32_t> DisplayModes::GetRefreshRates(int32_t depth,
 }
 
 void DisplayModes::WriteFile(const std::string& path) const {
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  // Only a regular file (or none yet): a pipe of that name would hold the
+  // start for ever, and a device is not ours to write.
+  std::FILE* f = PAL::OpenFileForWriting(path.c_str());
   if (!f) return;
   std::fprintf(f, "Color Bits    Resolution    Refresh Rates\n");
   std::fprintf(f, "==========    ==========    =============\n");

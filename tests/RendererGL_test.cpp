@@ -24,6 +24,7 @@
 #include "renderer/Renderer_Pass.h"
 #include "renderer/Renderer_Surface.h"
 #include "renderer/Renderer_Technique.h"
+#include "tests/SpecialFiles.h"
 
 namespace {
 
@@ -1230,7 +1231,7 @@ TEST_F(RendererGL, SurfaceCutAtTheViewportShowsTheRestAndFlipsAboutIt) {
 
 // ---- Diagnostics ----
 
-TEST(RendererDiagnosticsGL, SwitchOnWritesTheThreeFiles) {
+TEST(RendererDiagnosticsGL, SwitchOnWritesTheThreeFilesButNoPipeInTheirPlace) {
   Core::Initializer core;
   std::string dir = PAL::GetExecutableDirectory();
   const char* names[] = {"OpenGL Information.txt", "OpenGLErrors.txt", "DisplayModes.txt"};
@@ -1263,6 +1264,31 @@ TEST(RendererDiagnosticsGL, SwitchOnWritesTheThreeFiles) {
     }
     std::remove((dir + "/" + n).c_str());
   }
+
+  // A file's name taken by a pipe holds nothing up: the renderer starts
+  // and ends, the pipe is never opened (an open for writing would wait for
+  // a reader for ever) and stays a pipe. (In the same test: the files
+  // beside the program are one set for every test program.)
+  std::vector<std::unique_ptr<SpecialFiles::PipeWatch>> watches;
+  for (const char* n : names) {
+    ASSERT_EQ(SpecialFiles::Make(SpecialFiles::Kind::kPipe, dir + "/" + n), "") << n;
+    watches.push_back(std::make_unique<SpecialFiles::PipeWatch>(dir + "/" + n, SpecialFiles::PipeWatch::kWriters));
+  }
+  g_diagnostics = true;
+  {
+    AdapterReference adapter;
+    PAL::Window window(kWidth, kHeight);
+    RendererSettings settings(kWidth, kHeight);
+    settings.window = &window;
+    SmartPointer<IRenderer> renderer = CreateRenderer(settings);
+  }
+  g_diagnostics = false;
+  for (size_t i = 0; i < watches.size(); ++i) {
+    EXPECT_FALSE(watches[i]->Opened()) << names[i];
+    EXPECT_EQ(SpecialFiles::IdentityOf(dir + "/" + names[i]).type, static_cast<mode_t>(S_IFIFO)) << names[i];
+  }
+  watches.clear();
+  for (const char* n : names) std::remove((dir + "/" + n).c_str());
 }
 
 }  // namespace
