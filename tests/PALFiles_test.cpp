@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -58,6 +59,62 @@ class PALFilesTest : public ::testing::Test {
 
   std::string dir_;
 };
+
+
+// The processor a call filter is written for (0: none here).
+#if defined(__x86_64__)
+constexpr uint32_t kFilterArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t kFilterArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr uint32_t kFilterArch = 0;
+#endif
+
+// How a replacement went in a child whose system calls pass a filter: its
+// exit status (0 refused, 1 replaced, 2 the system takes no call filter,
+// 3 `ready` found the filter not doing what it is meant to) and the reason
+// the replacement gave.
+struct FilteredReplacement {
+  int status = -1;
+  std::string error;
+};
+
+// Replaces `path` with "new" in a child that runs under `rules` (the
+// filter's own check of the processor goes first), once `ready` agrees.
+FilteredReplacement ReplaceUnderCallFilter(const std::string& path, std::vector<sock_filter> rules,
+                                           const std::function<bool()>& ready = nullptr) {
+  FilteredReplacement result;
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kFilterArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  filter.insert(filter.end(), rules.begin(), rules.end());
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  const pid_t child = fork();
+  if (child < 0) return result;
+  if (child == 0) {
+    close(fds[0]);
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      _exit(2);
+    }
+    if (ready && !ready()) _exit(3);
+    std::string error;
+    const bool replaced = PAL::ReplaceFileContents(path, "new", &error);
+    const ssize_t ignored = write(fds[1], error.data(), error.size());
+    (void)ignored;
+    _exit(replaced ? 1 : 0);
+  }
+  close(fds[1]);
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) result.error.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
 
 TEST_F(PALFilesTest, ReplacingWritesTheWholeFileAndLeavesNothingBeside) {
   const std::string binary("zero\0in the middle\xff", 20);
@@ -267,53 +324,20 @@ TEST_F(PALFilesTest, AnotherUsersFileIsReplacedOnlyWhereItsBitsLetThePlayerWrite
 // would.
 TEST_F(PALFilesTest, ANewFileThatCannotTakeTheOldBitsIsAFailure) {
   namespace fs = std::filesystem;
-#if defined(__x86_64__)
-  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-  GTEST_SKIP() << "no call filter written for this processor";
-  constexpr uint32_t kArch = 0;
-#endif
+  if (kFilterArch == 0) GTEST_SKIP() << "no call filter written for this processor";
   std::ofstream(Path("save")) << "old";
   fs::permissions(Path("save"), static_cast<fs::perms>(0640));
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmod, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmodat, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-      _exit(2);
-    }
-    std::string error;
-    const bool replaced = PAL::ReplaceFileContents(Path("save"), "new", &error);
-    const ssize_t ignored = write(fds[1], error.data(), error.size());
-    (void)ignored;
-    _exit(replaced ? 1 : 0);
-  }
-  close(fds[1]);
-  std::string error;
-  char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the system takes no call filter here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "replaced with a private file";
-  EXPECT_EQ(error, "the new file cannot be given its permissions (Operation not permitted)");
+  const FilteredReplacement run = ReplaceUnderCallFilter(
+      Path("save"), {
+                        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmod, 2, 0),
+                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmodat, 1, 0),
+                        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+                    });
+  if (run.status == 2) GTEST_SKIP() << "the system takes no call filter here";
+  EXPECT_EQ(run.status, 0) << "replaced with a private file";
+  EXPECT_EQ(run.error, "the new file cannot be given its permissions (Operation not permitted)");
   EXPECT_EQ(Contents("save"), "old");
   EXPECT_EQ(static_cast<int>(fs::status(Path("save")).permissions()), 0640);
   EXPECT_EQ(Entries(), std::vector<std::string>{"save"});
@@ -485,14 +509,7 @@ TEST_F(PALFilesTest, OnlyARegularFileIsOpenedWrittenOrReplaced) {
 // a read-only file with one of the usual rights.
 TEST_F(PALFilesTest, AnEntryThatCannotBeLookedAtIsNoMissingFile) {
   namespace fs = std::filesystem;
-#if defined(__x86_64__)
-  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-  GTEST_SKIP() << "no call filter written for this processor";
-  constexpr uint32_t kArch = 0;
-#endif
+  if (kFilterArch == 0) GTEST_SKIP() << "no call filter written for this processor";
   // Names the system refuses to look at, without any filter.
   const std::string tooLong = Path(std::string(300, 'n'));
   std::ofstream(Path("plain")) << "old";
@@ -525,53 +542,27 @@ TEST_F(PALFilesTest, AnEntryThatCannotBeLookedAtIsNoMissingFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      // fstatat with exactly these flags fails with EIO; every other call,
-      // and every other look, goes through.
-      sock_filter filter[] = {
-          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_newfstatat, 0, 3),
-          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])),
-          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, c.flags, 0, 1),
-          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      };
-      sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-      if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-        _exit(2);
-      }
-      // The filter must catch the look it is meant for, and that one only.
+    // fstatat with exactly these flags fails with EIO; every other call,
+    // and every other look, goes through.
+    const std::vector<sock_filter> rules = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_newfstatat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, c.flags, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    // The filter must catch the look it is meant for, and that one only.
+    const FilteredReplacement run = ReplaceUnderCallFilter(c.path, rules, [&] {
       struct stat st;
       const int looked = c.flags ? lstat(c.path.c_str(), &st) : stat(c.path.c_str(), &st);
-      if (looked == 0 || errno != EIO || (c.flags ? stat(c.path.c_str(), &st) : lstat(c.path.c_str(), &st)) != 0) {
-        _exit(3);
-      }
-      std::string error;
-      const bool replaced = PAL::ReplaceFileContents(c.path, "new", &error);
-      const ssize_t ignored = write(fds[1], error.data(), error.size());
-      (void)ignored;
-      _exit(replaced ? 1 : 0);
-    }
-    close(fds[1]);
-    std::string error;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the system takes no call filter here";
-    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "the C library looks at files by another call here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "replaced";
-    EXPECT_EQ(error, "it cannot be looked up (Input/output error)");
+      return looked != 0 && errno == EIO &&
+             (c.flags ? stat(c.path.c_str(), &st) : lstat(c.path.c_str(), &st)) == 0;
+    });
+    if (run.status == 2) GTEST_SKIP() << "the system takes no call filter here";
+    if (run.status == 3) GTEST_SKIP() << "the C library looks at files by another call here";
+    EXPECT_EQ(run.status, 0) << "replaced";
+    EXPECT_EQ(run.error, "it cannot be looked up (Input/output error)");
     EXPECT_TRUE(fs::is_symlink(Path("link")));
     EXPECT_EQ(Contents("real/open"), "old");
     EXPECT_EQ(Contents("real/save"), "old");

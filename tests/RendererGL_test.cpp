@@ -1236,15 +1236,19 @@ TEST(RendererDiagnosticsGL, SwitchOnWritesTheThreeFilesButNoPipeInTheirPlace) {
   std::string dir = PAL::GetExecutableDirectory();
   const char* names[] = {"OpenGL Information.txt", "OpenGLErrors.txt", "DisplayModes.txt"};
   for (const char* n : names) std::remove((dir + "/" + n).c_str());
-  g_diagnostics = true;
-  {
-    AdapterReference adapter;
-    PAL::Window window(kWidth, kHeight);
-    RendererSettings settings(kWidth, kHeight);
-    settings.window = &window;
-    SmartPointer<IRenderer> renderer = CreateRenderer(settings);
-  }
-  g_diagnostics = false;
+  // A renderer started and ended with the diagnostic files switched on.
+  auto startAndEnd = [] {
+    g_diagnostics = true;
+    {
+      AdapterReference adapter;
+      PAL::Window window(kWidth, kHeight);
+      RendererSettings settings(kWidth, kHeight);
+      settings.window = &window;
+      SmartPointer<IRenderer> renderer = CreateRenderer(settings);
+    }
+    g_diagnostics = false;
+  };
+  startAndEnd();
   for (const char* n : names) {
     std::FILE* f = std::fopen((dir + "/" + n).c_str(), "r");
     EXPECT_NE(f, nullptr) << n;
@@ -1274,15 +1278,7 @@ TEST(RendererDiagnosticsGL, SwitchOnWritesTheThreeFilesButNoPipeInTheirPlace) {
     ASSERT_EQ(SpecialFiles::Make(SpecialFiles::Kind::kPipe, dir + "/" + n), "") << n;
     watches.push_back(std::make_unique<SpecialFiles::PipeWatch>(dir + "/" + n, SpecialFiles::PipeWatch::kWriters));
   }
-  g_diagnostics = true;
-  {
-    AdapterReference adapter;
-    PAL::Window window(kWidth, kHeight);
-    RendererSettings settings(kWidth, kHeight);
-    settings.window = &window;
-    SmartPointer<IRenderer> renderer = CreateRenderer(settings);
-  }
-  g_diagnostics = false;
+  startAndEnd();
   for (size_t i = 0; i < watches.size(); ++i) {
     EXPECT_FALSE(watches[i]->Opened()) << names[i];
     EXPECT_EQ(SpecialFiles::IdentityOf(dir + "/" + names[i]).type, static_cast<mode_t>(S_IFIFO)) << names[i];
