@@ -324,12 +324,9 @@ enum class LinkEnd {
 LinkEnd FollowLinks(std::string path, std::string* target) {
   for (int links = 0; links < 40; ++links) {  // the system's own limit
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) return LinkEnd::kUnknown;
-      *target = path;
-      return LinkEnd::kReached;
-    }
-    if (!S_ISLNK(st.st_mode)) {
+    const bool missing = lstat(path.c_str(), &st) != 0;
+    if (missing && errno != ENOENT) return LinkEnd::kUnknown;
+    if (missing || !S_ISLNK(st.st_mode)) {
       *target = path;
       return LinkEnd::kReached;
     }
