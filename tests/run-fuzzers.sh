@@ -21,13 +21,20 @@ if [[ "$avail_mb" =~ ^[0-9]+$ ]]; then
   [ "$jobs" -le "$fit" ] || jobs=$fit
 fi
 
-# A failed target's log is printed whole once every target has ended, so
+# Design: a target passes only on its job's word. Each job ends by writing
+# its verdict ("passed", or "failed" with where its log and inputs are),
+# and the runner keeps every job's exit status. A target passes when its
+# job said "passed" and exited 0; a job that died before its word (no
+# scratch folder, no room for the verdict), or said "failed", or exited
+# nonzero, fails the run under the target's name with what is known. A
+# failed target's log is printed whole once every target has ended, so
 # that it does not interleave with the others' lines.
-failures=$(mktemp -d)
-trap 'rm -rf "$failures"' EXIT
+verdicts=$(mktemp -d)
+trap 'rm -rf "$verdicts"' EXIT
 
 # One target: its corpus copied into a scratch folder, its log kept only
-# when it fails.
+# when it fails. Runs as a job of its own, under `set -e`: any step that
+# fails ends it before its verdict.
 fuzz_one() {
   local t="$1" name work
   name=$(basename "$t")
@@ -36,33 +43,61 @@ fuzz_one() {
   echo "Fuzzing $name for ${secs}s"
   if ! ASAN_OPTIONS=allocator_may_return_null=1 LSAN_OPTIONS=suppressions="$supp" "$t" -max_total_time="$secs" \
       -rss_limit_mb="$rss_mb" -print_final_stats=0 -artifact_prefix="$work.crash-" "$work" >"$work.log" 2>&1; then
-    echo "$work" >"$failures/$name"
+    echo "failed $work" >"$verdicts/$name"
     echo "FAILED: $name"
     return 1
   fi
   rm -rf "$work" "$work.log"
+  echo "passed" >"$verdicts/$name"
+}
+
+# Exit status of each target's job, by name.
+declare -A pid_name status
+# Waits for any one job and keeps its status; false when none is left.
+reap() {
+  local pid="" code=0
+  wait -n -p pid || code=$?
+  [ -n "${pid:-}" ] || return 1
+  status[${pid_name[$pid]}]=$code
 }
 
 running=0
 for t in "${targets[@]}"; do
   if [ "$running" -ge "$jobs" ]; then
-    wait -n || true
+    reap
     running=$((running - 1))
   fi
   fuzz_one "$t" &
+  pid_name[$!]=$(basename "$t")
   running=$((running + 1))
 done
-wait
+while reap; do :; done
 
-failed=("$failures"/*)
-if [ ${#failed[@]} -gt 0 ]; then
-  for f in "${failed[@]}"; do
-    work=$(cat "$f")
-    echo "==== $(basename "$f"): its whole log ===="
-    cat "$work.log"
-    echo "==== FAILED: $(basename "$f") (input kept as $work.crash-*) ===="
-  done
-  echo "Fuzz targets failed: ${#failed[@]} of ${#targets[@]}."
+failed=0
+for t in "${targets[@]}"; do
+  name=$(basename "$t")
+  code=${status[$name]:-unknown}
+  verdict=""
+  [ -f "$verdicts/$name" ] && verdict=$(cat "$verdicts/$name" 2>/dev/null || true)
+  case "$verdict" in
+    passed)
+      [ "$code" = 0 ] && continue
+      echo "==== FAILED: $name: its fuzzer passed, but its job ended with status $code ===="
+      ;;
+    "failed "*)
+      work=${verdict#failed }
+      echo "==== $name: its whole log ===="
+      cat "$work.log" 2>/dev/null || echo "(its log $work.log cannot be read)"
+      echo "==== FAILED: $name (input kept as $work.crash-*) ===="
+      ;;
+    *)
+      echo "==== FAILED: $name: its job ended with status $code before saying whether it passed ===="
+      ;;
+  esac
+  failed=$((failed + 1))
+done
+if [ "$failed" -gt 0 ]; then
+  echo "Fuzz targets failed: $failed of ${#targets[@]}."
   exit 1
 fi
 echo "Fuzz targets passed (${#targets[@]}, $jobs at a time)."
