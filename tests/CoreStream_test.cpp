@@ -634,9 +634,7 @@ TEST_F(DiskFileTest, OnlyARegularFileOpens) {
         EXPECT_FALSE(file.IsOpen());
         if (mode == Core::DiskFile::kWrite) file.WriteInt32(1);
       }
-      if (watch) {
-        EXPECT_FALSE(watch->Opened()) << "the pipe was opened";
-      }
+      if (watch) watch->ExpectUnopened("the pipe was opened", skipped);
       EXPECT_TRUE(SpecialFiles::IdentityOf(path) == before);
     }
   }

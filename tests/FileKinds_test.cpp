@@ -182,9 +182,7 @@ TEST(FileKinds, EveryReaderRefusesWhatIsNotARegularFileWithoutOpeningIt) {
       if (reader.saysWhy) {
         EXPECT_NE(said.find(kNotRegular), std::string::npos) << said;
       }
-      if (watch) {
-        EXPECT_FALSE(watch->Opened()) << "the pipe was opened";
-      }
+      if (watch) watch->ExpectUnopened("the pipe was opened", skipped);
       EXPECT_TRUE(SpecialFiles::IdentityOf(path) == before);
     }
     std::error_code ignored;

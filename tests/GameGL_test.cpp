@@ -234,9 +234,7 @@ TEST(GameStart, AStartThatCannotGoOnShowsWhyAndFails) {
     session.End();
     EXPECT_EQ(session.ExitCode(), MyGame::kExitFailure);
     EXPECT_EQ(BoxRecorder::Seen().size(), 1u);  // nothing more at the end
-    if (watch) {
-      EXPECT_FALSE(watch->Opened()) << "the pipe was opened";
-    }
+    if (watch) watch->ExpectUnopened("the pipe was opened", skipped);
     EXPECT_TRUE(SpecialFiles::IdentityOf(target) == before);
     if (c.linked) {
       EXPECT_TRUE(std::filesystem::is_symlink(broken));
@@ -282,6 +280,7 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
   namespace fs = std::filesystem;
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   const char* const names[2] = {"ScoreC.txt", "ScoreS.txt"};
+  std::string skipped;
   const char* const old[2] = {"500 2\n", "700 3\n"};
   const char* const saved[2] = {"900 1\n", "700 3\n900 1\n"};
   for (const Case& c : cases) {
@@ -339,7 +338,7 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
           break;
         case Block::kPipe:
           EXPECT_EQ(fs::status(path).type(), fs::file_type::fifo);
-          EXPECT_FALSE(watch->Opened()) << "the pipe was opened";
+          watch->ExpectUnopened("the pipe was opened", skipped);
           EXPECT_EQ(Occurrences(box, "\"" + path + "\": it is not a regular file."), 1u) << box;
           break;
       }
@@ -354,6 +353,7 @@ TEST(GameEnd, ResultsThatCannotBeSavedAreToldAndTheRunFails) {
       }
     }
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(GameFiles, LevelFileNamesFollowTheNumberAndStyle) {

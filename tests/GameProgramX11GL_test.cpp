@@ -387,9 +387,7 @@ TEST_F(GameProgramX11GL, AScoreFileThatIsAPipeOrADeviceEndsTheStartAtOnce) {
     EXPECT_NE(ReadFile(folder_.Log()).find("Best results file " + scoreC + " is not a regular file"),
               std::string::npos)
         << Log();
-    if (watch) {
-      EXPECT_FALSE(watch->Opened()) << "the pipe was opened";
-    }
+    if (watch) watch->ExpectUnopened("the pipe was opened", skipped);
     EXPECT_TRUE(SpecialFiles::IdentityOf(target) == before);
     if (c.linked) {
       EXPECT_TRUE(fs::is_symlink(scoreC));

@@ -1279,12 +1279,14 @@ TEST(RendererDiagnosticsGL, SwitchOnWritesTheThreeFilesButNoPipeInTheirPlace) {
     watches.push_back(std::make_unique<SpecialFiles::PipeWatch>(dir + "/" + n, SpecialFiles::PipeWatch::kWriters));
   }
   startAndEnd();
+  std::string skipped;
   for (size_t i = 0; i < watches.size(); ++i) {
-    EXPECT_FALSE(watches[i]->Opened()) << names[i];
+    watches[i]->ExpectUnopened(std::string(names[i]) + " was opened", skipped);
     EXPECT_EQ(SpecialFiles::IdentityOf(dir + "/" + names[i]).type, static_cast<mode_t>(S_IFIFO)) << names[i];
   }
   watches.clear();
   for (const char* n : names) std::remove((dir + "/" + n).c_str());
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 }  // namespace

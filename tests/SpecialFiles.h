@@ -26,6 +26,8 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 namespace SpecialFiles {
 
 enum class Kind { kPipe, kDevice, kSocket, kDanglingLink };
@@ -108,9 +110,16 @@ class PipeWatch {
     // replacement, say): the watcher reaches it through this handle, which
     // opens nothing.
     pipe_ = open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (pipe_ >= 0) through_ = "/proc/self/fd/" + std::to_string(pipe_);
+    if (pipe_ >= 0) {
+      through_ = "/proc/self/fd/" + std::to_string(pipe_);
+    } else {
+      why_ = std::string("the pipe cannot be reached (open: ") + std::strerror(errno) + ")";
+    }
     notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (notify_ >= 0 && inotify_add_watch(notify_, path.c_str(), IN_OPEN) < 0) {
+    if (notify_ < 0) {
+      why_ = std::string("no open of the pipe can be seen (inotify_init1: ") + std::strerror(errno) + ")";
+    } else if (inotify_add_watch(notify_, path.c_str(), IN_OPEN) < 0) {
+      why_ = std::string("no open of the pipe can be seen (inotify_add_watch: ") + std::strerror(errno) + ")";
       close(notify_);
       notify_ = -1;
     }
@@ -145,20 +154,37 @@ class PipeWatch {
   PipeWatch(const PipeWatch&) = delete;
   PipeWatch& operator=(const PipeWatch&) = delete;
 
-  // Whether the pipe is watched at all (inotify may be unavailable).
+  // Whether the pipe is watched at all: inotify may be unavailable, or
+  // out of instances when many tests run at once. Unwatched, no open of
+  // the pipe can be seen.
   bool Watching() const { return notify_ >= 0 && pipe_ >= 0; }
-  // Whether anything opened the pipe since the watch began.
+  // Why the pipe is not watched; empty when it is.
+  const std::string& Why() const { return why_; }
+
+  // The test's check that nothing opened the pipe since the watch began
+  // (`what` says which open that would have been). With the watch off it
+  // checks nothing and sets `skipped` to why, so that the test skips with
+  // the reason once its other checks have run, rather than passing.
+  void ExpectUnopened(const std::string& what, std::string& skipped) {
+    if (!Watching()) {
+      skipped = why_;
+      return;
+    }
+    EXPECT_FALSE(Opened()) << what;
+  }
+
+ private:
   bool Opened() {
     char events[4096];
     while (notify_ >= 0 && read(notify_, events, sizeof events) > 0) opened_ = true;
     return opened_;
   }
 
- private:
   Side side_;
   int pipe_ = -1;
   std::string through_;
   int notify_ = -1;
+  std::string why_;
   bool opened_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
