@@ -26,8 +26,11 @@ struct SystemServices {
   bool (*fineClock)();
   // The file at `path` for binary reading (`write` false) or for writing
   // from its start (`write` true, made when missing), by the platform's
-  // one rule for opening files: only a regular file is opened, and the
-  // open never waits on a pipe or touches a device. Null when refused.
+  // one rule for opening files: only a regular file is handed out, the
+  // open never waits on a pipe, and a pipe or a device at the path is
+  // refused without being opened, even one renamed over the file while it
+  // is opened (the platform names the one narrow exception). Null when
+  // refused.
   std::FILE* (*openFile)(const char* path, bool write);
 };
 

@@ -108,33 +108,70 @@ bool IsRegularFile(const struct stat& st, FileOpenError* error) {
   return Refuse(error, FileOpenError::kNotRegularFile, "it is not a regular file");
 }
 
-// A descriptor of the regular file at `path`, or -1. The entry is looked
-// at first, so that a pipe or a device is never opened at all; the open
-// cannot wait (a pipe that took the file's place in the meantime would
-// hold it until a writer came) and what it opened is looked at again.
-// Reads and writes of a regular file never wait, so the descriptor is
-// handed out blocking, as any file's is.
+// A descriptor of the regular file at `path`, or -1.
+//
+// Design: the entry is first taken by a handle that opens nothing
+// (O_PATH): no pipe is waited on and no device's driver is called. What
+// that handle refers to is looked at, and only a regular file is then
+// opened, through the handle (/proc/self/fd, which the program already
+// relies on to find itself), so the file opened is the file looked at,
+// whatever is renamed over its path meanwhile. A missing file that is to
+// be written is made only where nothing stands (O_EXCL); should something
+// take its name first, it is looked at as above. The one exception is a
+// link that leads nowhere, where writing makes the file at the link's end
+// as any open for writing does: that open cannot wait (O_NONBLOCK) and
+// what it opened is looked at, so only a regular file is ever handed out,
+// but something made at the link's end between the look and the open is
+// opened (and refused) before it is seen.
 int OpenRegularFile(const char* path, int flags, FileOpenError* error) {
   if (!path || !*path) {
     Refuse(error, FileOpenError::kOther, "no file name");
     return -1;
   }
-  struct stat st;
-  if (stat(path, &st) == 0) {
-    if (!IsRegularFile(st, error)) return -1;
-  } else if (errno != ENOENT || !(flags & O_CREAT)) {
-    RefuseFor(error, errno);
-    return -1;
+  const int access = flags & O_ACCMODE;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int entry = open(path, O_PATH | O_CLOEXEC);
+    if (entry >= 0) {
+      struct stat st;
+      int fd = -1;
+      if (fstat(entry, &st) != 0) {
+        RefuseFor(error, errno);
+      } else if (IsRegularFile(st, error)) {
+        const std::string through = "/proc/self/fd/" + std::to_string(entry);
+        fd = open(through.c_str(), access | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) RefuseFor(error, errno);
+      }
+      close(entry);
+      if (fd >= 0 && error) *error = FileOpenError();
+      return fd;
+    }
+    if (errno != ENOENT || !(flags & O_CREAT)) {
+      RefuseFor(error, errno);
+      return -1;
+    }
+    const int fd = open(path, access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      if (error) *error = FileOpenError();
+      return fd;
+    }
+    if (errno != EEXIST) {
+      RefuseFor(error, errno);
+      return -1;
+    }
   }
-  const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  // Still nothing to look at, yet a name there: a link that leads nowhere.
+  const int fd = open(path, access | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     RefuseFor(error, errno);
     return -1;
   }
+  struct stat st;
   int status = -1;
   if (fstat(fd, &st) != 0) {
     RefuseFor(error, errno);
   } else if (IsRegularFile(st, error)) {
+    // Reads and writes of a regular file never wait: handed out blocking,
+    // as any file's descriptor is.
     status = fcntl(fd, F_GETFL);
     if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
       RefuseFor(error, errno);

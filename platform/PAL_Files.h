@@ -57,10 +57,13 @@ std::string ResourcePath(const char* kind, const std::string& name);
 // results), and every file it writes in place (the diagnostic files), is
 // opened here. Only a regular file is opened, reached directly or through
 // symbolic links: a pipe would hold the open (or the first read) for ever,
-// and opening a device can have effects of its own. The entry is looked at
-// before it is opened, and what was opened is looked at again (the entry
-// may have changed in between); neither the open nor any read of a file
-// handed out can wait on another process.
+// and opening a device can have effects of its own. The entry is taken by
+// a handle that opens nothing and looked at, and the file opened is the
+// one looked at, even if another entry is renamed over it meanwhile;
+// neither the open nor any read of a file handed out can wait on another
+// process. (The one place a non-regular file can still be opened, without
+// waiting, and then refused: one made at the end of a link that led
+// nowhere, between the look and the open, when writing.)
 
 // Why a file was not opened: the kind a caller acts on, and the words it
 // says (without the path, which the caller names).

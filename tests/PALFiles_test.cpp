@@ -18,6 +18,7 @@
 #include <cstddef>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/PAL_Files.h"
@@ -456,9 +458,7 @@ TEST_F(PALFilesTest, OnlyARegularFileIsOpenedWrittenOrReplaced) {
       EXPECT_EQ(error.kind, missing ? PAL::FileOpenError::kMissing : PAL::FileOpenError::kNotRegularFile);
       EXPECT_EQ(error.reason, reason);
       EXPECT_EQ(PAL::WhyUnreadable(path.c_str()), reason);
-      if (watch) {
-        EXPECT_FALSE(watch->Opened()) << "the pipe was opened to be read";
-      }
+      if (watch) watch->ExpectUnopened("the pipe was opened to be read", skipped);
     }
     {
       std::unique_ptr<PipeWatch> watch;
@@ -473,9 +473,7 @@ TEST_F(PALFilesTest, OnlyARegularFileIsOpenedWrittenOrReplaced) {
         EXPECT_EQ(error.kind, PAL::FileOpenError::kNotRegularFile);
         EXPECT_EQ(error.reason, reason);
       }
-      if (watch) {
-        EXPECT_FALSE(watch->Opened()) << "the pipe was opened to be written";
-      }
+      if (watch) watch->ExpectUnopened("the pipe was opened to be written", skipped);
     }
     if (missing) {
       EXPECT_TRUE(std::filesystem::is_symlink(path));
@@ -495,6 +493,59 @@ TEST_F(PALFilesTest, OnlyARegularFileIsOpenedWrittenOrReplaced) {
       }
     }
     EXPECT_EQ(PartialFilesUnder(dir_), std::vector<std::string>());
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// The file opened is the file looked at. Here a pipe and a regular file
+// trade places over and over while the path is opened: each open gives
+// the file or refuses the pipe by what it is, and the pipe is never
+// opened, as it would be by an open that lands between a look at the path
+// and the opening of it. The swaps are many and the opens as many as it
+// takes to meet both entries a few thousand times, within a bound.
+TEST_F(PALFilesTest, AnEntrySwappedInWhileTheFileIsOpenedIsNeverOpened) {
+  using SpecialFiles::PipeWatch;
+  const std::string path = Path("swapped");
+  const std::string other = Path("other");
+  std::ofstream(path) << "file";
+  ASSERT_EQ(SpecialFiles::Make(SpecialFiles::Kind::kPipe, other), "");
+  std::string skipped;
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "writing" : "reading");
+    // The pipe back at its own name, for the watch to find it there.
+    if (SpecialFiles::IdentityOf(other).type != S_IFIFO) {
+      ASSERT_EQ(renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+    }
+    PipeWatch watch(other, write ? PipeWatch::kWriters : PipeWatch::kReaders);
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+      while (!stop) {
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+      }
+    });
+    int files = 0;
+    int pipes = 0;
+    for (int i = 0; i < 400000 && (i < 20000 || files < 2000 || pipes < 2000); ++i) {
+      PAL::FileOpenError error;
+      std::FILE* file = write ? PAL::OpenFileForWriting(path.c_str(), &error) : PAL::OpenFileForReading(path.c_str(), &error);
+      if (file) {
+        ++files;
+        std::fclose(file);
+      } else {
+        ++pipes;
+        if (error.kind != PAL::FileOpenError::kNotRegularFile) {
+          ADD_FAILURE() << "refused for another reason: " << error.reason;
+          break;
+        }
+      }
+    }
+    stop = true;
+    swapper.join();
+    watch.ExpectUnopened("the pipe was opened", skipped);
+    EXPECT_GT(files, 0);
+    EXPECT_GT(pipes, 0);
+    EXPECT_GT(swaps.load(), 0);
   }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
