@@ -411,7 +411,8 @@ DiskFile::DiskFile(const char* name, int32_t mode) : mode_(mode) {
   }
   if (mode == kRead) {
     // The size bounds every length a reader accepts; a stream whose size
-    // cannot be told (a pipe) is checked against the maxima alone.
+    // cannot be told (one the platform's open handed out that cannot seek)
+    // is checked against the maxima alone.
     size_ = -1;
     if (std::fseek(file_, 0, SEEK_END) == 0) {
       const long end = std::ftell(file_);

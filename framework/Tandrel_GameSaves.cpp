@@ -67,13 +67,18 @@ const char* const kReplayStartSave = "gameSaved_OnReplayStart";
 const char* const kStartingPointSuffix = "_gameSaved";
 const char* const kReplayDataSuffix = "_replayData";
 
-// Reads the whole file; false when it cannot be opened or read or is too
-// large.
+// Reads the whole file; false when it cannot be opened or read, is too
+// large, or its size cannot be told (nothing bounds what it may hold).
 bool ReadWholeFile(const Core::String& path, std::vector<uint8_t>& bytes) {
   Core::DiskFile file(path, Core::DiskFile::kRead);
   if (file.Failed()) return false;
   const int64_t size = file.GetRemaining();
-  if (size < 0 || size > kMaxFileBytes) {
+  if (size < 0) {
+    std::fprintf(stderr, "The size of \"%s\" cannot be told, so it is not read as a saved game or replay.\n",
+                 path.c_str());
+    return false;
+  }
+  if (size > kMaxFileBytes) {
     std::fprintf(stderr, "\"%s\" is too large to be a saved game or replay; it is not read.\n", path.c_str());
     return false;
   }

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <lua.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Core_System.h"
 #include "framework/Tandrel_ScriptMethods.h"
 #include "platform/PAL_MessagePump.h"
 #include "tests/SavedGameScenes.h"
@@ -278,6 +280,45 @@ TEST_F(SavedGamesTest, BadSavedGamesFailAndLeaveTheRunningGameAsItWas) {
   ASSERT_TRUE(game_->LoadGame(good.data(), static_cast<int32_t>(good.size())));
   for (int f = 45; f < 60; ++f) Frame(f);
   EXPECT_EQ(State(), after);
+}
+
+// The platform's open with one stand-in: a stream that cannot seek, so
+// that its size cannot be told, for any name ending in "unsized". Every
+// regular file seeks; such a stream can only come from another open.
+std::FILE* (*g_platformOpen)(const char*, bool) = nullptr;
+std::FILE* OpenWithUnsized(const char* path, bool write) {
+  const std::string name = path;
+  if (write || name.size() < 7 || name.compare(name.size() - 7, 7, "unsized") != 0) return g_platformOpen(path, write);
+  int ends[2];
+  if (pipe(ends) != 0) return nullptr;
+  const char bytes[] = "what a saved game holds";
+  const bool written = ::write(ends[1], bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+  close(ends[1]);
+  std::FILE* stream = written ? fdopen(ends[0], "rb") : nullptr;
+  if (!stream) close(ends[0]);
+  return stream;
+}
+
+// A file whose size cannot be told bounds nothing: it is not read, and the
+// player is told that, not that it is too large; the game goes on as it
+// was. The stand-in open is installed before the game starts its threads.
+TEST_F(SavedGamesTest, AFileWhoseSizeCannotBeToldIsNotReadAndSaysWhy) {
+  const Core::SystemServices platform = *Core::GetSystemServices();
+  Core::SystemServices standIn = platform;
+  g_platformOpen = platform.openFile;
+  standIn.openFile = &OpenWithUnsized;
+  Core::InstallSystemServices(standIn);
+  Start();
+  const Bytes before = State();
+  const std::string path = SavePath("unsized");
+  testing::internal::CaptureStderr();
+  const bool loaded = game_->LoadGame(Core::String(path.c_str()));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(said, "The size of \"" + path + "\" cannot be told, so it is not read as a saved game or replay.\n");
+  EXPECT_EQ(State(), before);
+  End();
+  Core::InstallSystemServices(platform);
 }
 
 TEST_F(SavedGamesTest, RequestsTakePlainNamesAndAMissingFileChangesNothing) {
