@@ -69,13 +69,17 @@
 //   waits no longer than the nearest deadline (a pending time-out, a
 //   refusal's linger), not at all when its own cycle has just asked for a
 //   close, and a millisecond at most while a close waits for a caller to
-//   let go of its record.
+//   let go of its record. A blocking synchronous Receive, which would
+//   hold its record for as long as its peer stays silent, is told to give
+//   up by the close (or Shutdown), through a wake handle of its own that it
+//   waits on besides its socket (a listener's receive looks every
+//   millisecond), and lets go at once.
 // - Records live in node-stable lists and are removed only by the network
 //   thread (and by Shutdown once it has ended). A caller that works on a
-//   record outside the session lock holds its use count; the thread closes a
-//   descriptor only when that count is 0, and a record's reassembly state
-//   goes with it, so a descriptor number that the system reuses starts
-//   clean.
+//   record outside the session lock holds its use count; the thread and
+//   Shutdown close a descriptor only when that count is 0, and a record's
+//   reassembly state goes with it, so a descriptor number that the system
+//   reuses starts clean.
 // - Locks, in order: session lock, then a record's send or receive mutex,
 //   then the queue mutex. Handlers run with no lock held, so they may send,
 //   connect and close.
@@ -506,7 +510,11 @@ class Kel_Session : public Core::Object {
   bool Send(int32_t key, int32_t type, const void* data, int32_t length, const Kel_Address& endpoint,
             int32_t* sent = nullptr);
   // Synchronous read on a key that the thread does not watch. A negative
-  // time-out waits for as long as it takes (a blocking socket).
+  // time-out waits until something arrives (a blocking socket). A wait
+  // gives up, false, once the key (or a connection of it that a listener's
+  // receive reads) is being closed or the session shuts down: the close
+  // waits for the receive to let go of the record, and must not wait for a
+  // peer that may never send.
   bool Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs = -1);
   static void DispatchEventList(Kel_Event_List& list);
   static void FreeEventList(Kel_Event_List& list);
@@ -546,8 +554,14 @@ class Kel_Session : public Core::Object {
   static bool FlushLocked(Kel_Socket& record);
   bool SendOnStream(Kel_Socket& record, int32_t type, const void* data, int32_t length);
 
-  // Receive helpers.
-  bool WaitReadable(Kel_Socket& record, int32_t timeoutMs, double start);
+  // Receive helpers. A blocking receive registers while it may wait;
+  // RequestCloseLocked and Shutdown tell it to give up (session lock).
+  struct ReceiveWaiter;
+  bool RegisterReceiveLocked(ReceiveWaiter& waiter);
+  void UnregisterReceive(ReceiveWaiter& waiter);
+  // Tells the receives that read `record` (every one when null) to give up.
+  void EndReceivesLocked(const Kel_Socket* record);
+  bool WaitReadable(Kel_Socket& record, int32_t timeoutMs, double start, ReceiveWaiter& waiter);
   void AddDataEvent(Kel_Event_List& list, int32_t key, Kel_Socket* record, const Kel_Address& from, uint8_t* packet);
   // The frames the thread held for a stream that is no longer watched
   // (receive mutex held); false when none was held.
@@ -609,6 +623,10 @@ class Kel_Session : public Core::Object {
   std::atomic<int32_t> pendingTimeoutMs_{kPendingConnectionTimeoutMs};
   std::atomic<int32_t> joinRequestType_{-1};
   Kel_Handler handler_ = nullptr;
+  // Session lock: the blocking receives that may be waiting, and whether
+  // Shutdown has begun (no receive waits from then on).
+  std::vector<ReceiveWaiter*> receiveWaiters_;
+  bool shuttingDown_ = false;
   // The network thread's own: the poll's wake handle (signalled by the
   // queue), the streams waiting for room, the turn, the cycles run.
   PAL::SocketHandle wake_ = PAL::kNoSocket;

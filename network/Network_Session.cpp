@@ -67,6 +67,29 @@ class MutexGuard {
 
 }  // namespace
 
+// A blocking receive while it may wait: the records it reads, whether it
+// must give up, and the wake handle that cuts its poll short (none when
+// none could be made: it then looks at `ended` every few milliseconds).
+// Registered with the session from before it waits until it has let go of
+// the receive mutex, so that the session lock is never taken under it.
+struct Kel_Session::ReceiveWaiter {
+  ReceiveWaiter(Kel_Session& owner, const Kel_Socket* read, const std::vector<Kel_Socket*>* accepted = nullptr)
+      : session(owner), record(read), connections(accepted) {}
+  ~ReceiveWaiter() { session.UnregisterReceive(*this); }
+  ReceiveWaiter(const ReceiveWaiter&) = delete;
+  ReceiveWaiter& operator=(const ReceiveWaiter&) = delete;
+  bool Reads(const Kel_Socket* r) const {
+    return r == record || (connections && std::find(connections->begin(), connections->end(), r) != connections->end());
+  }
+
+  Kel_Session& session;
+  const Kel_Socket* record;
+  const std::vector<Kel_Socket*>* connections;  // a listener's, or null
+  PAL::SocketHandle wake = PAL::kNoSocket;
+  std::atomic<bool> ended{false};
+  bool registered = false;
+};
+
 // ---- Manager ----
 
 Kel_Network_Manager::~Kel_Network_Manager() { DestroyAllSessions(); }
@@ -176,6 +199,7 @@ bool Kel_Session::Init(const std::string& name, const std::string& password, boo
   selectTimeout_ = selectTimeout;
   hasPassword_ = hasPassword;
   networkExited_ = false;
+  shuttingDown_ = false;
   // Without a wake handle the thread still finds room at its next time-out.
   wake_ = PAL::WakeOpen();
   queue_.SetWakeHandle(wake_);
@@ -202,6 +226,12 @@ void Kel_Session::ThreadEnded(bool network) {
 bool Kel_Session::Shutdown() {
   if (!initialised_) return false;
   initialised_ = false;
+  {
+    // A blocking receive gives up from here on: its records must go.
+    WriteGuard lock(sessionLock_);
+    shuttingDown_ = true;
+    EndReceivesLocked(nullptr);
+  }
   // Ask both threads to stop, then wait for each one's own "exited" mark.
   if (broadcastThread_) threadManager_->RequestStop(broadcastThread_, false);
   threadManager_->RequestStop(networkThread_, false);
@@ -221,6 +251,16 @@ bool Kel_Session::Shutdown() {
     broadcastData_ = nullptr;
   }
 
+  // Records go once no caller holds them, as the thread's closes do: a
+  // receive told to give up lets go within moments.
+  const auto held = [this] {
+    ReadGuard lock(sessionLock_);
+    for (const auto* table : {&sockets_, &accepted_})
+      for (const Kel_Socket& record : *table)
+        if (record.useCount.load() > 0) return true;
+    return false;
+  };
+  while (held()) ThreadManager::Sleep(1, nullptr);
   {
     WriteGuard lock(sessionLock_);
     for (auto* table : {&sockets_, &accepted_}) {
@@ -330,6 +370,9 @@ void Kel_Session::RequestCloseLocked(Kel_Socket* record, std::atomic<bool>* done
   request.handler = nullptr;
   request.done = done;
   closeRequests_.push_back(request);
+  // The thread carries the close out once no caller holds the record: a
+  // receive waiting on it must not wait for a peer that may never send.
+  EndReceivesLocked(record);
 }
 
 void Kel_Session::WakeNetworkThread() {
@@ -679,20 +722,62 @@ void Kel_Session::AddDataEvent(Kel_Event_List& list, int32_t key, Kel_Socket* re
   }
 }
 
-bool Kel_Session::WaitReadable(Kel_Socket& record, int32_t timeoutMs, double start) {
+bool Kel_Session::RegisterReceiveLocked(ReceiveWaiter& waiter) {
+  // Looked at under the same lock as a close marks its record: a close
+  // asked for before this is seen here, one asked for after it finds the
+  // receive registered.
+  if (shuttingDown_ || waiter.record->closing) return false;
+  try {
+    receiveWaiters_.push_back(&waiter);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  waiter.wake = PAL::WakeOpen();
+  waiter.registered = true;
+  return true;
+}
+
+void Kel_Session::UnregisterReceive(ReceiveWaiter& waiter) {
+  if (!waiter.registered) return;
+  {
+    WriteGuard lock(sessionLock_);
+    receiveWaiters_.erase(std::remove(receiveWaiters_.begin(), receiveWaiters_.end(), &waiter), receiveWaiters_.end());
+  }
+  // Signalled only under the lock while registered: never once closed.
+  if (waiter.wake != PAL::kNoSocket) PAL::SocketClose(waiter.wake);
+  waiter.wake = PAL::kNoSocket;
+  waiter.registered = false;
+}
+
+void Kel_Session::EndReceivesLocked(const Kel_Socket* record) {
+  for (ReceiveWaiter* waiter : receiveWaiters_) {
+    if (record && !waiter->Reads(record)) continue;
+    waiter->ended.store(true);
+    if (waiter->wake != PAL::kNoSocket) PAL::WakeSignal(waiter->wake);
+  }
+}
+
+bool Kel_Session::WaitReadable(Kel_Socket& record, int32_t timeoutMs, double start, ReceiveWaiter& waiter) {
+  // The wake cuts the poll short when the receive must give up; without
+  // one, the poll looks at the mark every few milliseconds.
+  const bool woken = waiter.wake != PAL::kNoSocket;
   for (;;) {
-    int32_t wait = 10;
+    if (waiter.ended.load()) return false;
+    int32_t wait = woken ? -1 : 10;
     if (timeoutMs >= 0) {
       const double left = timeoutMs - (Core::GetTime() - start);
       if (left <= 0) return false;
-      wait = std::min<int32_t>(wait, static_cast<int32_t>(left) + 1);
+      const int32_t rest = static_cast<int32_t>(std::min<double>(left + 1, INT32_MAX));
+      wait = woken ? rest : std::min(wait, rest);
     }
-    PAL::PollEntry entry;
-    entry.handle = record.handle;
-    entry.wantRead = true;
-    const int32_t n = PAL::SocketPoll(&entry, 1, wait);
+    PAL::PollEntry entries[2];
+    entries[0].handle = record.handle;
+    entries[0].wantRead = true;
+    entries[1].handle = waiter.wake;
+    entries[1].wantRead = true;
+    const int32_t n = PAL::SocketPoll(entries, woken ? 2 : 1, wait);
     if (n < 0) return false;
-    if (n > 0) return true;
+    if (entries[0].readable) return true;
   }
 }
 
@@ -709,7 +794,16 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
   const bool nonBlocking = (record->options & OPT_NONBLOCKING) != 0;
   const double start = Core::GetTime();
 
+  // A blocking receive registers before it takes the receive mutex: the
+  // session lock is never taken under that.
+  const auto registered = [this](ReceiveWaiter& waiter) {
+    WriteGuard lock(sessionLock_);
+    return lock.Held() && RegisterReceiveLocked(waiter);
+  };
+
   if (record->kind == SOCKET_STREAM && record->connected) {
+    ReceiveWaiter waiter(*this, record);
+    if (!nonBlocking && !registered(waiter)) return false;
     MutexGuard guard(record->receiveMutex);
     if (!guard.Held()) return false;
     if (TakeHeldFrames(*record, key, list)) return true;
@@ -721,28 +815,31 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
       for (uint8_t* p : packets) AddDataEvent(list, key, record, record->remote, p);
       if (!packets.empty()) return true;
       if (finished) return false;
-      if (nonBlocking || !WaitReadable(*record, timeoutMs, start)) return false;
+      if (nonBlocking || !WaitReadable(*record, timeoutMs, start, waiter)) return false;
     }
   }
 
   if (record->kind == SOCKET_STREAM) {
-    // A listener: every accepted connection of the key.
+    // A listener: every accepted connection of the key that is not being
+    // closed (one that is would wait for this receive to let go).
     std::vector<Kel_Socket*> connections;
-    {
-      ReadGuard lock(sessionLock_);
-      for (Kel_Socket& c : accepted_)
-        if (c.key == key) {
-          c.Acquire();
-          connections.push_back(&c);
-        }
-    }
     struct ReleaseAll {
       std::vector<Kel_Socket*>& list;
       ~ReleaseAll() {
         for (Kel_Socket* c : list) c->Release();
       }
     } releaseAll{connections};
-    if (connections.empty()) return false;
+    ReceiveWaiter waiter(*this, record, &connections);
+    {
+      WriteGuard lock(sessionLock_);
+      if (!lock.Held()) return false;
+      for (Kel_Socket& c : accepted_)
+        if (c.key == key && !c.closing) {
+          c.Acquire();
+          connections.push_back(&c);
+        }
+      if (connections.empty() || (!nonBlocking && !RegisterReceiveLocked(waiter))) return false;
+    }
     for (;;) {
       bool delivered = false;
       for (Kel_Socket* c : connections) {
@@ -759,12 +856,14 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
         if (finished) return false;
       }
       if (delivered) return true;
-      if (nonBlocking || (timeoutMs >= 0 && Core::GetTime() - start >= timeoutMs)) return false;
+      if (nonBlocking || waiter.ended.load() || (timeoutMs >= 0 && Core::GetTime() - start >= timeoutMs)) return false;
       ThreadManager::Sleep(1, nullptr);
     }
   }
 
   // Datagrams: every one waiting, each with its sender.
+  ReceiveWaiter waiter(*this, record);
+  if (!nonBlocking && !registered(waiter)) return false;
   MutexGuard guard(record->receiveMutex);
   if (!guard.Held() || !record->EnsureBuffer(kMaxDatagramSize, 0)) return false;
   bool any = false;
@@ -772,7 +871,7 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
     Kel_Address from;
     const int32_t n = PAL::SocketReceiveFrom(record->handle, record->receiveBuffer.data(), kMaxDatagramSize, from.address);
     if (n < 0 && PAL::GetLastSocketError() == PAL::SocketError::kWouldBlock) {
-      if (any || nonBlocking || !WaitReadable(*record, timeoutMs, start)) return any;
+      if (any || nonBlocking || !WaitReadable(*record, timeoutMs, start, waiter)) return any;
       continue;
     }
     if (n < 0) return any;

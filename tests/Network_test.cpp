@@ -4,7 +4,8 @@
 // reading or send garbage, floods of connections and of frames that the
 // queue holds back without loss, churning connections that must not shut
 // out players, refusals, closes that keep their time under a minute-long
-// poll, and a second process.
+// poll, blocking receives that a close or a shut-down ends, and a second
+// process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1267,14 +1268,12 @@ TEST_F(NetworkTest, ConnectionsChurnedFromOtherAddressesCannotShutOutJoiningPlay
 // Whether the session's network thread settles in its poll: no cycle for
 // `stillMs`, within the deadline. A thread merely slow to finish its cycle
 // may pass for settled; that only makes a check of a wake weaker.
-// With `past`, it may instead run on to that cycle count.
-bool Settles(Kel_Session* s, double stillMs = 50, double deadlineMs = 3000, uint64_t past = UINT64_MAX) {
+bool Settles(Kel_Session* s, double stillMs = 50, double deadlineMs = 3000) {
   const double start = Core::GetTime();
   double stillSince = start;
   for (uint64_t last = s->GetNetworkCycleCount(); Core::GetTime() - start < deadlineMs;) {
     PAL::ThreadManager::Sleep(1, nullptr);
     const uint64_t now = s->GetNetworkCycleCount();
-    if (now >= past) return true;
     if (now != last) stillSince = Core::GetTime();
     else if (Core::GetTime() - stillSince >= stillMs) return true;
     last = now;
@@ -1361,50 +1360,102 @@ TEST_F(NetworkTest, ClosesComeInTimeWhateverThePollTimeOut) {
   g_refusalBytes = 0;
 }
 
-TEST_F(NetworkTest, ACloseThatWaitsForACallersReceiveFollowsItWhateverThePollTimeOut) {
-  // A blocking synchronous receive holds its record while the close is
-  // asked for; the thread leaves the close until the receive lets go, and
-  // must then carry it out without waiting out its minute-long poll. When
-  // the close comes first, the receive finds no socket and the pair goes
-  // again (a bounded number of times).
-  Kel_Session* s = manager.CreateSession("t", "", false, &Handler<0>, 0, false, 0, 0, 60000);
-  ASSERT_NE(s, nullptr);
-  RawSocket listener(PAL::kSocketStream);
-  ASSERT_TRUE(PAL::SocketBind(listener.Handle(), Loopback(0).address));
-  ASSERT_TRUE(PAL::SocketListen(listener.Handle(), 4));
-  Kel_Address at;
-  PAL::SocketGetLocalAddress(listener.Handle(), at.address);
-  bool held = false;
-  for (int32_t attempt = 0; attempt < 20 && !held; ++attempt) {
-    const int32_t key = 10 + attempt;
-    ASSERT_NE(s->OpenSocket(key, SOCKET_STREAM, Kel_Address(), 0, 0), nullptr);
-    ASSERT_TRUE(s->Connect(key, at));
-    Kel_Address from;
-    const PAL::SocketHandle accepted = PAL::SocketAccept(listener.Handle(), from.address);
-    ASSERT_NE(accepted, PAL::kNoSocket);
-    std::atomic<bool> receiving{false};
-    bool received = false;
+TEST_F(NetworkTest, ABlockingReceiveGivesUpOnACloseOfItsKeyOrTheShutDownAndTheCloseFollows) {
+  // A blocking synchronous receive whose peer stays silent holds its
+  // record, and a close waits for it to let go. A close of its key or the
+  // session's shut-down, asked for from another thread, must end it with
+  // false, and the close must then be carried out: neither waits for the
+  // peer, nor for the session's minute-long poll, in which its thread waits
+  // when the close comes. In time is well within the minute, however loaded
+  // the machine. A receive that does not give up is ended after that by a
+  // frame from its peer, so that the failure does not hang the test.
+  constexpr int32_t kMinutePoll = 60000;
+  constexpr double kInTimeMs = 10000;
+  constexpr int32_t kKey = 10;
+  enum class Form { kStream, kDatagram };
+  enum class End { kClose, kCloseAndWait, kShutdown };
+  struct Case {
+    const char* name;
+    Form form;
+    End end;
+  };
+  const Case cases[] = {
+      {"a stream closed", Form::kStream, End::kClose},
+      {"a stream closed by a caller who waits for the close", Form::kStream, End::kCloseAndWait},
+      {"a stream whose session shuts down", Form::kStream, End::kShutdown},
+      {"a datagram socket closed", Form::kDatagram, End::kClose},
+      {"a datagram socket whose session shuts down", Form::kDatagram, End::kShutdown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CollectorFor(0).Clear();
+    Kel_Session* s = manager.CreateSession("t", "", false, &Handler<0>, 0, false, 0, 0, kMinutePoll);
+    ASSERT_NE(s, nullptr);
+    // The silent peer: the far end of the stream, or a datagram socket.
+    RawSocket listener(PAL::kSocketStream);
+    RawSocket peer(PAL::kSocketDatagram);
+    PAL::SocketHandle accepted = PAL::kNoSocket;
+    Kel_Address at, from;
+    if (c.form == Form::kStream) {
+      ASSERT_TRUE(PAL::SocketBind(listener.Handle(), Loopback(0).address));
+      ASSERT_TRUE(PAL::SocketListen(listener.Handle(), 4));
+      PAL::SocketGetLocalAddress(listener.Handle(), at.address);
+      ASSERT_NE(s->OpenSocket(kKey, SOCKET_STREAM, Kel_Address(), 0, 0), nullptr);
+      ASSERT_TRUE(s->Connect(kKey, at));
+      accepted = PAL::SocketAccept(listener.Handle(), from.address);
+      ASSERT_NE(accepted, PAL::kNoSocket);
+    } else {
+      ASSERT_NE(s->OpenSocket(kKey, SOCKET_DATAGRAM, Loopback(0), 0, 0), nullptr);
+      ASSERT_TRUE(s->GetLocalAddress(kKey, at));
+    }
+    const auto speak = [&] {
+      const auto frame = Frame(1, Pattern(4, 1));
+      if (c.form == Form::kStream) {
+        PAL::SocketSend(accepted, frame.data(), static_cast<int32_t>(frame.size()));
+      } else {
+        PAL::SocketSendTo(peer.Handle(), frame.data(), static_cast<int32_t>(frame.size()), at.address);
+      }
+    };
+
+    std::atomic<bool> receiving{false}, returned{false}, ended{false};
+    bool received = true;
     std::thread receiver([&] {
       Kel_Event_List list;
       receiving = true;
-      received = s->Receive(key, list, -1);
+      received = s->Receive(kKey, list, -1);
       Kel_Session::FreeEventList(list);
+      returned = true;
     });
-    ASSERT_TRUE(PumpUntil(nullptr, [&] { return receiving.load(); }));
-    const size_t closed = CollectorFor(0).Count(SocketClosed);
-    const uint64_t cycles = s->GetNetworkCycleCount();
-    ASSERT_TRUE(s->CloseSocket(key, false));
-    // The thread looks at the close while the receive holds the record: it
-    // has run a whole cycle since, or waits in its poll.
-    ASSERT_TRUE(Settles(s, 50, 5000, cycles + 3));
-    const auto frame = Frame(1, Pattern(4, 1));
-    PAL::SocketSend(accepted, frame.data(), static_cast<int32_t>(frame.size()));
+    // The receive has had time to wait, and the thread waits in its poll.
+    EXPECT_TRUE(PumpUntil(nullptr, [&] { return receiving.load(); }));
+    EXPECT_TRUE(Settles(s));
+    std::thread ender([&] {
+      switch (c.end) {
+        case End::kClose: EXPECT_TRUE(s->CloseSocket(kKey, false)); break;
+        case End::kCloseAndWait: EXPECT_TRUE(s->CloseSocket(kKey, true)); break;
+        case End::kShutdown: EXPECT_TRUE(s->Shutdown()); break;
+      }
+      ended = true;
+    });
+    const bool gaveUp = PumpUntil(nullptr, [&] { return returned.load() && ended.load(); }, kInTimeMs);
+    EXPECT_TRUE(gaveUp) << "the receive " << (returned ? "returned" : "still waits") << "; the "
+                        << (c.end == End::kShutdown ? "shut-down " : "close ") << (ended ? "returned" : "still waits");
+    if (!gaveUp) speak();
     receiver.join();
-    held = received;
-    EXPECT_TRUE(PumpUntil(s, [&] { return CollectorFor(0).Count(SocketClosed) == closed + 1; }, 10000));
-    PAL::SocketClose(accepted);
+    ender.join();
+    EXPECT_FALSE(received);
+    // Carried out, and reported: a shut-down has handed its events over.
+    const auto closed = [&] {
+      for (const Seen& e : CollectorFor(0).OfKind(SocketClosed))
+        if (e.key == kKey) return true;
+      return false;
+    };
+    EXPECT_TRUE(PumpUntil(c.end == End::kShutdown ? nullptr : s, closed, kInTimeMs));
+    if (accepted != PAL::kNoSocket) PAL::SocketClose(accepted);
+    if (c.end != End::kShutdown) {
+      EXPECT_TRUE(manager.DestroySession(s));
+    }
   }
-  EXPECT_TRUE(held);
 }
 
 // Sends numbered frames of `frameSize` bytes on its own thread as fast as
