@@ -20,12 +20,17 @@
 //   connection whose queue passes kMaxOutgoingBytes is closed: a peer that
 //   stops reading cannot stall or starve the others.
 // - Bounds: the event queue takes at most kMaxQueuedEvents events. Of
-//   those, connections' accepts and closes (with the close to come of each
-//   connection announced) take at most kMaxQueuedConnectionEvents, and the
-//   rest is left to data and results: however many addresses reconnect
-//   while dispatch stalls, a member's message finds room. Data takes at
-//   most kMaxQueuedBytes of packets, and one source's (a stream, a
-//   datagram's sender, a remote address's connections) at most
+//   those, connections' accepts and closes take at most
+//   kMaxQueuedConnectionEvents, and the rest is left to data and results:
+//   however many addresses reconnect while dispatch stalls, a member's
+//   message finds room. That part counts the accepts and closes queued and
+//   one place for each connection announced and not closed yet, admitted
+//   players included: its close, kept from its accept on. Why: a close is
+//   never refused for room (the application hears the end of every
+//   connection it was told of), so it is counted before it comes, and the
+//   part never holds more than its bound. Data takes at most
+//   kMaxQueuedBytes of packets, and one source's (a stream, a datagram's
+//   sender, a remote address's connections, counted as in that part) at most
 //   kMaxQueuedEventsPerSource events and kMaxQueuedBytesPerSource. A
 //   stream's bytes are cut into frames only as the queue takes them: a
 //   frame that finds no room waits on its record, and the stream is not
@@ -37,7 +42,9 @@
 //   join requests go ahead of the rest of its flood. Datagrams that find
 //   no room are dropped. A connection that finds no room, in its address's
 //   share or in the connections' part of the queue, is closed at accept,
-//   unannounced, until dispatch has made room.
+//   unannounced, until room comes back: as dispatch takes accepts and closes
+//   out, and, for the place an open connection holds, once that connection
+//   has closed and its close has been dispatched.
 // - Admission. This is the one statement of the rule; the code that keeps
 //   it points here. Accepted connections wait to be admitted by the
 //   application (AdmitAcceptedConnection, a joined peer); one not admitted
@@ -116,9 +123,14 @@ constexpr int32_t kMaxQueuedEventsPerSource = 256;
 constexpr int64_t kMaxQueuedBytesPerSource = 4 << 20;
 // The part of the queue that connections' accepts and closes may take:
 // however many addresses reconnect, the other half is left to data. It
-// holds eight addresses' shares, so that fewer addresses churning as fast
-// as they can never fill it and a player from another address still finds
-// room to connect.
+// counts the accepts and closes queued and the close kept for each
+// connection announced and not closed yet, admitted players included (the
+// design note says why), and an address's share counts its own the same
+// way. It holds eight addresses' shares, so that fewer than eight addresses
+// churning as fast as they can leave at least one share of it to the
+// others: a player from another address finds room to connect as long as
+// the other addresses' connections, open or queued, leave two places of it
+// free (its accept and its close).
 constexpr int32_t kMaxQueuedConnectionEvents = kMaxQueuedEvents / 2;
 constexpr int32_t kMaxPendingConnections = 32;
 constexpr int32_t kMaxPendingPerAddress = 8;

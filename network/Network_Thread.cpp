@@ -500,9 +500,11 @@ void Kel_Session::AcceptConnections(Kel_Socket* listener, PAL::Thread* thread) {
       return;
     }
     peer.UpdateText();
-    // An address whose accepts and closes fill its share of the queue (a
-    // peer reconnecting while dispatch stalls) gets no further connection
-    // until dispatch has made room, and closes nothing to make room.
+    // An address whose share of the queue is full (its accepts and closes
+    // queued and its connections open: a peer reconnecting while dispatch
+    // stalls), or a full connections' part, lets no further connection in
+    // until room comes back (dispatch takes accepts and closes out, an open
+    // connection's close is dispatched), and closes nothing to make room.
     if (!queue_.HasRoomForConnection(ConnectionSource(peer))) {
       PAL::SocketClose(h);
       continue;
