@@ -34,8 +34,9 @@ debug: deps
 	cmake -S . -B $(BUILD)/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_BUILD_BENCH=OFF
 	cmake --build $(BUILD)/debug -j $(JOBS)
 
-# The GCC tree that `make test` runs: optimized as the game ships, its
-# asserts kept. Unoptimized code is what the two clang trees run.
+# The GCC tree that `make test` runs: optimized at the level the game
+# ships with (cmake/Warnings.cmake), its asserts kept. The two clang trees
+# build debug code: the address tree's unoptimized, the race tree's at -O1.
 optimized: deps
 	cmake -S . -B $(BUILD)/optimized -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_KEEP_ASSERTS=ON -DZV_BUILD_BENCH=OFF
 	cmake --build $(BUILD)/optimized -j $(JOBS)

@@ -9,12 +9,19 @@ endif()
 # they keep the debug builds' compiles and links quick.
 set(CMAKE_C_FLAGS_DEBUG "-g1")
 set(CMAKE_CXX_FLAGS_DEBUG "-g1")
-# The optimized tree that `make test` runs keeps its asserts: the tests
-# then see the code as the compiler optimizes it, checks included.
-option(ZV_KEEP_ASSERTS "Keep assert() in an optimized (RelWithDebInfo) tree" OFF)
+# The game ships as a Release build at this level. The optimized tree that
+# `make test` runs is built at the same level and keeps its asserts: the
+# tests then see the code as the compiler optimizes the game's, checks
+# included. (-O2, measured against it, took 10-18% longer in the swept
+# collision tests and the HUD's update, 13% less in small allocations and
+# small sprite batches, and 1.5% longer over all the benchmarks.)
+set(ZV_SHIPPED_OPTIMIZATION "-O3")
+set(CMAKE_C_FLAGS_RELEASE "${ZV_SHIPPED_OPTIMIZATION} -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "${ZV_SHIPPED_OPTIMIZATION} -DNDEBUG")
+option(ZV_KEEP_ASSERTS "Keep assert() in an optimized (RelWithDebInfo) tree, built as the game ships" OFF)
 if(ZV_KEEP_ASSERTS)
-  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1")
-  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1")
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "${ZV_SHIPPED_OPTIMIZATION} -g1")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "${ZV_SHIPPED_OPTIMIZATION} -g1")
 else()
   set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
