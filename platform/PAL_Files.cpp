@@ -119,17 +119,20 @@ bool IsRegularFile(const struct stat& st, FileOpenError* error) {
 // be written is made only where nothing stands (O_EXCL); should something
 // take its name first, it is looked at as above. The one exception is a
 // link that leads nowhere, where writing makes the file at the link's end
-// as any open for writing does: that open cannot wait (O_NONBLOCK) and
-// what it opened is looked at, so only a regular file is ever handed out,
-// but something made at the link's end between the look and the open is
-// opened (and refused) before it is seen.
+// as any open for writing does, by an open that cannot wait (O_NONBLOCK),
+// before it too is looked at as above: only a regular file is ever handed
+// out, but something made at the link's end between the look and that
+// open is opened (and refused) before it is seen.
 int OpenRegularFile(const char* path, int flags, FileOpenError* error) {
   if (!path || !*path) {
     Refuse(error, FileOpenError::kOther, "no file name");
     return -1;
   }
   const int access = flags & O_ACCMODE;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // A look, then a making where nothing stands; a name with nothing to
+  // look at behind it after that is a link that leads nowhere: the file
+  // is made at its end and looked at once more.
+  for (int attempt = 0; attempt < 3; ++attempt) {
     const int entry = open(path, O_PATH | O_CLOEXEC);
     if (entry >= 0) {
       struct stat st;
@@ -145,45 +148,21 @@ int OpenRegularFile(const char* path, int flags, FileOpenError* error) {
       if (fd >= 0 && error) *error = FileOpenError();
       return fd;
     }
-    if (errno != ENOENT || !(flags & O_CREAT)) {
-      RefuseFor(error, errno);
-      return -1;
-    }
-    const int fd = open(path, access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (errno != ENOENT || !(flags & O_CREAT)) break;
+    int fd = open(path, access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
       if (error) *error = FileOpenError();
       return fd;
     }
-    if (errno != EEXIST) {
-      RefuseFor(error, errno);
-      return -1;
+    if (errno != EEXIST) break;
+    if (attempt > 0) {
+      fd = open(path, access | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd < 0) break;
+      close(fd);
     }
   }
-  // Still nothing to look at, yet a name there: a link that leads nowhere.
-  const int fd = open(path, access | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    RefuseFor(error, errno);
-    return -1;
-  }
-  struct stat st;
-  int status = -1;
-  if (fstat(fd, &st) != 0) {
-    RefuseFor(error, errno);
-  } else if (IsRegularFile(st, error)) {
-    // Reads and writes of a regular file never wait: handed out blocking,
-    // as any file's descriptor is.
-    status = fcntl(fd, F_GETFL);
-    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-      RefuseFor(error, errno);
-      status = -1;
-    }
-  }
-  if (status < 0) {
-    close(fd);
-    return -1;
-  }
-  if (error) *error = FileOpenError();
-  return fd;
+  RefuseFor(error, errno);
+  return -1;
 }
 
 std::FILE* OpenStream(const char* path, int flags, const char* mode, FileOpenError* error) {

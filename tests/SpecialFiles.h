@@ -154,13 +154,6 @@ class PipeWatch {
   PipeWatch(const PipeWatch&) = delete;
   PipeWatch& operator=(const PipeWatch&) = delete;
 
-  // Whether the pipe is watched at all: inotify may be unavailable, or
-  // out of instances when many tests run at once. Unwatched, no open of
-  // the pipe can be seen.
-  bool Watching() const { return notify_ >= 0 && pipe_ >= 0; }
-  // Why the pipe is not watched; empty when it is.
-  const std::string& Why() const { return why_; }
-
   // The test's check that nothing opened the pipe since the watch began
   // (`what` says which open that would have been). With the watch off it
   // checks nothing and sets `skipped` to why, so that the test skips with
@@ -174,6 +167,10 @@ class PipeWatch {
   }
 
  private:
+  // Whether the pipe is watched at all: inotify may be unavailable, or
+  // out of instances when many tests run at once (`why_` says which).
+  // Unwatched, no open of the pipe can be seen.
+  bool Watching() const { return notify_ >= 0 && pipe_ >= 0; }
   bool Opened() {
     char events[4096];
     while (notify_ >= 0 && read(notify_, events, sizeof events) > 0) opened_ = true;
