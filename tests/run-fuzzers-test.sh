@@ -4,7 +4,10 @@
 # them) and a `mktemp` that stops working after a given number of calls
 # show that the run passes only when every target's job said it passed,
 # and fails naming each target whose job did not, with a failed target's
-# whole log.
+# whole log. The memory the runner sees is the check's own (a file of
+# /proc/meminfo's form), so the number of jobs at a time is the one asked
+# for whatever this machine has free, and the memory limit is checked
+# with figures of its own.
 set -euo pipefail
 runner="$(cd "$(dirname "$0")" && pwd)/run-fuzzers.sh"
 scratch=$(mktemp -d)
@@ -30,6 +33,10 @@ exec /usr/bin/mktemp "$@"
 EOF
 chmod +x "$scratch/path/mktemp"
 
+# The memory available to the runner, in kB, for the cases that follow;
+# "none" for no figure at all.
+available_kb=$((64 * 1024 * 1024))
+
 failures=0
 # check <case> <jobs> <mktemp calls that work> <expected exit> <target kinds, comma-separated> -- <texts the output must hold>...
 check() {
@@ -41,8 +48,9 @@ check() {
     i=$((i + 1))
     cp "$scratch/kinds/$kind" "$bin/zv_fuzz_$i$kind"
   done
-  rm -f "$scratch/count"
-  out=$(PATH="$scratch/path:$PATH" MKTEMP_WORKS="$works" MKTEMP_COUNT="$scratch/count" \
+  rm -f "$scratch/count" "$scratch/meminfo"
+  [ "$available_kb" = none ] || printf 'MemTotal:       %s kB\nMemAvailable:   %s kB\n' "$available_kb" "$available_kb" >"$scratch/meminfo"
+  out=$(PATH="$scratch/path:$PATH" MKTEMP_WORKS="$works" MKTEMP_COUNT="$scratch/count" ZV_MEMINFO="$scratch/meminfo" \
         "$runner" "$bin" 1 "$jobs" 2>&1) || code=$?
   local ok=1
   [ "$code" = "$want" ] || ok=0
@@ -73,6 +81,21 @@ check "only the jobs past the first are starved" 1 2 1 pass,pass,pass -- \
 check "a job killed while its target runs" 2 $big 1 pass,killjob -- \
   "FAILED: zv_fuzz_2killjob: its job ended with status 137 before saying whether it passed" \
   "Fuzz targets failed: 1 of 2."
+
+# No more jobs at once than the memory holds at 2 GB each, and at least one.
+# memory_case <kB available, or none> <jobs asked for> <jobs expected>
+memory_case() {
+  local what="$1 kB available"
+  [ "$1" != none ] || what="no memory figure"
+  available_kb=$1
+  check "$what, $2 jobs asked for" "$2" $big 0 pass,pass,pass,pass,pass -- \
+    "Fuzz targets passed (5, $3 at a time)."
+}
+memory_case 3000000 2 1
+memory_case 9000000 8 4
+memory_case 9000000 3 3
+memory_case 100000 4 1
+memory_case none 3 3
 
 [ "$failures" -eq 0 ] && echo "Fuzz runner: a run passes only when every target's job said it passed."
 exit "$failures"

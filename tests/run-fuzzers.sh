@@ -12,9 +12,11 @@ if [ ${#targets[@]} -eq 0 ]; then echo "No fuzz targets."; exit 0; fi
 
 # Each target may grow to its RSS limit before libFuzzer stops it: no more
 # run at once than the memory available holds, and always at least one.
+# The figure is the system's (ZV_MEMINFO names another file of that form,
+# for the runner's own check); without one, the jobs are as asked.
 rss_mb=2048
 [[ "$jobs" =~ ^[0-9]+$ ]] && [ "$jobs" -ge 1 ] || jobs=1
-avail_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo 2>/dev/null || true)
+avail_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' "${ZV_MEMINFO:-/proc/meminfo}" 2>/dev/null || true)
 if [[ "$avail_mb" =~ ^[0-9]+$ ]]; then
   fit=$((avail_mb / rss_mb))
   [ "$fit" -ge 1 ] || fit=1
