@@ -9,12 +9,14 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace PAL {
@@ -108,21 +110,111 @@ bool IsRegularFile(const struct stat& st, FileOpenError* error) {
   return Refuse(error, FileOpenError::kNotRegularFile, "it is not a regular file");
 }
 
+// Where a handle is reopened: the system's folder of the process's own
+// descriptors, unless a test has put a stand-in in its place for its
+// thread.
+const char* const kHandleFolder = "/proc/self/fd";
+thread_local std::string t_handleFolderForTests;
+
+// Without /proc, how long a lease holder is waited for: a little over the
+// system's default lease-break time (45 s), after which the system takes
+// the lease back itself and the open goes through. A system set to a
+// longer time outlasts it, and the open is refused with the system's word
+// for the wait ("Resource temporarily unavailable").
+constexpr std::chrono::seconds kLeaseWait{60};
+// Between two tries of the open while the holder lets go.
+constexpr std::chrono::milliseconds kLeaseRetry{5};
+
+// True when `now` is the regular file the handle looked at (`looked`):
+// anything else is refused, by what it is or as another file.
+bool IsFileLookedAt(const struct stat& now, const struct stat& looked, FileOpenError* error) {
+  if (!IsRegularFile(now, error)) return false;
+  if (now.st_dev == looked.st_dev && now.st_ino == looked.st_ino) return true;
+  return Refuse(error, FileOpenError::kOther, "another file took its place as it was opened");
+}
+
+// True while `path` still leads to the file looked at; else refused as
+// above, or for why it cannot be looked at (nothing there: missing).
+bool PathLeadsToFileLookedAt(const char* path, const struct stat& looked, FileOpenError* error) {
+  struct stat now;
+  if (stat(path, &now) != 0) return RefuseFor(error, errno);
+  return IsFileLookedAt(now, looked, error);
+}
+
+// The file looked at, opened by its path where its handle cannot be
+// reopened (no /proc), by an open that cannot wait; -1 when refused. A
+// lease is the one thing waited for (see OpenRegularFile).
+int OpenLookedAtByPath(const char* path, int access, const struct stat& looked, FileOpenError* error) {
+  const auto giveUp = std::chrono::steady_clock::now() + kLeaseWait;
+  for (;;) {
+    const int fd = open(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      struct stat now;
+      if (fstat(fd, &now) != 0) {
+        RefuseFor(error, errno);
+      } else if (IsFileLookedAt(now, looked, error)) {
+        // Handed out blocking, as the /proc path hands it.
+        const int mode = fcntl(fd, F_GETFL);
+        if (mode >= 0 && fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) == 0) return fd;
+        RefuseFor(error, errno);
+      }
+      close(fd);
+      return -1;
+    }
+    const int code = errno;
+    // What the open met may not be the file looked at (a socket or a pipe
+    // without a reader refuses a non-blocking open): it is refused for
+    // what stands there now, and only the file itself for the system's
+    // reason.
+    if (!PathLeadsToFileLookedAt(path, looked, error)) return -1;
+    // The refused open has told the lease holder to let go: the same open
+    // goes through once it has (or once the system has taken the lease).
+    if (code != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
+      RefuseFor(error, code);
+      return -1;
+    }
+    std::this_thread::sleep_for(kLeaseRetry);
+  }
+}
+
 // A descriptor of the regular file at `path`, or -1.
 //
 // Design: the entry is first taken by a handle that opens nothing
 // (O_PATH): no pipe is waited on and no device's driver is called. What
 // that handle refers to is looked at, and only a regular file is then
-// opened, through the handle (/proc/self/fd, which the program already
-// relies on to find itself), so the file opened is the file looked at,
-// whatever is renamed over its path meanwhile. A missing file that is to
-// be written is made only where nothing stands (O_EXCL); should something
-// take its name first, it is looked at as above. The one exception is a
-// link that leads nowhere, where writing makes the file at the link's end
-// as any open for writing does, by an open that cannot wait (O_NONBLOCK),
-// before it too is looked at as above: only a regular file is ever handed
-// out, but something made at the link's end between the look and that
-// open is opened (and refused) before it is seen.
+// opened. Where /proc is mounted, it is opened through the handle
+// (/proc/self/fd), so the file opened is the file looked at, whatever is
+// renamed over its path meanwhile. Where it is not (a chroot, a sandbox or
+// container that leaves it out: the reopen finds no such file), the path
+// itself is opened, by an open that cannot wait (O_NONBLOCK, cleared once
+// the file is known), and the descriptor is handed out only if it is the
+// file looked at (same device and inode, a regular file). Only the file
+// looked at is handed out on both paths; but without /proc, an entry
+// renamed over the path between the look and the open is opened before it
+// is refused: a pipe without waiting for its other end, a device by its
+// driver's own open.
+//
+// Leases: another process may hold a lease on the file (fcntl F_SETLEASE:
+// a file server, a sync tool). An open that conflicts with it tells the
+// holder to let go and waits until it has, as any program's open does, for
+// at most the system's lease-break time (45 s by default), after which the
+// system takes the lease back. Refusing at once would keep the game from
+// starting whenever a file server holds its best results, so the wait is
+// kept. Through /proc, the open waits in the system. Without /proc, the
+// non-blocking open is refused (EWOULDBLOCK) once it has told the holder;
+// it is tried again every few milliseconds while the path still leads to
+// the regular file looked at (anything else there is refused at once), for
+// at most kLeaseWait, and the path is never opened in a way that waits.
+// Either way the open waits for a lease and for nothing else.
+//
+// A missing file that is to be written is made only where nothing stands
+// (O_EXCL); should something take its name first, it is looked at as
+// above. The one exception is a link that leads nowhere, where writing
+// makes the file at the link's end as any open for writing does, by an
+// open that cannot wait (O_NONBLOCK), before it too is looked at as above:
+// only a regular file is ever handed out, but something made at the link's
+// end between the look and that open is opened (and refused) before it is
+// seen.
 int OpenRegularFile(const char* path, int flags, FileOpenError* error) {
   if (!path || !*path) {
     Refuse(error, FileOpenError::kOther, "no file name");
@@ -140,9 +232,14 @@ int OpenRegularFile(const char* path, int flags, FileOpenError* error) {
       if (fstat(entry, &st) != 0) {
         RefuseFor(error, errno);
       } else if (IsRegularFile(st, error)) {
-        const std::string through = "/proc/self/fd/" + std::to_string(entry);
+        const std::string through =
+            (t_handleFolderForTests.empty() ? kHandleFolder : t_handleFolderForTests) + "/" + std::to_string(entry);
         fd = open(through.c_str(), access | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) RefuseFor(error, errno);
+        if (fd < 0 && errno == ENOENT) {
+          fd = OpenLookedAtByPath(path, access, st, error);
+        } else if (fd < 0) {
+          RefuseFor(error, errno);
+        }
       }
       close(entry);
       if (fd >= 0 && error) *error = FileOpenError();
@@ -192,6 +289,8 @@ std::FILE* OpenFileForReading(const char* path, FileOpenError* error) {
 std::FILE* OpenFileForWriting(const char* path, FileOpenError* error) {
   return OpenStream(path, O_WRONLY | O_CREAT, "wb", error);
 }
+
+void SetHandleFolderForTests(const std::string& folder) { t_handleFolderForTests = folder; }
 
 std::string WhyUnreadable(const char* path) {
   FileOpenError error;

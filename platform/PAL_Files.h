@@ -58,12 +58,27 @@ std::string ResourcePath(const char* kind, const std::string& name);
 // opened here. Only a regular file is opened, reached directly or through
 // symbolic links: a pipe would hold the open (or the first read) for ever,
 // and opening a device can have effects of its own. The entry is taken by
-// a handle that opens nothing and looked at, and the file opened is the
-// one looked at, even if another entry is renamed over it meanwhile;
-// neither the open nor any read of a file handed out can wait on another
-// process. (The one place a non-regular file can still be opened, without
-// waiting, and then refused: one made at the end of a link that led
-// nowhere, between the look and the open, when writing.)
+// a handle that opens nothing and looked at, and only the file looked at
+// is handed out, even if another entry is renamed over it meanwhile:
+// - Where /proc is mounted, the file is opened through the handle, so the
+//   file opened is the one looked at.
+// - Where it is not (a chroot, a sandbox or container without it), the
+//   path is opened again, in a way that cannot wait, and what that gives
+//   is handed out only if it is the same regular file (same device and
+//   inode): anything else is refused, by what it is ("it is not a regular
+//   file", "it is a folder") or as "another file took its place as it was
+//   opened". An entry renamed over the path between the look and that open
+//   is opened before it is refused: a pipe without waiting, a device by
+//   its driver's own open.
+// Neither the open nor any read of a file handed out waits on another
+// process, but for a lease: where another process holds one on the file
+// (fcntl F_SETLEASE: a file server, a sync tool), an open that conflicts
+// with it tells the holder to let go and waits until it has, as any
+// program's open does, for at most the system's lease-break time (45 s by
+// default; a minute at most without /proc). (The one other place a
+// non-regular file can be opened, without waiting, and then refused: one
+// made at the end of a link that led nowhere, between the look and the
+// open, when writing.)
 
 // Why a file was not opened: the kind a caller acts on, and the words it
 // says (without the path, which the caller names).
@@ -88,6 +103,11 @@ std::FILE* OpenFileForReading(const char* path, FileOpenError* error = nullptr);
 // one is neither opened nor emptied: only what was opened and found
 // regular is cut to nothing.
 std::FILE* OpenFileForWriting(const char* path, FileOpenError* error = nullptr);
+// For tests only: the calling thread reopens a handle through
+// "<folder>/<descriptor>" in place of /proc/self/fd (an empty `folder`
+// puts /proc back). A folder that does not exist stands for a system
+// without /proc.
+void SetHandleFolderForTests(const std::string& folder);
 
 // ---- Files that cannot be loaded ----
 // A missing or broken resource is never silent: the loader says which file

@@ -6,7 +6,9 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -548,6 +551,233 @@ TEST_F(PALFilesTest, AnEntrySwappedInWhileTheFileIsOpenedIsNeverOpened) {
     EXPECT_GT(swaps.load(), 0);
   }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// The calling thread's opens as where /proc is not mounted (a chroot, a
+// sandbox): a handle is reopened through a folder that does not exist, as
+// /proc/self/fd does not there. /proc comes back at the end of the scope.
+class WithoutProc {
+ public:
+  explicit WithoutProc(const std::string& missingFolder) { PAL::SetHandleFolderForTests(missingFolder + "/self/fd"); }
+  ~WithoutProc() { PAL::SetHandleFolderForTests(""); }
+  WithoutProc(const WithoutProc&) = delete;
+  WithoutProc& operator=(const WithoutProc&) = delete;
+};
+
+// Where /proc is not mounted, the file is opened by its path: every file
+// opens, reads and is written as through /proc, directly, through a link
+// or made at the end of one, and is handed out as a regular file that
+// blocks like any other; what is no file is refused as before.
+TEST_F(PALFilesTest, FilesOpenAsWellWithoutProc) {
+  using Kind = PAL::FileOpenError::Kind;
+  std::filesystem::create_directory(Path("folder"));
+  std::filesystem::create_symlink("file", Path("link"));
+  std::filesystem::create_symlink("made", Path("dangling"));
+  struct Case {
+    const char* name;
+    bool write;
+    Kind kind;
+    const char* file;  // what was read, or holds what was written
+  } cases[] = {
+      {"file", false, Kind::kNone, "file"},       {"link", false, Kind::kNone, "file"},
+      {"file", true, Kind::kNone, "file"},        {"link", true, Kind::kNone, "file"},
+      {"dangling", true, Kind::kNone, "made"},    {"missing", false, Kind::kMissing, nullptr},
+      {"folder", false, Kind::kFolder, nullptr},  {"folder", true, Kind::kFolder, nullptr},
+  };
+  for (bool proc : {true, false}) {
+    SCOPED_TRACE(proc ? "through /proc" : "without /proc");
+    std::unique_ptr<WithoutProc> noProc;
+    if (!proc) noProc = std::make_unique<WithoutProc>(Path("no-proc"));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.write ? "writing " : "reading ") + c.name);
+      std::ofstream(Path("file")) << "old contents";
+      std::error_code ignored;
+      std::filesystem::remove(Path("made"), ignored);
+      PAL::FileOpenError error;
+      std::FILE* file = c.write ? PAL::OpenFileForWriting(Path(c.name).c_str(), &error)
+                                : PAL::OpenFileForReading(Path(c.name).c_str(), &error);
+      EXPECT_EQ(error.kind, c.kind) << error.reason;
+      EXPECT_EQ(file != nullptr, c.kind == Kind::kNone);
+      if (!file) continue;
+      struct stat st {};
+      EXPECT_EQ(fstat(fileno(file), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(fcntl(fileno(file), F_GETFL) & O_NONBLOCK, 0) << "handed out non-blocking";
+      std::string text;
+      if (c.write) {
+        std::fputs("new", file);
+      } else {
+        char buffer[64];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+      }
+      std::fclose(file);
+      EXPECT_EQ(c.write ? Contents(c.file) : text, c.write ? "new" : "old contents");
+    }
+  }
+}
+
+// Without /proc, the path is opened anew after the look, and only the file
+// looked at is handed out. Here the file trades places over and over with
+// a pipe or with another file while it is opened: every stream handed out
+// is a regular file, and the other entry, when the open meets it (at the
+// look or after it), is refused as the pipe it is or as another file. The
+// opens are as many as it takes to meet both outcomes a few hundred times,
+// within a bound.
+TEST_F(PALFilesTest, WithoutProcOnlyTheFileLookedAtIsHandedOut) {
+  using Kind = PAL::FileOpenError::Kind;
+  struct Case {
+    const char* what;
+    bool pipe;  // else another regular file
+    bool write;
+    Kind kind;
+    const char* reason;
+  } cases[] = {
+      {"a pipe, reading", true, false, Kind::kNotRegularFile, "it is not a regular file"},
+      {"another file, reading", false, false, Kind::kOther, "another file took its place as it was opened"},
+      {"another file, writing", false, true, Kind::kOther, "another file took its place as it was opened"},
+  };
+  WithoutProc noProc(Path("no-proc"));
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("swapped" + std::to_string(++round));
+    const std::string other = Path("other" + std::to_string(round));
+    std::ofstream(path) << "file";
+    if (c.pipe) {
+      ASSERT_EQ(SpecialFiles::Make(SpecialFiles::Kind::kPipe, other), "");
+    } else {
+      std::ofstream(other) << "other";
+    }
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      while (!stop) renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    });
+    int handed = 0;
+    int refused = 0;
+    for (int i = 0; i < 400000 && (i < 20000 || handed < 500 || refused < 500); ++i) {
+      PAL::FileOpenError error;
+      std::FILE* file =
+          c.write ? PAL::OpenFileForWriting(path.c_str(), &error) : PAL::OpenFileForReading(path.c_str(), &error);
+      if (file) {
+        ++handed;
+        struct stat st {};
+        const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+        std::fclose(file);
+        if (!regular) {
+          ADD_FAILURE() << "handed out something that is no regular file";
+          break;
+        }
+      } else {
+        ++refused;
+        if (error.kind != c.kind || error.reason != c.reason) {
+          ADD_FAILURE() << "refused for another reason: " << error.reason;
+          break;
+        }
+      }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(handed, 0);
+    EXPECT_GT(refused, 0) << "the other entry was never met";
+  }
+}
+
+// A child that holds a read lease on a file, as a file server would, until
+// the lease is broken: the system then sends it SIGIO, whose default
+// action ends it, and the lease goes with it. It ends by itself after half
+// a minute should no one break it, and at the latest with the case.
+class LeaseHolder {
+ public:
+  explicit LeaseHolder(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+      why_ = "no pipe to the child";
+      return;
+    }
+    child_ = fork();
+    const int forkError = errno;
+    if (child_ == 0) {
+      // Only calls that are safe after a fork of a process with threads.
+      close(ready[0]);
+      signal(SIGIO, SIG_DFL);
+      sigset_t io;
+      sigemptyset(&io);
+      sigaddset(&io, SIGIO);
+      sigprocmask(SIG_UNBLOCK, &io, nullptr);
+      alarm(30);  // should no one break the lease
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      const int code = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 0 : errno;
+      const ssize_t ignored = write(ready[1], &code, sizeof code);
+      (void)ignored;
+      for (;;) pause();
+    }
+    close(ready[1]);
+    if (child_ < 0) {
+      why_ = std::string("fork: ") + std::strerror(forkError);
+    } else {
+      int code = 0;
+      pollfd told{ready[0], POLLIN, 0};
+      if (poll(&told, 1, 10000) != 1 || read(ready[0], &code, sizeof code) != sizeof code) {
+        why_ = "the child never said whether it holds the lease";
+      } else if (code != 0) {
+        why_ = std::string("the file system takes no lease here (F_SETLEASE: ") + std::strerror(code) + ")";
+      }
+    }
+    close(ready[0]);
+  }
+  ~LeaseHolder() {
+    if (child_ > 0 && !ended_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+  }
+  LeaseHolder(const LeaseHolder&) = delete;
+  LeaseHolder& operator=(const LeaseHolder&) = delete;
+
+  // Empty while the lease is held, else why it is not.
+  const std::string& Why() const { return why_; }
+  // Whether the break of its lease ended the child, waited for within ten
+  // seconds.
+  bool EndedByTheBreak() {
+    int status = 0;
+    for (int i = 0; i < 1000 && !ended_; ++i) {
+      ended_ = waitpid(child_, &status, WNOHANG) == child_;
+      if (!ended_) usleep(10000);
+    }
+    return ended_ && WIFSIGNALED(status) && WTERMSIG(status) == SIGIO;
+  }
+
+ private:
+  pid_t child_ = -1;
+  bool ended_ = false;
+  std::string why_;
+};
+
+// A file under another process's lease (a file server, a sync tool) is
+// opened once the holder has let go, as any program's open waits for it,
+// through /proc and without it alike: it is never refused for the lease.
+// Here a child holds a read lease, which opening the file for writing
+// breaks.
+TEST_F(PALFilesTest, AFileUnderALeaseIsOpenedOnceItsHolderLetsGo) {
+  for (bool proc : {true, false}) {
+    SCOPED_TRACE(proc ? "through /proc" : "without /proc");
+    std::ofstream(Path("scores")) << "old";
+    LeaseHolder holder(Path("scores"));
+    if (!holder.Why().empty()) GTEST_SKIP() << holder.Why();
+    {
+      std::unique_ptr<WithoutProc> noProc;
+      if (!proc) noProc = std::make_unique<WithoutProc>(Path("no-proc"));
+      PAL::FileOpenError error;
+      std::FILE* file = PAL::OpenFileForWriting(Path("scores").c_str(), &error);
+      EXPECT_NE(file, nullptr) << error.reason;
+      if (file) {
+        std::fputs("new", file);
+        std::fclose(file);
+      }
+    }
+    EXPECT_TRUE(holder.EndedByTheBreak()) << "the lease was not broken by the open";
+    EXPECT_EQ(Contents("scores"), "new");
+  }
 }
 
 // Only "no such file" means that there is no old file. An entry that
