@@ -80,13 +80,22 @@
 //   hold its record for as long as its peer stays silent, is told to give
 //   up by the close (or Shutdown), through a wake handle of its own that it
 //   waits on besides its socket (a listener's receive looks every
-//   millisecond), and lets go at once.
+//   millisecond), and lets go at once. A blocking Connect, which would
+//   hold its record until the system's connect time-out, gives up the
+//   same way.
 // - Records live in node-stable lists and are removed only by the network
 //   thread (and by Shutdown once it has ended). A caller that works on a
 //   record outside the session lock holds its use count; the thread and
 //   Shutdown close a descriptor only when that count is 0, and a record's
 //   reassembly state goes with it, so a descriptor number that the system
 //   reuses starts clean.
+// - Shut-down against other threads' calls: once Shutdown has begun, no
+//   caller's search finds a record and no socket opens, so every call from
+//   then on fails as it would on a key that is not open. Shutdown looks
+//   for a record still held and removes them all under one hold of the
+//   write lock, so no call can take one in between. The session's locks
+//   outlive Shutdown and go with the session object: a call that comes
+//   during or after it still finds them.
 // - Locks, in order: session lock, then a record's send or receive mutex,
 //   then the queue mutex. Handlers run with no lock held, so they may send,
 //   connect and close.
@@ -472,7 +481,7 @@ class Kel_Session : public Core::Object {
             int32_t threadPriority, bool threadedDispatch, int32_t maximumWorkers, int32_t pollInterval,
             int32_t selectTimeout);
   bool Shutdown();
-  bool IsInitialised() const { return initialised_; }
+  bool IsInitialised() const { return initialised_.load(); }
 
   bool ResolveLocalHost();
   const std::string& GetLocalIPText() const { return localIPText_; }
@@ -486,13 +495,16 @@ class Kel_Session : public Core::Object {
                          int32_t optionBits);
   bool CloseSocket(int32_t key, bool wait);
   bool CloseAcceptedConnection(int32_t key, const Kel_Address& peer, bool wait);
+  // A blocking connect gives up, false, once its key is being closed or
+  // the session shuts down, as a blocking Receive does.
   bool Connect(int32_t key, const Kel_Address& endpoint);
   bool Listen(int32_t key, int32_t backlog);
   bool GetLocalAddress(int32_t key, Kel_Address& out);
   bool GetRemoteAddress(int32_t key, Kel_Address& out);
   bool SetSocketState(int32_t key, int32_t stateWord);
   // The caller holds the session lock. A refused connection is found only
-  // for the sends queued before its refusal (`refusedToo`).
+  // for the sends queued before its refusal (`refusedToo`); none is found
+  // once Shutdown has begun.
   Kel_Socket* FindAcceptedConnection(int32_t key, const Kel_Address& peer, bool refusedToo = false);
   bool ListenForSessions(int32_t port);
   bool StopListeningForSessions(bool wait);
@@ -547,7 +559,12 @@ class Kel_Session : public Core::Object {
   static void BroadcastThread(PAL::Thread* thread);
 
  private:
-  Kel_Socket* FindLocked(int32_t key);
+  // The caller's search by key (session lock held): none once Shutdown
+  // has begun. The network thread's own searches go on through its last
+  // cycle, as they always have.
+  Kel_Socket* FindLocked(int32_t key) { return shuttingDown_ ? nullptr : FindOpenLocked(key); }
+  Kel_Socket* FindOpenLocked(int32_t key);
+  Kel_Socket* FindOpenAcceptedLocked(int32_t key, const Kel_Address& peer, bool refusedToo);
   // Close request for a record (session lock held for writing).
   void RequestCloseLocked(Kel_Socket* record, std::atomic<bool>* done);
   // Cuts the network thread's poll short, so that a caller's request or
@@ -566,14 +583,20 @@ class Kel_Session : public Core::Object {
   static bool FlushLocked(Kel_Socket& record);
   bool SendOnStream(Kel_Socket& record, int32_t type, const void* data, int32_t length);
 
-  // Receive helpers. A blocking receive registers while it may wait;
-  // RequestCloseLocked and Shutdown tell it to give up (session lock).
-  struct ReceiveWaiter;
-  bool RegisterReceiveLocked(ReceiveWaiter& waiter);
-  void UnregisterReceive(ReceiveWaiter& waiter);
-  // Tells the receives that read `record` (every one when null) to give up.
-  void EndReceivesLocked(const Kel_Socket* record);
-  bool WaitReadable(Kel_Socket& record, int32_t timeoutMs, double start, ReceiveWaiter& waiter);
+  // Blocking calls. A blocking receive or connect registers while it may
+  // wait; RequestCloseLocked and Shutdown tell it to give up (session lock).
+  struct CallWaiter;
+  bool RegisterWaitLocked(CallWaiter& waiter);
+  void UnregisterWait(CallWaiter& waiter);
+  // Tells the calls that work on `record` (every one when null) to give up.
+  void EndWaitsLocked(const Kel_Socket* record);
+  // Waits until the record's socket is readable (or writable); false at
+  // the time-out, on an error, or once the call must give up.
+  bool WaitReady(Kel_Socket& record, bool write, int32_t timeoutMs, double start, CallWaiter& waiter);
+  // The blocking connect, started without blocking and waited for as above.
+  bool ConnectWaiting(Kel_Socket& record, const Kel_Address& endpoint, CallWaiter& waiter);
+  // Whether a caller holds any record (session lock held).
+  bool AnyRecordHeldLocked() const;
   void AddDataEvent(Kel_Event_List& list, int32_t key, Kel_Socket* record, const Kel_Address& from, uint8_t* packet);
   // The frames the thread held for a stream that is no longer watched
   // (receive mutex held); false when none was held.
@@ -609,7 +632,7 @@ class Kel_Session : public Core::Object {
 
   Kel_Event_Queue queue_;
   PAL::ThreadManager* threadManager_ = nullptr;
-  bool initialised_ = false;
+  std::atomic<bool> initialised_{false};
   bool hasPassword_ = false;
   std::atomic<bool> hosting_{false};
   std::string localIPText_;
@@ -624,6 +647,8 @@ class Kel_Session : public Core::Object {
   PAL::Thread* networkThread_ = nullptr;
   PAL::Thread* broadcastThread_ = nullptr;
   Kel_Broadcast_Data* broadcastData_ = nullptr;  // one reference, freed by Shutdown
+  // Made by the first Init, destroyed with the session (never by
+  // Shutdown: a call on another thread may still take the lock).
   void* sessionLock_ = nullptr;
   void* sessionMutex_ = nullptr;
   void* sessionCondition_ = nullptr;
@@ -635,10 +660,14 @@ class Kel_Session : public Core::Object {
   std::atomic<int32_t> pendingTimeoutMs_{kPendingConnectionTimeoutMs};
   std::atomic<int32_t> joinRequestType_{-1};
   Kel_Handler handler_ = nullptr;
-  // Session lock: the blocking receives that may be waiting, and whether
-  // Shutdown has begun (no receive waits from then on).
-  std::vector<ReceiveWaiter*> receiveWaiters_;
+  // Session lock: the blocking calls that may be waiting, and whether
+  // Shutdown has begun (no search finds a record and no call waits from
+  // then on).
+  std::vector<CallWaiter*> waiters_;
   bool shuttingDown_ = false;
+  // OpenSocket calls that have made their record and not yet handed
+  // SocketOpened over: Shutdown reports no close before them.
+  std::atomic<int32_t> announcing_{0};
   // The network thread's own: the poll's wake handle (signalled by the
   // queue), the streams waiting for room, the turn, the cycles run.
   PAL::SocketHandle wake_ = PAL::kNoSocket;

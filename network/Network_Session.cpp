@@ -67,18 +67,19 @@ class MutexGuard {
 
 }  // namespace
 
-// A blocking receive while it may wait: the records it reads, whether it
-// must give up, and the wake handle that cuts its poll short (none when
-// none could be made: it then looks at `ended` every few milliseconds).
-// Registered with the session from before it waits until it has let go of
-// the receive mutex, so that the session lock is never taken under it.
-struct Kel_Session::ReceiveWaiter {
-  ReceiveWaiter(Kel_Session& owner, const Kel_Socket* read, const std::vector<Kel_Socket*>* accepted = nullptr)
+// A blocking receive or connect while it may wait: the records it works
+// on, whether it must give up, and the wake handle that cuts its poll short
+// (none when none could be made: it then looks at `ended` every few
+// milliseconds). Registered with the session from before it waits until it
+// has let go of the receive mutex, so that the session lock is never taken
+// under it.
+struct Kel_Session::CallWaiter {
+  CallWaiter(Kel_Session& owner, const Kel_Socket* read, const std::vector<Kel_Socket*>* accepted = nullptr)
       : session(owner), record(read), connections(accepted) {}
-  ~ReceiveWaiter() { session.UnregisterReceive(*this); }
-  ReceiveWaiter(const ReceiveWaiter&) = delete;
-  ReceiveWaiter& operator=(const ReceiveWaiter&) = delete;
-  bool Reads(const Kel_Socket* r) const {
+  ~CallWaiter() { session.UnregisterWait(*this); }
+  CallWaiter(const CallWaiter&) = delete;
+  CallWaiter& operator=(const CallWaiter&) = delete;
+  bool WorksOn(const Kel_Socket* r) const {
     return r == record || (connections && std::find(connections->begin(), connections->end(), r) != connections->end());
   }
 
@@ -146,6 +147,11 @@ Kel_Session::~Kel_Session() {
   }
   accepted_.clear();
   sockets_.clear();
+  PAL::ThreadManager& threads = queue_.GetThreadManager();
+  threads.DestroyReadWriteLock(sessionLock_);
+  threads.DestroyMutex(sessionMutex_);
+  threads.DestroyCondition(sessionCondition_);
+  sessionLock_ = sessionMutex_ = sessionCondition_ = nullptr;
   queue_.Stop();
   queue_.Destroy();
 }
@@ -173,21 +179,20 @@ bool Kel_Session::Init(const std::string& name, const std::string& password, boo
     threadManager_ = nullptr;
     return false;
   }
+  // The locks are left to the destructor, which destroys them with the
+  // session in any case.
   auto undo = [this] {
     queue_.SetWakeHandle(PAL::kNoSocket);
     if (wake_ != PAL::kNoSocket) PAL::SocketClose(wake_);
     wake_ = PAL::kNoSocket;
-    threadManager_->DestroyReadWriteLock(sessionLock_);
-    threadManager_->DestroyMutex(sessionMutex_);
-    threadManager_->DestroyCondition(sessionCondition_);
-    sessionLock_ = sessionMutex_ = sessionCondition_ = nullptr;
     queue_.Stop();
     queue_.Destroy();
     threadManager_ = nullptr;
   };
-  sessionLock_ = threadManager_->CreateReadWriteLock();
-  sessionMutex_ = threadManager_->CreateMutex(PAL::kMutexNormal);
-  sessionCondition_ = threadManager_->CreateCondition();
+  // A session initialised again after a shut-down keeps the locks it had.
+  if (!sessionLock_) sessionLock_ = threadManager_->CreateReadWriteLock();
+  if (!sessionMutex_) sessionMutex_ = threadManager_->CreateMutex(PAL::kMutexNormal);
+  if (!sessionCondition_) sessionCondition_ = threadManager_->CreateCondition();
   if (!sessionLock_ || !sessionMutex_ || !sessionCondition_) {
     undo();
     return false;
@@ -224,13 +229,13 @@ void Kel_Session::ThreadEnded(bool network) {
 }
 
 bool Kel_Session::Shutdown() {
-  if (!initialised_) return false;
-  initialised_ = false;
+  if (!initialised_.exchange(false)) return false;
   {
-    // A blocking receive gives up from here on: its records must go.
+    // From here on no caller's search finds a record and a blocking call
+    // gives up: the records must go.
     WriteGuard lock(sessionLock_);
     shuttingDown_ = true;
-    EndReceivesLocked(nullptr);
+    EndWaitsLocked(nullptr);
   }
   // Ask both threads to stop, then wait for each one's own "exited" mark.
   if (broadcastThread_) threadManager_->RequestStop(broadcastThread_, false);
@@ -239,7 +244,6 @@ bool Kel_Session::Shutdown() {
   ThreadManager::Lock(sessionMutex_);
   while (!networkExited_ || !broadcastExited_) ThreadManager::Wait(sessionCondition_, sessionMutex_);
   ThreadManager::Unlock(sessionMutex_);
-  networkRunning_ = false;
   broadcastThread_ = nullptr;
   networkThread_ = nullptr;
   queue_.SetWakeHandle(PAL::kNoSocket);
@@ -252,17 +256,13 @@ bool Kel_Session::Shutdown() {
   }
 
   // Records go once no caller holds them, as the thread's closes do: a
-  // receive told to give up lets go within moments.
-  const auto held = [this] {
-    ReadGuard lock(sessionLock_);
-    for (const auto* table : {&sockets_, &accepted_})
-      for (const Kel_Socket& record : *table)
-        if (record.useCount.load() > 0) return true;
-    return false;
-  };
-  while (held()) ThreadManager::Sleep(1, nullptr);
-  {
+  // call told to give up lets go within moments, and no new one can take
+  // a record. The look and the removal are one hold of the lock. A socket
+  // whose opening is still being announced is closed after that, so that
+  // SocketOpened comes before its SocketClosed and SessionShutDown.
+  for (;; ThreadManager::Sleep(1, nullptr)) {
     WriteGuard lock(sessionLock_);
+    if (AnyRecordHeldLocked() || announcing_.load() > 0) continue;
     for (auto* table : {&sockets_, &accepted_}) {
       const bool isAccepted = table == &accepted_;
       while (!table->empty()) {
@@ -274,18 +274,17 @@ bool Kel_Session::Shutdown() {
                     nullptr, true);
       }
     }
-    // Requests whose waiters are still around are done now.
+    // Requests whose waiters are still around are done now; only then may
+    // a waiter stop looking, since its flag lives on its stack.
     for (Kel_Event& e : closeRequests_)
       if (e.done) e.done->store(true);
     closeRequests_.clear();
+    networkRunning_ = false;
+    break;
   }
   hosting_ = false;
   queue_.Stop();
   queue_.Drain();
-  threadManager_->DestroyReadWriteLock(sessionLock_);
-  threadManager_->DestroyMutex(sessionMutex_);
-  threadManager_->DestroyCondition(sessionCondition_);
-  sessionLock_ = sessionMutex_ = sessionCondition_ = nullptr;
   Kel_Event down = MakeEvent(SessionShutDown, -1, nullptr, Kel_Address(), nullptr, false);
   DispatchEvent(&down);
   return true;
@@ -305,13 +304,24 @@ void Kel_Session::RemoveRecordLocked(std::list<Kel_Socket>& table, std::list<Kel
 
 // ---- Sockets by key ----
 
-Kel_Socket* Kel_Session::FindLocked(int32_t key) {
+bool Kel_Session::AnyRecordHeldLocked() const {
+  for (const auto* table : {&sockets_, &accepted_})
+    for (const Kel_Socket& record : *table)
+      if (record.useCount.load() > 0) return true;
+  return false;
+}
+
+Kel_Socket* Kel_Session::FindOpenLocked(int32_t key) {
   for (Kel_Socket& record : sockets_)
     if (record.key == key && !record.closing) return &record;
   return nullptr;
 }
 
 Kel_Socket* Kel_Session::FindAcceptedConnection(int32_t key, const Kel_Address& peer, bool refusedToo) {
+  return shuttingDown_ ? nullptr : FindOpenAcceptedLocked(key, peer, refusedToo);
+}
+
+Kel_Socket* Kel_Session::FindOpenAcceptedLocked(int32_t key, const Kel_Address& peer, bool refusedToo) {
   for (Kel_Socket& record : accepted_)
     if (record.key == key && !record.closing && (refusedToo || !record.closeAfterSend) &&
         record.remote.IsSameEndpoint(peer))
@@ -325,7 +335,9 @@ Kel_Socket* Kel_Session::OpenSocket(int32_t key, int32_t socketKind, const Kel_A
   Kel_Socket* record = nullptr;
   {
     WriteGuard lock(sessionLock_);
-    if (!lock.Held() || FindLocked(key)) return nullptr;
+    // A socket opened once Shutdown has begun would outlive the session's
+    // closes.
+    if (!lock.Held() || shuttingDown_ || FindLocked(key)) return nullptr;
     try {
       sockets_.emplace_back();
     } catch (const std::bad_alloc&) {
@@ -352,6 +364,8 @@ Kel_Socket* Kel_Session::OpenSocket(int32_t key, int32_t socketKind, const Kel_A
       // key is free at once and SocketClosed follows.
       RequestCloseLocked(record, nullptr);
       record = nullptr;
+    } else {
+      announcing_.fetch_add(1);
     }
   }
   // A close is carried out, and a watched socket polled, from the thread's
@@ -360,6 +374,7 @@ Kel_Socket* Kel_Session::OpenSocket(int32_t key, int32_t socketKind, const Kel_A
   if (!record) return nullptr;
   Kel_Event opened = MakeEvent(SocketOpened, key, nullptr, Kel_Address(), nullptr, false);
   DispatchEvent(&opened);
+  announcing_.fetch_sub(1);
   return record;
 }
 
@@ -371,8 +386,9 @@ void Kel_Session::RequestCloseLocked(Kel_Socket* record, std::atomic<bool>* done
   request.done = done;
   closeRequests_.push_back(request);
   // The thread carries the close out once no caller holds the record: a
-  // receive waiting on it must not wait for a peer that may never send.
-  EndReceivesLocked(record);
+  // receive or a connect waiting on it must not wait for a peer that may
+  // never answer.
+  EndWaitsLocked(record);
 }
 
 void Kel_Session::WakeNetworkThread() {
@@ -382,8 +398,8 @@ void Kel_Session::WakeNetworkThread() {
 }
 
 void Kel_Session::WaitDone(std::atomic<bool>& done) {
-  // The thread sets the flag when the record is gone; when the thread has
-  // ended no one would, and Shutdown clears what is left.
+  // The thread sets the flag when the record is gone, or Shutdown once the
+  // thread has ended; the session stops running only after that.
   while (!done.load() && networkRunning_.load()) ThreadManager::Sleep(1, nullptr);
 }
 
@@ -448,19 +464,42 @@ bool Kel_Session::Connect(int32_t key, const Kel_Address& endpoint) {
   record->Release();  // `use` holds it from here
   if (record->options & OPT_NONBLOCKING) {
     WriteGuard lock(sessionLock_);
-    if (!lock.Held()) return false;
+    if (!lock.Held() || shuttingDown_) return false;
     for (const Kel_Event& e : connectRequests_)
       if (e.key == key) return false;
     connectRequests_.push_back(MakeEvent(ConnectRequest, key, nullptr, endpoint, nullptr, false));
     WakeNetworkThread();
     return true;
   }
-  if (record->handle == PAL::kNoSocket || PAL::SocketConnect(record->handle, endpoint.address) != PAL::SocketError::kNone)
-    return false;
+  if (record->handle == PAL::kNoSocket) return false;
+  {
+    CallWaiter waiter(*this, record);
+    {
+      WriteGuard lock(sessionLock_);
+      if (!lock.Held() || !RegisterWaitLocked(waiter)) return false;
+    }
+    if (!ConnectWaiting(*record, endpoint, waiter)) return false;
+  }
   WriteGuard lock(sessionLock_);
   record->connected = true;
   record->remote = endpoint;
   return true;
+}
+
+bool Kel_Session::ConnectWaiting(Kel_Socket& record, const Kel_Address& endpoint, CallWaiter& waiter) {
+  // A connect that blocked in the system would hold its record until the
+  // peer answered or the system gave up (minutes, towards a listener whose
+  // queue is full), with no way for a close to end it. So it is started
+  // without blocking and waited for in a poll that the close's wake cuts
+  // short; the socket blocks again afterwards, whatever the outcome.
+  if (!PAL::SocketSetNonBlocking(record.handle, true)) return false;
+  PAL::SocketError e = PAL::SocketConnect(record.handle, endpoint.address);
+  if (e == PAL::SocketError::kInProgress || e == PAL::SocketError::kWouldBlock) {
+    e = WaitReady(record, true, -1, Core::GetTime(), waiter) ? PAL::SocketConnectResult(record.handle)
+                                                             : PAL::SocketError::kOther;
+  }
+  PAL::SocketSetNonBlocking(record.handle, false);
+  return e == PAL::SocketError::kNone;
 }
 
 bool Kel_Session::Listen(int32_t key, int32_t backlog) {
@@ -669,7 +708,7 @@ bool Kel_Session::Send(int32_t key, int32_t type, const void* data, int32_t leng
     uint8_t* packet = MakePacket(type, data, length);
     if (!packet) return false;
     WriteGuard lock(sessionLock_);
-    if (!lock.Held()) {
+    if (!lock.Held() || shuttingDown_) {
       FreePacket(packet);
       return false;
     }
@@ -722,13 +761,13 @@ void Kel_Session::AddDataEvent(Kel_Event_List& list, int32_t key, Kel_Socket* re
   }
 }
 
-bool Kel_Session::RegisterReceiveLocked(ReceiveWaiter& waiter) {
+bool Kel_Session::RegisterWaitLocked(CallWaiter& waiter) {
   // Looked at under the same lock as a close marks its record: a close
   // asked for before this is seen here, one asked for after it finds the
-  // receive registered.
+  // call registered.
   if (shuttingDown_ || waiter.record->closing) return false;
   try {
-    receiveWaiters_.push_back(&waiter);
+    waiters_.push_back(&waiter);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -737,11 +776,11 @@ bool Kel_Session::RegisterReceiveLocked(ReceiveWaiter& waiter) {
   return true;
 }
 
-void Kel_Session::UnregisterReceive(ReceiveWaiter& waiter) {
+void Kel_Session::UnregisterWait(CallWaiter& waiter) {
   if (!waiter.registered) return;
   {
     WriteGuard lock(sessionLock_);
-    receiveWaiters_.erase(std::remove(receiveWaiters_.begin(), receiveWaiters_.end(), &waiter), receiveWaiters_.end());
+    waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), &waiter), waiters_.end());
   }
   // Signalled only under the lock while registered: never once closed.
   if (waiter.wake != PAL::kNoSocket) PAL::SocketClose(waiter.wake);
@@ -749,17 +788,17 @@ void Kel_Session::UnregisterReceive(ReceiveWaiter& waiter) {
   waiter.registered = false;
 }
 
-void Kel_Session::EndReceivesLocked(const Kel_Socket* record) {
-  for (ReceiveWaiter* waiter : receiveWaiters_) {
-    if (record && !waiter->Reads(record)) continue;
+void Kel_Session::EndWaitsLocked(const Kel_Socket* record) {
+  for (CallWaiter* waiter : waiters_) {
+    if (record && !waiter->WorksOn(record)) continue;
     waiter->ended.store(true);
     if (waiter->wake != PAL::kNoSocket) PAL::WakeSignal(waiter->wake);
   }
 }
 
-bool Kel_Session::WaitReadable(Kel_Socket& record, int32_t timeoutMs, double start, ReceiveWaiter& waiter) {
-  // The wake cuts the poll short when the receive must give up; without
-  // one, the poll looks at the mark every few milliseconds.
+bool Kel_Session::WaitReady(Kel_Socket& record, bool write, int32_t timeoutMs, double start, CallWaiter& waiter) {
+  // The wake cuts the poll short when the call must give up; without one,
+  // the poll looks at the mark every few milliseconds.
   const bool woken = waiter.wake != PAL::kNoSocket;
   for (;;) {
     if (waiter.ended.load()) return false;
@@ -772,12 +811,13 @@ bool Kel_Session::WaitReadable(Kel_Socket& record, int32_t timeoutMs, double sta
     }
     PAL::PollEntry entries[2];
     entries[0].handle = record.handle;
-    entries[0].wantRead = true;
+    entries[0].wantRead = !write;
+    entries[0].wantWrite = write;
     entries[1].handle = waiter.wake;
     entries[1].wantRead = true;
     const int32_t n = PAL::SocketPoll(entries, woken ? 2 : 1, wait);
     if (n < 0) return false;
-    if (entries[0].readable) return true;
+    if (write ? entries[0].writable : entries[0].readable) return true;
   }
 }
 
@@ -796,13 +836,13 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
 
   // A blocking receive registers before it takes the receive mutex: the
   // session lock is never taken under that.
-  const auto registered = [this](ReceiveWaiter& waiter) {
+  const auto registered = [this](CallWaiter& waiter) {
     WriteGuard lock(sessionLock_);
-    return lock.Held() && RegisterReceiveLocked(waiter);
+    return lock.Held() && RegisterWaitLocked(waiter);
   };
 
   if (record->kind == SOCKET_STREAM && record->connected) {
-    ReceiveWaiter waiter(*this, record);
+    CallWaiter waiter(*this, record);
     if (!nonBlocking && !registered(waiter)) return false;
     MutexGuard guard(record->receiveMutex);
     if (!guard.Held()) return false;
@@ -815,7 +855,7 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
       for (uint8_t* p : packets) AddDataEvent(list, key, record, record->remote, p);
       if (!packets.empty()) return true;
       if (finished) return false;
-      if (nonBlocking || !WaitReadable(*record, timeoutMs, start, waiter)) return false;
+      if (nonBlocking || !WaitReady(*record, false, timeoutMs, start, waiter)) return false;
     }
   }
 
@@ -829,16 +869,16 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
         for (Kel_Socket* c : list) c->Release();
       }
     } releaseAll{connections};
-    ReceiveWaiter waiter(*this, record, &connections);
+    CallWaiter waiter(*this, record, &connections);
     {
       WriteGuard lock(sessionLock_);
-      if (!lock.Held()) return false;
+      if (!lock.Held() || shuttingDown_) return false;
       for (Kel_Socket& c : accepted_)
         if (c.key == key && !c.closing) {
           c.Acquire();
           connections.push_back(&c);
         }
-      if (connections.empty() || (!nonBlocking && !RegisterReceiveLocked(waiter))) return false;
+      if (connections.empty() || (!nonBlocking && !RegisterWaitLocked(waiter))) return false;
     }
     for (;;) {
       bool delivered = false;
@@ -862,7 +902,7 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
   }
 
   // Datagrams: every one waiting, each with its sender.
-  ReceiveWaiter waiter(*this, record);
+  CallWaiter waiter(*this, record);
   if (!nonBlocking && !registered(waiter)) return false;
   MutexGuard guard(record->receiveMutex);
   if (!guard.Held() || !record->EnsureBuffer(kMaxDatagramSize, 0)) return false;
@@ -871,7 +911,7 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
     Kel_Address from;
     const int32_t n = PAL::SocketReceiveFrom(record->handle, record->receiveBuffer.data(), kMaxDatagramSize, from.address);
     if (n < 0 && PAL::GetLastSocketError() == PAL::SocketError::kWouldBlock) {
-      if (any || nonBlocking || !WaitReadable(*record, timeoutMs, start, waiter)) return any;
+      if (any || nonBlocking || !WaitReady(*record, false, timeoutMs, start, waiter)) return any;
       continue;
     }
     if (n < 0) return any;

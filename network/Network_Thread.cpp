@@ -276,7 +276,10 @@ void Kel_Session::ProcessCloseRequests(PAL::Thread* thread) {
     if (request.done) request.done->store(true);
     Kel_Event closed = MakeEvent(accepted ? AcceptedClosed : SocketClosed, key, nullptr, endpoint, nullptr, false);
     if (accepted) closed.source = ConnectionSource(endpoint);
-    PostThread(closed, thread);
+    // Posted even while the thread is being stopped, as Shutdown's own
+    // closes are: the record is gone, so Shutdown would not report it, and
+    // the application must hear of every socket it was told of.
+    queue_.Post(closed, thread, true);
     it = closeRequests_.erase(it);
   }
 }
@@ -284,7 +287,7 @@ void Kel_Session::ProcessCloseRequests(PAL::Thread* thread) {
 void Kel_Session::ProcessConnectRequests(PAL::Thread* thread) {
   for (auto it = connectRequests_.begin(); it != connectRequests_.end();) {
     Kel_Event& request = *it;
-    Kel_Socket* record = FindLocked(request.key);
+    Kel_Socket* record = FindOpenLocked(request.key);
     if (!record) {
       PostThread(MakeEvent(ConnectResult, request.key, nullptr, request.endpoint, nullptr, true), thread);
       it = connectRequests_.erase(it);
@@ -319,7 +322,7 @@ void Kel_Session::ProcessConnectRequests(PAL::Thread* thread) {
 void Kel_Session::ProcessSendRequests(PAL::Thread* thread) {
   for (auto it = sendRequests_.begin(); it != sendRequests_.end();) {
     Kel_Event& request = *it;
-    Kel_Socket* record = FindLocked(request.key);
+    Kel_Socket* record = FindOpenLocked(request.key);
     Kel_Socket* target = nullptr;
     if (record && record->kind == SOCKET_STREAM && record->connecting) {
       ++it;  // waits for the connect
@@ -335,7 +338,7 @@ void Kel_Session::ProcessSendRequests(PAL::Thread* thread) {
       if (record->connected)
         target = record->remote.IsSameEndpoint(request.endpoint) ? record : nullptr;
       else
-        target = FindAcceptedConnection(request.key, request.endpoint, request.flag);
+        target = FindOpenAcceptedLocked(request.key, request.endpoint, request.flag);
       if (target) {
         const QueueResult r = QueuePacket(*target, request.packet, request.packetLength);
         ok = r == QueueResult::kQueued;

@@ -589,6 +589,99 @@ TEST_F(NetworkTest, ShutdownClosesEverythingInOrderAndEndsWithSessionShutDown) {
   EXPECT_FALSE(manager.DestroySession(nullptr));
 }
 
+TEST_F(NetworkTest, CallsOnAnotherThreadFailOnceShutdownBeginsAndNeverTouchWhatItFrees) {
+  // A caller on another thread goes on calling while the session shuts
+  // down. Every call from the start of Shutdown on fails as on a key that is
+  // not open; none takes a record Shutdown frees, nor the session's locks
+  // (the sanitizer trees see any such use), and none opens a socket that
+  // would outlive the closes. The events stay whole: one SocketClosed per
+  // socket, SessionShutDown last and nothing after it. A few rounds each,
+  // since the window between two steps of a shut-down is narrow.
+  constexpr int32_t kKey = 10;
+  constexpr int32_t kOpenedKey = 11;
+  constexpr int kRounds = 3;
+  constexpr int kCalls = 20;  // on either side of the shut-down, at least
+  enum class Call { kReceive, kSend, kConnect, kOpen, kOpenAndWait };
+  const struct {
+    const char* name;
+    Call call;
+  } cases[] = {
+      {"Receive", Call::kReceive},
+      {"Send", Call::kSend},
+      {"Connect", Call::kConnect},
+      {"OpenSocket and CloseSocket", Call::kOpen},
+      {"OpenSocket and a CloseSocket that waits for the close", Call::kOpenAndWait},
+  };
+  for (const auto& c : cases) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
+      CollectorFor(0).Clear();
+      Kel_Session* s = Create(&Handler<0>);
+      ASSERT_NE(s, nullptr);
+      ASSERT_NE(s->OpenSocket(kKey, SOCKET_DATAGRAM, Loopback(0), 0, 0), nullptr);
+      Kel_Address at;
+      ASSERT_TRUE(s->GetLocalAddress(kKey, at));
+      RawSocket peer(PAL::kSocketDatagram);
+      ASSERT_TRUE(PAL::SocketBind(peer.Handle(), Loopback(0).address));
+      const Kel_Address peerAddress = Loopback(peer.LocalPort());
+      const auto frame = Frame(1, Pattern(4, 1));
+      const auto call = [&] {
+        switch (c.call) {
+          case Call::kReceive: {
+            // Something to receive, from the peer, before each call.
+            PAL::SocketSendTo(peer.Handle(), frame.data(), static_cast<int32_t>(frame.size()), at.address);
+            Kel_Event_List list;
+            const bool received = s->Receive(kKey, list, 0);
+            Kel_Session::FreeEventList(list);
+            return received;
+          }
+          case Call::kSend: return s->Send(kKey, 1, frame.data(), 4, peerAddress);
+          case Call::kConnect: return s->Connect(kKey, peerAddress);
+          case Call::kOpen:
+          case Call::kOpenAndWait: {
+            const bool opened = s->OpenSocket(kOpenedKey, SOCKET_DATAGRAM, Loopback(0), 0, 0) != nullptr;
+            s->CloseSocket(kOpenedKey, c.call == Call::kOpenAndWait);
+            return opened;
+          }
+        }
+        return false;
+      };
+      std::atomic<bool> shutDown{false}, stop{false};
+      std::atomic<int> before{0}, after{0}, succeededAfter{0};
+      std::thread caller([&] {
+        const double start = Core::GetTime();
+        while (!stop && Core::GetTime() - start < 10000) {
+          const bool late = shutDown.load();
+          const bool succeeded = call();
+          if (!late) {
+            if (succeeded) ++before;
+          } else {
+            ++after;
+            if (succeeded) ++succeededAfter;
+          }
+        }
+      });
+      EXPECT_TRUE(PumpUntil(s, [&] { return before.load() >= kCalls; }));
+      EXPECT_TRUE(s->Shutdown());
+      shutDown = true;
+      EXPECT_TRUE(PumpUntil(nullptr, [&] { return after.load() >= kCalls; }));
+      stop = true;
+      caller.join();
+      EXPECT_EQ(succeededAfter.load(), 0) << "calls made after the shut-down that succeeded";
+
+      const auto seen = CollectorFor(0).Snapshot();
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen.back().kind, SessionShutDown) << "an event came after SessionShutDown";
+      EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Seen& e) { return e.kind == SessionShutDown; }), 1);
+      const auto count = [&](int32_t kind, int32_t key) {
+        return std::count_if(seen.begin(), seen.end(), [&](const Seen& e) { return e.kind == kind && e.key == key; });
+      };
+      EXPECT_EQ(count(SocketClosed, kKey), 1);
+      EXPECT_EQ(count(SocketOpened, kOpenedKey), count(SocketClosed, kOpenedKey));
+    }
+  }
+}
+
 // ---- Discovery ----
 
 TEST_F(NetworkTest, BroadcastReachesEveryLoopbackListenerAtItsIntervalAndStopsWithTheSession) {
@@ -1360,19 +1453,41 @@ TEST_F(NetworkTest, ClosesComeInTimeWhateverThePollTimeOut) {
   g_refusalBytes = 0;
 }
 
-TEST_F(NetworkTest, ABlockingReceiveGivesUpOnACloseOfItsKeyOrTheShutDownAndTheCloseFollows) {
-  // A blocking synchronous receive whose peer stays silent holds its
-  // record, and a close waits for it to let go. A close of its key or the
-  // session's shut-down, asked for from another thread, must end it with
-  // false, and the close must then be carried out: neither waits for the
-  // peer, nor for the session's minute-long poll, in which its thread waits
-  // when the close comes. In time is well within the minute, however loaded
-  // the machine. A receive that does not give up is ended after that by a
-  // frame from its peer, so that the failure does not hang the test.
+// A listener whose queue of connections not yet accepted is full: the
+// system drops a further connect's request, so that connect waits for its
+// retries (minutes in all). Connects are made until one does not go
+// through; false when none stops.
+bool FillAcceptQueue(RawSocket& listener, Kel_Address& at, std::vector<std::unique_ptr<RawSocket>>& clients) {
+  if (!PAL::SocketBind(listener.Handle(), Loopback(0).address) || !PAL::SocketListen(listener.Handle(), 0)) return false;
+  PAL::SocketGetLocalAddress(listener.Handle(), at.address);
+  for (int i = 0; i < 16; ++i) {
+    clients.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
+    const PAL::SocketHandle h = clients.back()->Handle();
+    PAL::SocketSetNonBlocking(h, true);
+    PAL::SocketConnect(h, at.address);
+    PAL::PollEntry e;
+    e.handle = h;
+    e.wantWrite = true;
+    if (PAL::SocketPoll(&e, 1, 300) == 0) return true;
+  }
+  return false;
+}
+
+TEST_F(NetworkTest, ABlockingReceiveOrConnectGivesUpOnACloseOfItsKeyOrTheShutDownAndTheCloseFollows) {
+  // A blocking synchronous receive whose peer stays silent, or a blocking
+  // connect to a listener whose queue is full, holds its record, and a
+  // close waits for it to let go. A close of its key or the session's
+  // shut-down, asked for from another thread, must end it with false, and
+  // the close must then be carried out: neither waits for the peer, nor for
+  // the system's connect time-out, nor for the session's minute-long poll,
+  // in which its thread waits when the close comes. In time is well within
+  // the minute, however loaded the machine. A call that does not give up is
+  // ended after that by its peer (a frame, or a listener that is gone by
+  // the connect's next retry), so that the failure does not hang the test.
   constexpr int32_t kMinutePoll = 60000;
   constexpr double kInTimeMs = 10000;
   constexpr int32_t kKey = 10;
-  enum class Form { kStream, kDatagram };
+  enum class Form { kStream, kDatagram, kConnect };
   enum class End { kClose, kCloseAndWait, kShutdown };
   struct Case {
     const char* name;
@@ -1385,18 +1500,26 @@ TEST_F(NetworkTest, ABlockingReceiveGivesUpOnACloseOfItsKeyOrTheShutDownAndTheCl
       {"a stream whose session shuts down", Form::kStream, End::kShutdown},
       {"a datagram socket closed", Form::kDatagram, End::kClose},
       {"a datagram socket whose session shuts down", Form::kDatagram, End::kShutdown},
+      {"a connect closed", Form::kConnect, End::kClose},
+      {"a connect closed by a caller who waits for the close", Form::kConnect, End::kCloseAndWait},
+      {"a connect whose session shuts down", Form::kConnect, End::kShutdown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CollectorFor(0).Clear();
     Kel_Session* s = manager.CreateSession("t", "", false, &Handler<0>, 0, false, 0, 0, kMinutePoll);
     ASSERT_NE(s, nullptr);
-    // The silent peer: the far end of the stream, or a datagram socket.
+    // The silent peer: the far end of the stream, a datagram socket, or a
+    // listener that takes no more connections.
     RawSocket listener(PAL::kSocketStream);
     RawSocket peer(PAL::kSocketDatagram);
+    std::vector<std::unique_ptr<RawSocket>> queued;
     PAL::SocketHandle accepted = PAL::kNoSocket;
     Kel_Address at, from;
-    if (c.form == Form::kStream) {
+    if (c.form == Form::kConnect) {
+      if (!FillAcceptQueue(listener, at, queued)) GTEST_SKIP() << "no listener's queue fills up here";
+      ASSERT_NE(s->OpenSocket(kKey, SOCKET_STREAM, Kel_Address(), 0, 0), nullptr);
+    } else if (c.form == Form::kStream) {
       ASSERT_TRUE(PAL::SocketBind(listener.Handle(), Loopback(0).address));
       ASSERT_TRUE(PAL::SocketListen(listener.Handle(), 4));
       PAL::SocketGetLocalAddress(listener.Handle(), at.address);
@@ -1410,7 +1533,9 @@ TEST_F(NetworkTest, ABlockingReceiveGivesUpOnACloseOfItsKeyOrTheShutDownAndTheCl
     }
     const auto speak = [&] {
       const auto frame = Frame(1, Pattern(4, 1));
-      if (c.form == Form::kStream) {
+      if (c.form == Form::kConnect) {
+        listener.Close();  // the connect's next retry is refused
+      } else if (c.form == Form::kStream) {
         PAL::SocketSend(accepted, frame.data(), static_cast<int32_t>(frame.size()));
       } else {
         PAL::SocketSendTo(peer.Handle(), frame.data(), static_cast<int32_t>(frame.size()), at.address);
@@ -1422,11 +1547,11 @@ TEST_F(NetworkTest, ABlockingReceiveGivesUpOnACloseOfItsKeyOrTheShutDownAndTheCl
     std::thread receiver([&] {
       Kel_Event_List list;
       receiving = true;
-      received = s->Receive(kKey, list, -1);
+      received = c.form == Form::kConnect ? s->Connect(kKey, at) : s->Receive(kKey, list, -1);
       Kel_Session::FreeEventList(list);
       returned = true;
     });
-    // The receive has had time to wait, and the thread waits in its poll.
+    // The call has had time to wait, and the thread waits in its poll.
     EXPECT_TRUE(PumpUntil(nullptr, [&] { return receiving.load(); }));
     EXPECT_TRUE(Settles(s));
     std::thread ender([&] {
@@ -1438,7 +1563,7 @@ TEST_F(NetworkTest, ABlockingReceiveGivesUpOnACloseOfItsKeyOrTheShutDownAndTheCl
       ended = true;
     });
     const bool gaveUp = PumpUntil(nullptr, [&] { return returned.load() && ended.load(); }, kInTimeMs);
-    EXPECT_TRUE(gaveUp) << "the receive " << (returned ? "returned" : "still waits") << "; the "
+    EXPECT_TRUE(gaveUp) << "the call " << (returned ? "returned" : "still waits") << "; the "
                         << (c.end == End::kShutdown ? "shut-down " : "close ") << (ended ? "returned" : "still waits");
     if (!gaveUp) speak();
     receiver.join();
