@@ -587,6 +587,8 @@ class Kel_Session : public Core::Object {
   // wait; RequestCloseLocked and Shutdown tell it to give up (session lock).
   struct CallWaiter;
   bool RegisterWaitLocked(CallWaiter& waiter);
+  // The same, taking the session lock for it.
+  bool RegisterWait(CallWaiter& waiter);
   void UnregisterWait(CallWaiter& waiter);
   // Tells the calls that work on `record` (every one when null) to give up.
   void EndWaitsLocked(const Kel_Socket* record);

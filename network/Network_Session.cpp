@@ -474,11 +474,7 @@ bool Kel_Session::Connect(int32_t key, const Kel_Address& endpoint) {
   if (record->handle == PAL::kNoSocket) return false;
   {
     CallWaiter waiter(*this, record);
-    {
-      WriteGuard lock(sessionLock_);
-      if (!lock.Held() || !RegisterWaitLocked(waiter)) return false;
-    }
-    if (!ConnectWaiting(*record, endpoint, waiter)) return false;
+    if (!RegisterWait(waiter) || !ConnectWaiting(*record, endpoint, waiter)) return false;
   }
   WriteGuard lock(sessionLock_);
   record->connected = true;
@@ -776,6 +772,11 @@ bool Kel_Session::RegisterWaitLocked(CallWaiter& waiter) {
   return true;
 }
 
+bool Kel_Session::RegisterWait(CallWaiter& waiter) {
+  WriteGuard lock(sessionLock_);
+  return lock.Held() && RegisterWaitLocked(waiter);
+}
+
 void Kel_Session::UnregisterWait(CallWaiter& waiter) {
   if (!waiter.registered) return;
   {
@@ -836,14 +837,9 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
 
   // A blocking receive registers before it takes the receive mutex: the
   // session lock is never taken under that.
-  const auto registered = [this](CallWaiter& waiter) {
-    WriteGuard lock(sessionLock_);
-    return lock.Held() && RegisterWaitLocked(waiter);
-  };
-
   if (record->kind == SOCKET_STREAM && record->connected) {
     CallWaiter waiter(*this, record);
-    if (!nonBlocking && !registered(waiter)) return false;
+    if (!nonBlocking && !RegisterWait(waiter)) return false;
     MutexGuard guard(record->receiveMutex);
     if (!guard.Held()) return false;
     if (TakeHeldFrames(*record, key, list)) return true;
@@ -903,7 +899,7 @@ bool Kel_Session::Receive(int32_t key, Kel_Event_List& list, int32_t timeoutMs) 
 
   // Datagrams: every one waiting, each with its sender.
   CallWaiter waiter(*this, record);
-  if (!nonBlocking && !registered(waiter)) return false;
+  if (!nonBlocking && !RegisterWait(waiter)) return false;
   MutexGuard guard(record->receiveMutex);
   if (!guard.Held() || !record->EnsureBuffer(kMaxDatagramSize, 0)) return false;
   bool any = false;
