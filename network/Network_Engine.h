@@ -298,6 +298,8 @@ class Kel_Socket {
   bool connected = false;
   bool closing = false;
   bool connectFailed = false;
+  // A blocking Connect waits on the socket (session lock).
+  bool connectWaiting = false;
   Kel_Address remote;
   Kel_Address bindEndpoint;  // as given at opening
 
@@ -496,7 +498,8 @@ class Kel_Session : public Core::Object {
   bool CloseSocket(int32_t key, bool wait);
   bool CloseAcceptedConnection(int32_t key, const Kel_Address& peer, bool wait);
   // A blocking connect gives up, false, once its key is being closed or
-  // the session shuts down, as a blocking Receive does.
+  // the session shuts down, as a blocking Receive does; on a key whose
+  // blocking connect is under way it fails at once.
   bool Connect(int32_t key, const Kel_Address& endpoint);
   bool Listen(int32_t key, int32_t backlog);
   bool GetLocalAddress(int32_t key, Kel_Address& out);

@@ -472,14 +472,26 @@ bool Kel_Session::Connect(int32_t key, const Kel_Address& endpoint) {
     return true;
   }
   if (record->handle == PAL::kNoSocket) return false;
+  bool connected = false;
   {
     CallWaiter waiter(*this, record);
-    if (!RegisterWait(waiter) || !ConnectWaiting(*record, endpoint, waiter)) return false;
+    {
+      // One blocking connect at a time: another fails at once, as the
+      // system's connect does, rather than wait on the same socket and take
+      // the first one's answer (read once, then cleared) for its own.
+      WriteGuard lock(sessionLock_);
+      if (!lock.Held() || record->connectWaiting || !RegisterWaitLocked(waiter)) return false;
+      record->connectWaiting = true;
+    }
+    connected = ConnectWaiting(*record, endpoint, waiter);
   }
   WriteGuard lock(sessionLock_);
-  record->connected = true;
-  record->remote = endpoint;
-  return true;
+  record->connectWaiting = false;
+  if (connected) {
+    record->connected = true;
+    record->remote = endpoint;
+  }
+  return connected;
 }
 
 bool Kel_Session::ConnectWaiting(Kel_Socket& record, const Kel_Address& endpoint, CallWaiter& waiter) {

@@ -1583,6 +1583,47 @@ TEST_F(NetworkTest, ABlockingReceiveOrConnectGivesUpOnACloseOfItsKeyOrTheShutDow
   }
 }
 
+TEST_F(NetworkTest, ASecondBlockingConnectOnAKeyWhoseConnectIsUnderWayFailsAtOnce) {
+  // Two blocking connects on one key, from two threads, towards a listener
+  // whose queue is full. As the system's connect does, the one that comes
+  // second fails at once; the other waits until the listener, gone by its
+  // next retry, refuses it, and reports that refusal as its own failure:
+  // it is no other call's success, and the key is left unconnected. On a
+  // failure both calls are ended by a close of the key.
+  constexpr double kInTimeMs = 10000;
+  constexpr int32_t kKey = 10;
+  RawSocket listener(PAL::kSocketStream);
+  std::vector<std::unique_ptr<RawSocket>> queued;
+  Kel_Address at;
+  if (!FillAcceptQueue(listener, at, queued)) GTEST_SKIP() << "no listener's queue fills up here";
+  Kel_Session* s = Create(&Handler<0>);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->OpenSocket(kKey, SOCKET_STREAM, Kel_Address(), 0, 0), nullptr);
+  std::atomic<int> returned{0};
+  std::atomic<bool> connected[2] = {{true}, {true}};
+  std::thread callers[2];
+  for (int i = 0; i < 2; ++i)
+    callers[i] = std::thread([&, i] {
+      connected[i] = s->Connect(kKey, at);
+      ++returned;
+    });
+  EXPECT_TRUE(PumpUntil(nullptr, [&] { return returned.load() > 0; }, kInTimeMs)) << "both connects still wait";
+  EXPECT_EQ(returned.load(), 1) << "the first connect did not wait";
+  listener.Close();  // the waiting connect's next retry is refused
+  const bool refused = PumpUntil(nullptr, [&] { return returned.load() == 2; }, kInTimeMs);
+  EXPECT_TRUE(refused) << "the refused connect still waits";
+  if (!refused) s->CloseSocket(kKey, false);
+  for (std::thread& t : callers) t.join();
+  EXPECT_FALSE(connected[0].load());
+  EXPECT_FALSE(connected[1].load());
+  Kel_Address remote;
+  if (refused) {
+    ASSERT_TRUE(s->GetRemoteAddress(kKey, remote));
+    EXPECT_FALSE(remote.IsSameEndpoint(at)) << "a refused key was marked connected";
+  }
+  EXPECT_TRUE(manager.DestroySession(s));
+}
+
 // Sends numbered frames of `frameSize` bytes on its own thread as fast as
 // the connection takes them: {type, length, int32 number, zeros}, numbered
 // from 0. Bounded in time whatever happens to the test.
