@@ -95,10 +95,61 @@
 //   for a record still held and removes them all under one hold of the
 //   write lock, so no call can take one in between. The session's locks
 //   outlive Shutdown and go with the session object: a call that comes
-//   during or after it still finds them.
+//   during or after it still finds them. A handler may shut its session
+//   down, never destroy it: the call that runs the handler goes on with
+//   the session.
 // - Locks, in order: session lock, then a record's send or receive mutex,
 //   then the queue mutex. Handlers run with no lock held, so they may send,
 //   connect and close.
+// - Waits. Shutdown waits for no handler of the session's own events and
+//   for no thread that waits on it. Each wait, and what ends it:
+//   1. Shutdown, for the network and broadcast threads' ends, once it has
+//      asked both to stop and woken the thread's poll. Neither runs a
+//      handler, and the locks they take are held for moments only: the
+//      session lock and a send mutex by calls that never wait under them,
+//      the queue mutex and the broadcast's own by no one who waits. The
+//      thread takes a receive mutex only for a watched socket that poll
+//      found readable (or a stream whose frames it holds); a synchronous
+//      receive holds one in a wait only on a key made watched meanwhile,
+//      and then the same bytes end that wait.
+//   2. Shutdown, until no caller holds a record. Holders run no handler
+//      and wait only on their socket: a blocking Receive or Connect was told
+//      to give up as Shutdown began; every other call works without
+//      blocking. In the same hold of the session lock as the removal, every
+//      close still waited for is marked done and the session stops running:
+//      from then on no wait of the session's own is left to end.
+//   3. Shutdown, with threaded dispatch, for the dispatch thread to finish
+//      the handler it runs (workers, a bounded while). The only wait for a
+//      handler, and it comes after 2: a handler that waits on the session
+//      has been let go by then. So a handler of that thread must not shut
+//      its session down, nor wait for the thread that does.
+//   4. None: the last hand-over. SocketOpened goes to the handler on the
+//      opening thread, outside the queue, so the socket's SocketClosed and
+//      SessionShutDown must not go before it. The queue is held from 3 on
+//      (DispatchEvents hands nothing over), and Shutdown drains it and hands
+//      SessionShutDown over only when no opening is being announced;
+//      otherwise the last OpenSocket announcing one does so once its
+//      handler has returned, or thrown. An opening announced on Shutdown's
+//      own thread (a SocketOpened handler that shuts its session down) has
+//      had its event and counts as done; that OpenSocket returns null and
+//      leaves the session alone. A new Init waits for no hand-over either:
+//      it fails while one is due.
+//   5. A close waited for (CloseSocket or CloseAcceptedConnection with
+//      wait, so StopHosting and StopListeningForSessions too), until the
+//      thread has removed the record or the session stops running at 2.
+//      Its done flag lives on the caller's stack: the thread and Shutdown
+//      set it under the session lock, and the session stops running only
+//      after every flag due is set, so nothing writes it once it is let go.
+//   6. A blocking Receive or Connect, until its bytes, its connect's answer
+//      or its time-out, or until a close of its key or Shutdown tells it to
+//      give up through its wake handle. A second blocking Connect on a key
+//      whose connect is under way does not wait: it fails at once, as the
+//      system's connect does, so each answer goes to the call that waited
+//      for it.
+//   7. The network thread's poll, until its time-out (the nearest deadline
+//      at most) or its wake handle, which a caller's request, room made by
+//      dispatch and the stop request signal. DispatchEvents' pause is
+//      bounded by its budget, and Post never waits: it refuses.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -400,7 +451,10 @@ class Kel_Event_Queue {
   // Signals the wake handle now.
   void Wake();
   static constexpr int32_t kWakeBatch = 64;
+  // Nothing once the queue is stopped.
   void DispatchEvents(int32_t budgetMs, int32_t idleMs, int32_t& dispatched, int32_t& remaining);
+  // Takes no more events and hands none over but through Drain; ends the
+  // dispatch thread, waiting for the handler it runs.
   void Stop();
   // Every queued event, oldest first, to the dispatch function (Shutdown).
   void Drain();
@@ -493,6 +547,8 @@ class Kel_Session : public Core::Object {
   const std::string& GetName() const { return name_; }
 
   // ---- Sockets by key ----
+  // Null also when the session shut down while SocketOpened's handler ran:
+  // the record went with it.
   Kel_Socket* OpenSocket(int32_t key, int32_t socketKind, const Kel_Address& endpoint, int32_t stateWord,
                          int32_t optionBits);
   bool CloseSocket(int32_t key, bool wait);
@@ -574,6 +630,13 @@ class Kel_Session : public Core::Object {
   // answer is carried out at once rather than after the poll's time-out.
   void WakeNetworkThread();
   void WaitDone(std::atomic<bool>& done);
+  // The end of an opening's announcement (`counted`: no Shutdown on this
+  // thread took it out): true while the session runs; the last one that
+  // a shut-down waits for hands it over.
+  bool EndAnnouncement(bool counted);
+  // Shutdown's last step: the events left in the queue, then
+  // SessionShutDown.
+  void HandOver();
   void PostThread(const Kel_Event& event, PAL::Thread* thread);
   Kel_Event MakeEvent(int32_t kind, int32_t key, Kel_Socket* socket, const Kel_Address& endpoint, uint8_t* packet,
                       bool flag) const;
@@ -670,9 +733,11 @@ class Kel_Session : public Core::Object {
   // then on).
   std::vector<CallWaiter*> waiters_;
   bool shuttingDown_ = false;
-  // OpenSocket calls that have made their record and not yet handed
-  // SocketOpened over: Shutdown reports no close before them.
-  std::atomic<int32_t> announcing_{0};
+  // Session lock: OpenSocket calls whose SocketOpened handler has not
+  // returned, and a shut-down whose last hand-over (the queued events and
+  // SessionShutDown) is left to the last of them (the design note's waits).
+  int32_t announcing_ = 0;
+  bool handOverPending_ = false;
   // The network thread's own: the poll's wake handle (signalled by the
   // queue), the streams waiting for room, the turn, the cycles run.
   PAL::SocketHandle wake_ = PAL::kNoSocket;

@@ -234,6 +234,10 @@ void Kel_Event_Queue::DispatchEvents(int32_t budgetMs, int32_t idleMs, int32_t& 
   double carried = 0.0;
   dispatched = 0;
   do {
+    if (stopped_.load()) {
+      remaining = queuedCount_.load();
+      return;
+    }
     Kel_Event event;
     if (queueMutex_ && PopOldest(event, &remaining)) {
       if (dispatch_) dispatch_(&event);
@@ -329,10 +333,14 @@ void Kel_Event_Queue::WorkerExit(PAL::Thread* thread) {
 }
 
 void Kel_Event_Queue::Stop() {
-  if (!stopped_ && dispatchThread_ && queueMutex_) {
+  // Stopped, the queue takes no event and DispatchEvents hands none over:
+  // what is left goes through Drain, in the order its session keeps.
+  if (!stopped_ && queueMutex_) {
     ThreadManager::Lock(queueMutex_);
     stopped_ = true;
     ThreadManager::Unlock(queueMutex_);
+  }
+  if (dispatchThread_) {
     threadManager_.RequestStop(dispatchThread_, false);
     // Wait for the dispatcher's own "ended" mark: a wake-up alone proves
     // nothing.

@@ -65,6 +65,18 @@ class MutexGuard {
   void* mutex_;
 };
 
+// An OpenSocket call whose SocketOpened handler runs on this thread, in a
+// chain, innermost first: a handler may open another socket. `counted`:
+// still in its session's count of openings being announced; a Shutdown on
+// this thread takes it out (the handler has had its event) and the call
+// then leaves the session alone.
+struct Opening {
+  const Kel_Session* session;
+  Opening* outer;
+  bool counted;
+};
+thread_local Opening* t_openings = nullptr;
+
 }  // namespace
 
 // A blocking receive or connect while it may wait: the records it works
@@ -174,6 +186,12 @@ bool Kel_Session::Init(const std::string& name, const std::string& password, boo
                        int32_t threadPriority, bool threadedDispatch, int32_t maximumWorkers, int32_t pollInterval,
                        int32_t selectTimeout) {
   if (initialised_ || !ResolveLocalHost()) return false;
+  if (sessionLock_) {
+    // The last shut-down is still handed over, by an opening announced on
+    // another thread: its queue is not free yet.
+    ReadGuard lock(sessionLock_);
+    if (handOverPending_) return false;
+  }
   threadManager_ = &queue_.GetThreadManager();
   if (!queue_.Setup(&DispatchEvent, threadedDispatch, maximumWorkers, threadPriority, pollInterval)) {
     threadManager_ = nullptr;
@@ -257,12 +275,12 @@ bool Kel_Session::Shutdown() {
 
   // Records go once no caller holds them, as the thread's closes do: a
   // call told to give up lets go within moments, and no new one can take
-  // a record. The look and the removal are one hold of the lock. A socket
-  // whose opening is still being announced is closed after that, so that
-  // SocketOpened comes before its SocketClosed and SessionShutDown.
+  // a record. The look and the removal are one hold of the lock, and so is
+  // the end of every close waited for: from here no call of the session's
+  // waits (the design note's waits).
   for (;; ThreadManager::Sleep(1, nullptr)) {
     WriteGuard lock(sessionLock_);
-    if (AnyRecordHeldLocked() || announcing_.load() > 0) continue;
+    if (AnyRecordHeldLocked()) continue;
     for (auto* table : {&sockets_, &accepted_}) {
       const bool isAccepted = table == &accepted_;
       while (!table->empty()) {
@@ -280,14 +298,55 @@ bool Kel_Session::Shutdown() {
       if (e.done) e.done->store(true);
     closeRequests_.clear();
     networkRunning_ = false;
+    // A SocketOpened handler on this thread that shuts its session down has
+    // had its event: its opening is done, and its OpenSocket does not touch
+    // the session again.
+    for (Opening* o = t_openings; o; o = o->outer) {
+      if (o->session == this && o->counted) {
+        o->counted = false;
+        --announcing_;
+      }
+    }
     break;
   }
   hosting_ = false;
+  // From here DispatchEvents hands nothing over: the events left go in
+  // order below, after any SocketOpened still being handed over.
   queue_.Stop();
+  bool last = false;
+  {
+    WriteGuard lock(sessionLock_);
+    last = announcing_ == 0;
+    handOverPending_ = !last;
+  }
+  // Otherwise the last opening being announced hands them over once its
+  // handler has returned: Shutdown waits for no handler.
+  if (last) HandOver();
+  return true;
+}
+
+void Kel_Session::HandOver() {
   queue_.Drain();
+  {
+    WriteGuard lock(sessionLock_);
+    handOverPending_ = false;
+  }
   Kel_Event down = MakeEvent(SessionShutDown, -1, nullptr, Kel_Address(), nullptr, false);
   DispatchEvent(&down);
-  return true;
+}
+
+bool Kel_Session::EndAnnouncement(bool counted) {
+  // Shut down by its own handler: the session may be gone already.
+  if (!counted) return false;
+  bool running = false, last = false;
+  {
+    WriteGuard lock(sessionLock_);
+    --announcing_;
+    running = !shuttingDown_;
+    last = announcing_ == 0 && handOverPending_;
+  }
+  if (last) HandOver();
+  return running;
 }
 
 void Kel_Session::RemoveRecordLocked(std::list<Kel_Socket>& table, std::list<Kel_Socket>::iterator it) {
@@ -365,17 +424,29 @@ Kel_Socket* Kel_Session::OpenSocket(int32_t key, int32_t socketKind, const Kel_A
       RequestCloseLocked(record, nullptr);
       record = nullptr;
     } else {
-      announcing_.fetch_add(1);
+      ++announcing_;
     }
   }
   // A close is carried out, and a watched socket polled, from the thread's
   // next cycle on.
   WakeNetworkThread();
   if (!record) return nullptr;
+  // SocketOpened goes to the handler with no lock held. Until the handler
+  // returns, however it returns, a shut-down leaves its last hand-over to
+  // this call.
+  Opening mine{this, t_openings, true};
+  t_openings = &mine;
   Kel_Event opened = MakeEvent(SocketOpened, key, nullptr, Kel_Address(), nullptr, false);
-  DispatchEvent(&opened);
-  announcing_.fetch_sub(1);
-  return record;
+  try {
+    DispatchEvent(&opened);
+  } catch (...) {
+    t_openings = mine.outer;
+    EndAnnouncement(mine.counted);
+    throw;
+  }
+  t_openings = mine.outer;
+  // A record that the shut-down removed meanwhile is not handed back.
+  return EndAnnouncement(mine.counted) ? record : nullptr;
 }
 
 void Kel_Session::RequestCloseLocked(Kel_Socket* record, std::atomic<bool>* done) {

@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "core/Core_Initializer.h"
@@ -678,6 +682,154 @@ TEST_F(NetworkTest, CallsOnAnotherThreadFailOnceShutdownBeginsAndNeverTouchWhatI
       };
       EXPECT_EQ(count(SocketClosed, kKey), 1);
       EXPECT_EQ(count(SocketOpened, kOpenedKey), count(SocketClosed, kOpenedKey));
+    }
+  }
+}
+
+// Runs the calls at once, each on a thread of its own, and waits for every
+// one to return. A call still waiting at the deadline is deadlocked, and no
+// thread can end it: the test fails and the process ends there rather than
+// hang.
+void AllReturnWithin(const std::vector<std::function<void()>>& calls, double deadlineMs, const std::string& what) {
+  std::atomic<bool> go{false};
+  std::atomic<size_t> returned{0};
+  std::vector<std::thread> threads;
+  for (const auto& call : calls)
+    threads.emplace_back([&go, &returned, &call] {
+      while (!go.load()) std::this_thread::yield();
+      call();
+      ++returned;
+    });
+  go = true;
+  if (!PumpUntil(nullptr, [&] { return returned.load() == calls.size(); }, deadlineMs)) {
+    ADD_FAILURE() << what << ": " << calls.size() - returned.load() << " of " << calls.size()
+                  << " calls still wait after " << deadlineMs << " ms, deadlocked";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+TEST_F(NetworkTest, ASocketOpenedHandlerMayShutItsSessionDownOrWaitForItsCloseWhileTheSessionShutsDown) {
+  // SocketOpened's handler runs with no lock held, on the thread that opens
+  // the socket, and may close, wait for a close and shut the session down;
+  // Shutdown waits for no handler. The handler shuts its own session down
+  // (also while StartBroadcast opens its socket), closes its socket and
+  // waits for the close (also through StopHosting) while another thread
+  // shuts the session down, or leaves by an exception. Every call returns
+  // within moments; the events stay whole: SocketOpened before its
+  // SocketClosed, which no other thread hands over while SocketOpened's
+  // handler runs, even one that dispatches once its Shutdown has returned,
+  // and SessionShutDown once and last. A later Shutdown has nothing left to
+  // do. The races run over enough rounds to meet their narrow windows.
+  constexpr double kInTimeMs = 10000;
+  constexpr int32_t kKey = 10;
+  enum class Open { kSocket, kBroadcast, kHosting };
+  enum class Act { kShutDown, kCloseAndWait, kThrow };
+  struct Case {
+    const char* name;
+    Open open;
+    Act act;
+    bool shutDownMeanwhile;  // by another thread; else afterwards, unless the handler did
+    int rounds;
+  };
+  const Case cases[] = {
+      {"shuts its own session down", Open::kSocket, Act::kShutDown, false, 3},
+      {"shuts its own session down as a broadcast starts", Open::kBroadcast, Act::kShutDown, false, 3},
+      {"closes its socket and waits while another thread shuts down", Open::kSocket, Act::kCloseAndWait, true, 300},
+      {"stops hosting and waits while another thread shuts down", Open::kHosting, Act::kCloseAndWait, true, 100},
+      {"leaves by an exception while another thread shuts down", Open::kSocket, Act::kThrow, true, 100},
+      {"leaves by an exception, and the session shuts down afterwards", Open::kSocket, Act::kThrow, false, 3},
+  };
+  static std::atomic<Act> s_act{Act::kShutDown};
+  static std::atomic<bool> s_openedDone{false}, s_closedTooSoon{false}, s_shutDownLate{false};
+  static thread_local bool t_inOpened = false;
+  const Kel_Handler handler = [](Kel_Event* e) {
+    // Only this round's socket closes, and only once it was opened.
+    if (e->kind == SocketClosed && !s_openedDone.load() && !t_inOpened) s_closedTooSoon = true;
+    CollectorFor(0).Add(*e);
+    if (e->kind != SocketOpened) return true;
+    struct Done {
+      ~Done() {
+        t_inOpened = false;
+        s_openedDone = true;
+      }
+    } done;
+    t_inOpened = true;
+    switch (s_act.load()) {
+      case Act::kShutDown:
+        // As ever, it hands SessionShutDown over before it returns.
+        if (!e->session->Shutdown() || CollectorFor(0).Count(SessionShutDown) != 1) s_shutDownLate = true;
+        break;
+      case Act::kCloseAndWait: e->session->CloseSocket(e->key, true); break;
+      case Act::kThrow: throw std::runtime_error("the handler gave up");
+    }
+    return true;
+  };
+  for (const Case& c : cases) {
+    const int32_t key = c.open == Open::kSocket ? kKey : c.open == Open::kBroadcast ? KEY_BROADCAST : KEY_LISTENER;
+    for (int round = 0; round < c.rounds; ++round) {
+      SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
+      const std::string what = c.name;
+      CollectorFor(0).Clear();
+      s_act = c.act;
+      s_openedDone = false;
+      s_closedTooSoon = false;
+      s_shutDownLate = false;
+      Kel_Session* s = Create(handler);
+      ASSERT_NE(s, nullptr);
+      std::atomic<bool> openReturned{false};
+      bool opened = false, threw = false;
+      std::vector<std::function<void()>> calls;
+      calls.push_back([&] {
+        try {
+          switch (c.open) {
+            case Open::kSocket: opened = s->OpenSocket(kKey, SOCKET_DATAGRAM, Loopback(0), 0, 0) != nullptr; break;
+            case Open::kBroadcast: opened = s->StartBroadcast(ZvNet::FreeUdpPort(), 3, 250, 0, "hi", 3, 0); break;
+            case Open::kHosting: opened = s->StartHosting(Loopback(0), 4); break;
+          }
+        } catch (const std::runtime_error&) {
+          threw = true;
+        }
+        openReturned = true;
+      });
+      if (c.shutDownMeanwhile) {
+        calls.push_back([&] {
+          EXPECT_TRUE(s->Shutdown());
+          // The application dispatches on, as in its next frames.
+          PumpUntil(s, [&] { return openReturned.load(); }, kInTimeMs);
+        });
+      }
+      AllReturnWithin(calls, kInTimeMs, what);
+      if (c.act == Act::kShutDown) {
+        EXPECT_FALSE(opened) << "the socket went with the session: no record is handed back";
+        EXPECT_FALSE(s->IsInitialised());
+        EXPECT_FALSE(s_shutDownLate.load()) << "the handler's Shutdown returned before SessionShutDown";
+      }
+      if (c.act == Act::kThrow && !c.shutDownMeanwhile) {
+        EXPECT_TRUE(threw);
+        AllReturnWithin({[&] { EXPECT_TRUE(s->Shutdown()); }}, kInTimeMs, what + ", the shut-down after it");
+      }
+      EXPECT_FALSE(s->Shutdown());
+
+      const auto seen = CollectorFor(0).Snapshot();
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen.back().kind, SessionShutDown) << "an event came after SessionShutDown";
+      EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Seen& e) { return e.kind == SessionShutDown; }), 1);
+      const auto first = [&](int32_t kind) {
+        return std::find_if(seen.begin(), seen.end(), [&](const Seen& e) { return e.kind == kind && e.key == key; });
+      };
+      const auto count = [&](int32_t kind) {
+        return std::count_if(seen.begin(), seen.end(), [&](const Seen& e) { return e.kind == kind && e.key == key; });
+      };
+      EXPECT_EQ(count(SocketOpened), count(SocketClosed));
+      EXPECT_LE(count(SocketOpened), 1);
+      if (!c.shutDownMeanwhile) {
+        EXPECT_EQ(count(SocketOpened), 1);
+      }
+      EXPECT_TRUE(first(SocketOpened) <= first(SocketClosed)) << "SocketClosed came before SocketOpened";
+      EXPECT_FALSE(s_closedTooSoon.load()) << "SocketClosed was handed over while SocketOpened's handler ran";
+      manager.DestroyAllSessions();
     }
   }
 }
