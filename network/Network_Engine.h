@@ -631,8 +631,8 @@ class Kel_Session : public Core::Object {
   void WakeNetworkThread();
   void WaitDone(std::atomic<bool>& done);
   // The end of an opening's announcement (`counted`: no Shutdown on this
-  // thread took it out): true while the session runs; the last one that
-  // a shut-down waits for hands it over.
+  // thread took it out): true while the session runs. The last one, when a
+  // shut-down has left its hand-over to it, hands over.
   bool EndAnnouncement(bool counted);
   // Shutdown's last step: the events left in the queue, then
   // SessionShutDown.
