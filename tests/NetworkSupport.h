@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Core_Time.h"
@@ -37,6 +38,7 @@ struct Seen {
   std::vector<uint8_t> payload;
   bool flag = false;
   Network::Kel_Session* session = nullptr;
+  std::thread::id thread;  // the one that handed it over
 };
 
 class Collector {
@@ -50,6 +52,7 @@ class Collector {
     if (e.payload && e.payloadLength > 0) s.payload.assign(e.payload, e.payload + e.payloadLength);
     s.flag = e.flag;
     s.session = e.session;
+    s.thread = std::this_thread::get_id();
     std::lock_guard<std::mutex> lock(mutex_);
     seen_.push_back(std::move(s));
   }
