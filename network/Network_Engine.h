@@ -101,8 +101,13 @@
 // - Locks, in order: session lock, then a record's send or receive mutex,
 //   then the queue mutex. Handlers run with no lock held, so they may send,
 //   connect and close.
-// - Waits. Shutdown waits for no handler of the session's own events and
-//   for no thread that waits on it. Each wait, and what ends it:
+// - Waits. Shutdown waits for a handler only once it has ended every wait
+//   of the session's own that a handler can be in, so it never waits on a
+//   thread that waits on it; and it hands every event it owes over on its
+//   own thread before it returns. As it begins, blocking calls are told to
+//   give up (6), and every call from then on fails at once: no record is
+//   found, no socket opens, and Init and Shutdown are refused until it has
+//   ended. Each wait, and what ends it:
 //   1. Shutdown, for the network and broadcast threads' ends, once it has
 //      asked both to stop and woken the thread's poll. Neither runs a
 //      handler, and the locks they take are held for moments only: the
@@ -112,34 +117,39 @@
 //      found readable (or a stream whose frames it holds); a synchronous
 //      receive holds one in a wait only on a key made watched meanwhile,
 //      and then the same bytes end that wait.
-//   2. Shutdown, until no caller holds a record. Holders run no handler
-//      and wait only on their socket: a blocking Receive or Connect was told
-//      to give up as Shutdown began; every other call works without
-//      blocking. In the same hold of the session lock as the removal, every
-//      close still waited for is marked done and the session stops running:
-//      from then on no wait of the session's own is left to end.
-//   3. Shutdown, with threaded dispatch, for the dispatch thread to finish
-//      the handler it runs (workers, a bounded while). The only wait for a
-//      handler, and it comes after 2: a handler that waits on the session
-//      has been let go by then. So a handler of that thread must not shut
-//      its session down, nor wait for the thread that does.
-//   4. None: the last hand-over. SocketOpened goes to the handler on the
-//      opening thread, outside the queue, so the socket's SocketClosed and
-//      SessionShutDown must not go before it. The queue is held from 3 on
-//      (DispatchEvents hands nothing over), and Shutdown drains it and hands
-//      SessionShutDown over only when no opening is being announced;
-//      otherwise the last OpenSocket announcing one does so once its
-//      handler has returned, or thrown. An opening announced on Shutdown's
-//      own thread (a SocketOpened handler that shuts its session down) has
-//      had its event and counts as done; that OpenSocket returns null and
-//      leaves the session alone. A new Init waits for no hand-over either:
-//      it fails while one is due.
+//   2. Shutdown, with threaded dispatch, for the dispatch thread to finish
+//      the handler it runs (workers, a bounded while). Before it, in one
+//      hold of the session lock, every close still waited for is marked
+//      done and the session stops running (5), so whatever that handler
+//      calls on the session returns. It must not shut its session down
+//      itself, since Shutdown would wait for its own thread, nor wait for
+//      the thread that does. From here the queue hands nothing over but to
+//      Shutdown: a thread pumping DispatchEvents is not waited for, and is
+//      handed nothing more (what it took before, it hands over itself).
+//   3. Shutdown, until no caller holds a record and no other thread's
+//      SocketOpened handler runs: that event goes to the handler on the
+//      opening thread, outside the queue, and the socket's SocketClosed
+//      must come after it. Holders run no handler and let go within
+//      moments (a blocking Receive or Connect was told to give up; every
+//      other call works without blocking). A SocketOpened handler was let
+//      go as the dispatch thread's was at 2, and ends when it returns or
+//      throws. One on Shutdown's own thread (a handler that shuts its
+//      session down) has had its event: it was taken out of the count
+//      before 2, and its OpenSocket returns null and leaves the session
+//      alone. Ending the count is the last thing an OpenSocket does to its
+//      session, so a session shut down and destroyed at once is never
+//      touched again. In the same hold of the lock as the look, the records
+//      go and their closes are posted; Shutdown then drains the queue,
+//      hands SessionShutDown over and returns.
+//   4. None in Init or a second Shutdown: each is refused while a Shutdown
+//      runs.
 //   5. A close waited for (CloseSocket or CloseAcceptedConnection with
 //      wait, so StopHosting and StopListeningForSessions too), until the
-//      thread has removed the record or the session stops running at 2.
-//      Its done flag lives on the caller's stack: the thread and Shutdown
-//      set it under the session lock, and the session stops running only
-//      after every flag due is set, so nothing writes it once it is let go.
+//      thread has removed the record or Shutdown marks it done, before it
+//      waits for any handler (2). Its done flag lives on the caller's
+//      stack: the thread and Shutdown set it under the session lock, and
+//      the session stops running only after every flag due is set, so
+//      nothing writes it once it is let go.
 //   6. A blocking Receive or Connect, until its bytes, its connect's answer
 //      or its time-out, or until a close of its key or Shutdown tells it to
 //      give up through its wake handle. A second blocking Connect on a key
@@ -431,7 +441,8 @@ class Kel_Event_Queue {
   bool Setup(DispatchFunction dispatch, bool threaded, int32_t maximumWorkers, int32_t threadPriority,
              int32_t pollInterval);
   // Appends a copy. False when stopped, when the posting thread is null or
-  // stopping (unless `force`), for a DataReceived event when the data's
+  // stopping (neither unless `force`: a close that must not be lost, which
+  // the session's own shut-down drains), for a DataReceived event when the data's
   // part of the queue is full, for a ConnectionAccepted event when the
   // connections' part is, and for either when its source holds its share;
   // the caller keeps the packet then. Every event with a source counts in
@@ -453,10 +464,12 @@ class Kel_Event_Queue {
   static constexpr int32_t kWakeBatch = 64;
   // Nothing once the queue is stopped.
   void DispatchEvents(int32_t budgetMs, int32_t idleMs, int32_t& dispatched, int32_t& remaining);
-  // Takes no more events and hands none over but through Drain; ends the
-  // dispatch thread, waiting for the handler it runs.
+  // Takes no more events but forced posts, and hands none over but through
+  // Drain; ends the dispatch thread, waiting for the handler it runs.
   void Stop();
   // Every queued event, oldest first, to the dispatch function (Shutdown).
+  // A dispatch that throws ends it: what is left is dropped, since nothing
+  // hands a stopped queue's events over but this, and the exception goes on.
   void Drain();
   // Frees what is still queued and the locks (destruction).
   void Destroy();
@@ -470,8 +483,11 @@ class Kel_Event_Queue {
   static void SpawnerThread(PAL::Thread* thread);
   static void WorkerThread(PAL::Thread* thread);
   static void WorkerExit(PAL::Thread* thread);
-  // Takes the oldest event out under the queue mutex.
-  bool PopOldest(Kel_Event& event, int32_t* remaining);
+  // Takes the oldest event out under the queue mutex; none from a stopped
+  // queue but when `draining`.
+  bool PopOldest(Kel_Event& event, int32_t* remaining, bool draining = false);
+  // Drain's end: the shares that connections held are gone with them.
+  void ForgetConnections();
   // All four under the queue mutex. Room for `events` more.
   bool ShareHasRoom(uint64_t source, int32_t events) const;
   // Room for a ConnectionAccepted event (and the close it reserves).
@@ -533,11 +549,16 @@ class Kel_Session : public Core::Object {
   const char* GetClassName() const override { return "Network::Kel_Session"; }
   uint32_t GetSize() const override { return sizeof(*this); }
 
+  // False, changing nothing, while the session runs or a Shutdown is still
+  // under way.
   bool Init(const std::string& name, const std::string& password, bool hasPassword, Kel_Handler handler,
             int32_t threadPriority, bool threadedDispatch, int32_t maximumWorkers, int32_t pollInterval,
             int32_t selectTimeout);
+  // A handler that throws while Shutdown hands the last events over ends
+  // the hand-over: the exception comes out of Shutdown, what was left is
+  // dropped and the session is down, so Init may start it again.
   bool Shutdown();
-  bool IsInitialised() const { return initialised_.load(); }
+  bool IsInitialised() const { return life_.load() == Life::kUp; }
 
   bool ResolveLocalHost();
   const std::string& GetLocalIPText() const { return localIPText_; }
@@ -631,12 +652,9 @@ class Kel_Session : public Core::Object {
   void WakeNetworkThread();
   void WaitDone(std::atomic<bool>& done);
   // The end of an opening's announcement (`counted`: no Shutdown on this
-  // thread took it out): true while the session runs. The last one, when a
-  // shut-down has left its hand-over to it, hands over.
+  // thread took it out): true while the session runs. It ends the count,
+  // and the caller touches the session no more.
   bool EndAnnouncement(bool counted);
-  // Shutdown's last step: the events left in the queue, then
-  // SessionShutDown.
-  void HandOver();
   void PostThread(const Kel_Event& event, PAL::Thread* thread);
   Kel_Event MakeEvent(int32_t kind, int32_t key, Kel_Socket* socket, const Kel_Address& endpoint, uint8_t* packet,
                       bool flag) const;
@@ -700,7 +718,11 @@ class Kel_Session : public Core::Object {
 
   Kel_Event_Queue queue_;
   PAL::ThreadManager* threadManager_ = nullptr;
-  std::atomic<bool> initialised_{false};
+  // Init and Shutdown take turns: Init starts only from kDown, Shutdown only
+  // from kUp, and a shut-down holds kEnding until it has handed everything
+  // over, so neither starts while the other runs.
+  enum class Life : int32_t { kDown, kStarting, kUp, kEnding };
+  std::atomic<Life> life_{Life::kDown};
   bool hasPassword_ = false;
   std::atomic<bool> hosting_{false};
   std::string localIPText_;
@@ -733,11 +755,10 @@ class Kel_Session : public Core::Object {
   // then on).
   std::vector<CallWaiter*> waiters_;
   bool shuttingDown_ = false;
-  // Session lock: OpenSocket calls whose SocketOpened handler has not
-  // returned, and a shut-down whose last hand-over (the queued events and
-  // SessionShutDown) is left to the last of them (the design note's waits).
-  int32_t announcing_ = 0;
-  bool handOverPending_ = false;
+  // OpenSocket calls whose SocketOpened handler has not returned; raised
+  // under the session lock, and only while the session runs. Shutdown
+  // removes no record until it is 0 (the design note's waits).
+  std::atomic<int32_t> announcing_{0};
   // The network thread's own: the poll's wake handle (signalled by the
   // queue), the streams waiting for room, the turn, the cycles run.
   PAL::SocketHandle wake_ = PAL::kNoSocket;

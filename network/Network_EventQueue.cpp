@@ -97,7 +97,7 @@ bool Kel_Event_Queue::Setup(DispatchFunction dispatch, bool threaded, int32_t ma
 }
 
 bool Kel_Event_Queue::Post(const Kel_Event& event, PAL::Thread* postingThread, bool force) {
-  if (stopped_ || !queueMutex_) return false;
+  if ((stopped_ && !force) || !queueMutex_) return false;
   if (!force && (!postingThread || !PAL::Thread::KeepRunning(postingThread))) return false;
   if (!ThreadManager::Lock(queueMutex_)) return false;
   bool posted = false;
@@ -118,7 +118,7 @@ bool Kel_Event_Queue::Post(const Kel_Event& event, PAL::Thread* postingThread, b
            queuedBytes_.load() < kMaxQueuedBytes && ShareHasRoom(event.source, 1);
   else if (event.kind == ConnectionAccepted)
     room = ConnectionHasRoom(event.source, opens);
-  if (room && !stopped_ && (force || PAL::Thread::KeepRunning(postingThread))) {
+  if (room && (force || (!stopped_ && PAL::Thread::KeepRunning(postingThread)))) {
     Share* share = nullptr;
     try {
       if (event.source != 0) share = &shares_[event.source];
@@ -213,9 +213,11 @@ void Kel_Event_Queue::RequestWake() {
   ThreadManager::Unlock(queueMutex_);
 }
 
-bool Kel_Event_Queue::PopOldest(Kel_Event& event, int32_t* remaining) {
+bool Kel_Event_Queue::PopOldest(Kel_Event& event, int32_t* remaining, bool draining) {
   if (!queueMutex_ || !ThreadManager::Lock(queueMutex_)) return false;
-  const bool any = !events_.empty();
+  // Looked at under the mutex, where Stop sets it: a dispatcher that saw
+  // the queue running a moment ago takes nothing posted after the stop.
+  const bool any = !events_.empty() && (draining || !stopped_);
   if (any) {
     event = events_.front();
     events_.pop_front();
@@ -285,7 +287,7 @@ void Kel_Event_Queue::SpawnerThread(PAL::Thread* thread) {
   while (PAL::Thread::KeepRunning(thread)) {
     WorkerRecord* worker = nullptr;
     if (ThreadManager::Lock(q->queueMutex_)) {
-      if (q->activeWorkers_ < q->maximumWorkers_ && !q->events_.empty()) {
+      if (!q->stopped_ && q->activeWorkers_ < q->maximumWorkers_ && !q->events_.empty()) {
         try {
           worker = new ("Network_EventQueue", __LINE__) WorkerRecord();
           worker->event = q->events_.front();
@@ -361,10 +363,21 @@ void Kel_Event_Queue::Stop() {
 
 void Kel_Event_Queue::Drain() {
   Kel_Event event;
-  while (PopOldest(event, nullptr)) {
-    if (dispatch_) dispatch_(&event);
-    else FreePacket(event.packet);
+  try {
+    while (PopOldest(event, nullptr, true)) {
+      if (dispatch_) dispatch_(&event);
+      else FreePacket(event.packet);
+    }
+  } catch (...) {
+    // Nothing else would ever take them, and a new run must not find them.
+    while (PopOldest(event, nullptr, true)) FreePacket(event.packet);
+    ForgetConnections();
+    throw;
   }
+  ForgetConnections();
+}
+
+void Kel_Event_Queue::ForgetConnections() {
   // The connections that were open are gone with the session's sockets.
   if (queueMutex_ && ThreadManager::Lock(queueMutex_)) {
     shares_.clear();

@@ -185,16 +185,19 @@ Kel_Event Kel_Session::MakeEvent(int32_t kind, int32_t key, Kel_Socket* socket, 
 bool Kel_Session::Init(const std::string& name, const std::string& password, bool hasPassword, Kel_Handler handler,
                        int32_t threadPriority, bool threadedDispatch, int32_t maximumWorkers, int32_t pollInterval,
                        int32_t selectTimeout) {
-  if (initialised_ || !ResolveLocalHost()) return false;
-  if (sessionLock_) {
-    // The last shut-down is still handed over, by an opening announced on
-    // another thread: its queue is not free yet.
-    ReadGuard lock(sessionLock_);
-    if (handOverPending_) return false;
+  // Refused, while the session runs or a Shutdown is still under way, before
+  // anything is touched: that Shutdown may be waiting for the very handler
+  // that calls this.
+  Life down = Life::kDown;
+  if (!life_.compare_exchange_strong(down, Life::kStarting)) return false;
+  if (!ResolveLocalHost()) {
+    life_ = Life::kDown;
+    return false;
   }
   threadManager_ = &queue_.GetThreadManager();
   if (!queue_.Setup(&DispatchEvent, threadedDispatch, maximumWorkers, threadPriority, pollInterval)) {
     threadManager_ = nullptr;
+    life_ = Life::kDown;
     return false;
   }
   // The locks are left to the destructor, which destroys them with the
@@ -206,6 +209,7 @@ bool Kel_Session::Init(const std::string& name, const std::string& password, boo
     queue_.Stop();
     queue_.Destroy();
     threadManager_ = nullptr;
+    life_ = Life::kDown;
   };
   // A session initialised again after a shut-down keeps the locks it had.
   if (!sessionLock_) sessionLock_ = threadManager_->CreateReadWriteLock();
@@ -232,7 +236,7 @@ bool Kel_Session::Init(const std::string& name, const std::string& password, boo
     return false;
   }
   networkRunning_ = true;
-  initialised_ = true;
+  life_ = Life::kUp;
   Kel_Event created = MakeEvent(SessionCreated, -1, nullptr, Kel_Address(), nullptr, false);
   DispatchEvent(&created);
   return true;
@@ -247,10 +251,11 @@ void Kel_Session::ThreadEnded(bool network) {
 }
 
 bool Kel_Session::Shutdown() {
-  if (!initialised_.exchange(false)) return false;
+  Life up = Life::kUp;
+  if (!life_.compare_exchange_strong(up, Life::kEnding)) return false;
   {
-    // From here on no caller's search finds a record and a blocking call
-    // gives up: the records must go.
+    // From here on no caller's search finds a record, no socket opens and a
+    // blocking call gives up: the records must go.
     WriteGuard lock(sessionLock_);
     shuttingDown_ = true;
     EndWaitsLocked(nullptr);
@@ -272,15 +277,41 @@ bool Kel_Session::Shutdown() {
     broadcastData_->Release();
     broadcastData_ = nullptr;
   }
+  {
+    // Every wait of the session's own ends here, before Shutdown waits for
+    // any handler (the design note's waits): a close waited for is done,
+    // and the session stops running. Only then may a waiter stop looking,
+    // since its flag lives on its stack; no close request comes after this.
+    WriteGuard lock(sessionLock_);
+    for (Kel_Event& e : closeRequests_)
+      if (e.done) e.done->store(true);
+    closeRequests_.clear();
+    networkRunning_ = false;
+    // A SocketOpened handler on this thread that shuts its session down has
+    // had its event: its opening is done, and its OpenSocket does not touch
+    // the session again.
+    for (Opening* o = t_openings; o; o = o->outer) {
+      if (o->session == this && o->counted) {
+        o->counted = false;
+        announcing_.fetch_sub(1);
+      }
+    }
+  }
+  hosting_ = false;
+  // From here DispatchEvents hands nothing over and the dispatch thread has
+  // ended: every event left, and every close posted below, goes on this
+  // thread.
+  queue_.Stop();
 
-  // Records go once no caller holds them, as the thread's closes do: a
-  // call told to give up lets go within moments, and no new one can take
-  // a record. The look and the removal are one hold of the lock, and so is
-  // the end of every close waited for: from here no call of the session's
-  // waits (the design note's waits).
+  // Records go once no caller holds them and no other thread's SocketOpened
+  // handler runs, so that no socket's SocketClosed goes before its
+  // SocketOpened. Callers let go within moments (told to give up, or
+  // working without blocking), a handler once it returns; neither can take
+  // a new record or open a socket. The look and the removal are one hold of
+  // the lock.
   for (;; ThreadManager::Sleep(1, nullptr)) {
     WriteGuard lock(sessionLock_);
-    if (AnyRecordHeldLocked()) continue;
+    if (AnyRecordHeldLocked() || announcing_.load() > 0) continue;
     for (auto* table : {&sockets_, &accepted_}) {
       const bool isAccepted = table == &accepted_;
       while (!table->empty()) {
@@ -292,60 +323,33 @@ bool Kel_Session::Shutdown() {
                     nullptr, true);
       }
     }
-    // Requests whose waiters are still around are done now; only then may
-    // a waiter stop looking, since its flag lives on its stack.
-    for (Kel_Event& e : closeRequests_)
-      if (e.done) e.done->store(true);
-    closeRequests_.clear();
-    networkRunning_ = false;
-    // A SocketOpened handler on this thread that shuts its session down has
-    // had its event: its opening is done, and its OpenSocket does not touch
-    // the session again.
-    for (Opening* o = t_openings; o; o = o->outer) {
-      if (o->session == this && o->counted) {
-        o->counted = false;
-        --announcing_;
-      }
-    }
     break;
   }
-  hosting_ = false;
-  // From here DispatchEvents hands nothing over: the events left go in
-  // order below, after any SocketOpened still being handed over.
-  queue_.Stop();
-  bool last = false;
-  {
-    WriteGuard lock(sessionLock_);
-    last = announcing_ == 0;
-    handOverPending_ = !last;
+  Kel_Event down = MakeEvent(SessionShutDown, -1, nullptr, Kel_Address(), nullptr, false);
+  try {
+    queue_.Drain();
+  } catch (...) {
+    // A handler that throws ends the hand-over; the queue has let go of
+    // what was left, and the session is down.
+    life_ = Life::kDown;
+    throw;
   }
-  // Otherwise the last opening being announced hands them over once its
-  // handler has returned: Shutdown waits for no handler.
-  if (last) HandOver();
+  // The session is down before its last event: SessionShutDown's handler
+  // may start it again.
+  life_ = Life::kDown;
+  DispatchEvent(&down);
   return true;
 }
 
-void Kel_Session::HandOver() {
-  queue_.Drain();
-  {
-    WriteGuard lock(sessionLock_);
-    handOverPending_ = false;
-  }
-  Kel_Event down = MakeEvent(SessionShutDown, -1, nullptr, Kel_Address(), nullptr, false);
-  DispatchEvent(&down);
-}
-
 bool Kel_Session::EndAnnouncement(bool counted) {
-  // Shut down by its own handler: the session may be gone already.
+  // Shut down by its own handler: the session is not touched again.
   if (!counted) return false;
-  bool running = false, last = false;
-  {
-    WriteGuard lock(sessionLock_);
-    --announcing_;
-    running = !shuttingDown_;
-    last = announcing_ == 0 && handOverPending_;
-  }
-  if (last) HandOver();
+  // A Shutdown that began meanwhile is waiting for this count: it cannot
+  // have ended, nor a new run begun.
+  const bool running = IsInitialised();
+  // The last touch: once the count is down, that Shutdown goes on and the
+  // session may be destroyed.
+  announcing_.fetch_sub(1);
   return running;
 }
 
@@ -390,7 +394,7 @@ Kel_Socket* Kel_Session::FindOpenAcceptedLocked(int32_t key, const Kel_Address& 
 
 Kel_Socket* Kel_Session::OpenSocket(int32_t key, int32_t socketKind, const Kel_Address& endpoint, int32_t stateWord,
                                     int32_t optionBits) {
-  if (!initialised_) return nullptr;
+  if (!IsInitialised()) return nullptr;
   Kel_Socket* record = nullptr;
   {
     WriteGuard lock(sessionLock_);
@@ -424,7 +428,7 @@ Kel_Socket* Kel_Session::OpenSocket(int32_t key, int32_t socketKind, const Kel_A
       RequestCloseLocked(record, nullptr);
       record = nullptr;
     } else {
-      ++announcing_;
+      announcing_.fetch_add(1);
     }
   }
   // A close is carried out, and a watched socket polled, from the thread's
@@ -432,8 +436,8 @@ Kel_Socket* Kel_Session::OpenSocket(int32_t key, int32_t socketKind, const Kel_A
   WakeNetworkThread();
   if (!record) return nullptr;
   // SocketOpened goes to the handler with no lock held. Until the handler
-  // returns, however it returns, a shut-down leaves its last hand-over to
-  // this call.
+  // returns, however it returns, a shut-down on another thread removes no
+  // record: this socket's SocketClosed must come after.
   Opening mine{this, t_openings, true};
   t_openings = &mine;
   Kel_Event opened = MakeEvent(SocketOpened, key, nullptr, Kel_Address(), nullptr, false);
@@ -1060,7 +1064,7 @@ Kel_Address Kel_Session::BroadcastAddress(const Kel_Address& local, int32_t port
 
 bool Kel_Session::StartBroadcast(int32_t port, int32_t scope, int32_t intervalMs, int32_t packetType,
                                  const void* payload, int32_t payloadLength, int32_t threadPriority) {
-  if (!initialised_ || broadcastThread_) return false;
+  if (!IsInitialised() || broadcastThread_) return false;
   if (payloadLength < 0 || payloadLength > kMaxDatagramSize - kFrameHeaderSize || (payloadLength > 0 && !payload))
     return false;
   Kel_Socket* record = OpenSocket(KEY_BROADCAST, SOCKET_DATAGRAM, Kel_Address(), 0,

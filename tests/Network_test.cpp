@@ -713,7 +713,8 @@ void AllReturnWithin(const std::vector<std::function<void()>>& calls, double dea
 TEST_F(NetworkTest, ASocketOpenedHandlerMayShutItsSessionDownOrWaitForItsCloseWhileTheSessionShutsDown) {
   // SocketOpened's handler runs with no lock held, on the thread that opens
   // the socket, and may close, wait for a close and shut the session down;
-  // Shutdown waits for no handler. The handler shuts its own session down
+  // Shutdown waits for another thread's handler only once it has let go of
+  // every wait of the session's own. The handler shuts its own session down
   // (also while StartBroadcast opens its socket), closes its socket and
   // waits for the close (also through StopHosting) while another thread
   // shuts the session down, or leaves by an exception. Every call returns
@@ -830,6 +831,173 @@ TEST_F(NetworkTest, ASocketOpenedHandlerMayShutItsSessionDownOrWaitForItsCloseWh
       EXPECT_TRUE(first(SocketOpened) <= first(SocketClosed)) << "SocketClosed came before SocketOpened";
       EXPECT_FALSE(s_closedTooSoon.load()) << "SocketClosed was handed over while SocketOpened's handler ran";
       manager.DestroyAllSessions();
+    }
+  }
+}
+
+TEST_F(NetworkTest, ShutdownWaitsForAnotherThreadsSocketOpenedHandlerAndHandsEverythingOverOnItsOwnThread) {
+  // Another thread's SocketOpened handler runs as Shutdown begins, with the
+  // application's other sockets open, under each dispatch mode (direct with
+  // a thread pumping the queue, threaded, workers). Shutdown returns only
+  // after that handler, and before it returns it has handed every close and
+  // SessionShutDown over, once each and on its own thread; the key's
+  // SocketClosed never goes while its SocketOpened handler runs. Then the
+  // session is destroyed at once (the handler with more or less work left),
+  // or started again with another handler, which sees nothing of the old
+  // run; a start tried by the handler meanwhile is refused and changes
+  // nothing; a SocketClosed handler that throws ends Shutdown with its
+  // exception, and the session starts again.
+  constexpr double kInTimeMs = 10000;
+  static constexpr int32_t kKey = 10;
+  static constexpr int32_t kOtherKeys[] = {20, 21};
+  enum class Mode { kDirect, kThreaded, kWorkers };
+  enum class Then { kNothing, kDestroy, kInitAfter, kInitMeanwhile, kCloseThrows };
+  const struct {
+    const char* name;
+    Then then;
+  } cases[] = {
+      {"shut down", Then::kNothing},
+      {"destroyed", Then::kDestroy},
+      {"started again with another handler", Then::kInitAfter},
+      {"started again by the handler while it shuts down", Then::kInitMeanwhile},
+      {"shut down with a SocketClosed handler that throws", Then::kCloseThrows},
+  };
+  const struct {
+    const char* name;
+    Mode mode;
+  } modes[] = {{"direct", Mode::kDirect}, {"threaded", Mode::kThreaded}, {"workers", Mode::kWorkers}};
+  constexpr int32_t kWorkMs[] = {0, 1, 3, 0, 1, 3};  // left in the handler once Shutdown has begun
+
+  static std::atomic<Then> s_then{Then::kNothing};
+  static std::atomic<std::thread::id> s_shutter{};
+  static std::atomic<int32_t> s_work{0};
+  static std::atomic<bool> s_inOpened{false}, s_openedDone{false}, s_closedTooSoon{false};
+  static std::atomic<int> s_initMeanwhile{-1};  // what the handler's Init returned; -1 when it made none
+  const Kel_Handler handler = [](Kel_Event* e) {
+    if (e->kind == SocketClosed && e->key == kKey && !s_openedDone.load()) s_closedTooSoon = true;
+    CollectorFor(0).Add(*e);
+    if (e->kind == SocketClosed && s_then.load() == Then::kCloseThrows && std::this_thread::get_id() == s_shutter.load())
+      throw std::runtime_error("the handler gave up");
+    if (e->kind != SocketOpened || e->key != kKey) return true;
+    struct Done {
+      ~Done() { s_openedDone = true; }
+    } done;
+    s_inOpened = true;
+    const double start = Core::GetTime();
+    while (e->session->IsInitialised() && Core::GetTime() - start < kInTimeMs) std::this_thread::yield();
+    if (s_then.load() == Then::kInitMeanwhile)
+      s_initMeanwhile = e->session->Init("again", "", false, &Handler<1>, 0, false, 0, 0, 1) ? 1 : 0;
+    const double until = Core::GetTime() + s_work.load();
+    while (Core::GetTime() < until) std::this_thread::yield();
+    return true;
+  };
+
+  for (const auto& c : cases) {
+    for (const auto& m : modes) {
+      const bool threaded = m.mode != Mode::kDirect;
+      const int32_t workers = m.mode == Mode::kWorkers ? 3 : 0;
+      // A round fails alone: the table goes on.
+      const auto round = [&](int32_t work) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << m.name << ", " << work << " ms left");
+        const std::string what = std::string(c.name) + ", " + m.name;
+        CollectorFor(0).Clear();
+        CollectorFor(1).Clear();
+        s_then = c.then;
+        s_shutter = std::thread::id();
+        s_work = work;
+        s_inOpened = s_openedDone = s_closedTooSoon = false;
+        s_initMeanwhile = -1;
+        Kel_Session* s = Create(handler, threaded, workers);
+        ASSERT_NE(s, nullptr);
+        for (int32_t key : kOtherKeys) ASSERT_NE(s->OpenSocket(key, SOCKET_DATAGRAM, Loopback(0), STATE_WATCHED, 0), nullptr);
+
+        bool opened = true, openThrew = false, result = false, shutdownThrew = false, initAfter = false;
+        bool openedDoneAtReturn = false;
+        size_t oldSeenAtReturn = 0;
+        std::thread::id shutter;
+        std::atomic<bool> stopPumping{false}, pumpEnded{false};
+        std::vector<std::function<void()>> calls;
+        calls.push_back([&] {
+          try {
+            opened = s->OpenSocket(kKey, SOCKET_DATAGRAM, Loopback(0), 0, 0) != nullptr;
+          } catch (...) {
+            openThrew = true;
+          }
+        });
+        calls.push_back([&] {
+          shutter = std::this_thread::get_id();
+          s_shutter = shutter;
+          PumpUntil(nullptr, [] { return s_inOpened.load(); }, kInTimeMs);
+          try {
+            result = c.then == Then::kDestroy ? manager.DestroySession(s) : s->Shutdown();
+          } catch (const std::runtime_error&) {
+            shutdownThrew = true;
+          }
+          openedDoneAtReturn = s_openedDone.load();
+          oldSeenAtReturn = CollectorFor(0).Snapshot().size();
+          stopPumping = true;
+          if (c.then == Then::kInitAfter || c.then == Then::kCloseThrows) {
+            // The application's pumping has stopped, as it would before a start.
+            PumpUntil(nullptr, [&] { return pumpEnded.load(); }, kInTimeMs);
+            initAfter = s->Init("again", "", false, &Handler<1>, 0, threaded, workers, 0, 1);
+          }
+        });
+        if (m.mode == Mode::kDirect && c.then != Then::kDestroy) {
+          calls.push_back([&] {
+            while (!stopPumping.load()) s->DispatchEvents(2, 1);
+            pumpEnded = true;
+          });
+        } else {
+          pumpEnded = true;
+        }
+        AllReturnWithin(calls, kInTimeMs, what);
+
+        EXPECT_FALSE(openThrew);
+        EXPECT_FALSE(opened) << "the socket went with the session: no record is handed back";
+        EXPECT_TRUE(openedDoneAtReturn) << "Shutdown returned before the other thread's SocketOpened handler";
+        EXPECT_FALSE(s_closedTooSoon.load()) << "SocketClosed was handed over while SocketOpened's handler ran";
+        const auto old = CollectorFor(0).Snapshot();
+        EXPECT_EQ(old.size(), oldSeenAtReturn) << "the old handler was handed events after Shutdown returned";
+        std::vector<Seen> closes, downs;
+        for (const Seen& e : old) {
+          if (e.kind == SocketClosed) closes.push_back(e);
+          if (e.kind == SessionShutDown) downs.push_back(e);
+        }
+        for (const Seen& e : closes) EXPECT_EQ(e.thread, shutter) << "SocketClosed of key " << e.key << " went elsewhere";
+        if (c.then == Then::kCloseThrows) {
+          EXPECT_TRUE(shutdownThrew) << "the handler's exception did not come out of Shutdown";
+          ASSERT_EQ(closes.size(), 1u) << "the hand-over went on after the exception";
+          EXPECT_EQ(old.back().kind, SocketClosed);
+          EXPECT_TRUE(downs.empty());
+        } else {
+          EXPECT_TRUE(result);
+          EXPECT_FALSE(shutdownThrew);
+          EXPECT_EQ(closes.size(), std::size(kOtherKeys) + 1);
+          ASSERT_EQ(downs.size(), 1u);
+          EXPECT_EQ(downs[0].thread, shutter) << "SessionShutDown went to another thread";
+          EXPECT_EQ(old.back().kind, SessionShutDown) << "an event came after SessionShutDown";
+        }
+        if (c.then == Then::kInitMeanwhile) {
+          EXPECT_EQ(s_initMeanwhile.load(), 0) << "a start while the session shut down was not refused";
+          EXPECT_TRUE(CollectorFor(1).Snapshot().empty()) << "the refused start's handler was handed events";
+        }
+        if (c.then == Then::kInitAfter || c.then == Then::kCloseThrows) {
+          EXPECT_TRUE(initAfter) << "the start right after the shut-down failed";
+          EXPECT_TRUE(s->Shutdown());
+          const auto fresh = CollectorFor(1).Snapshot();
+          ASSERT_EQ(fresh.size(), 2u) << "the new handler saw something of the old run";
+          EXPECT_EQ(fresh[0].kind, SessionCreated);
+          EXPECT_EQ(fresh[1].kind, SessionShutDown);
+          EXPECT_EQ(CollectorFor(0).Snapshot().size(), oldSeenAtReturn) << "the old handler saw the new run";
+        }
+        if (c.then != Then::kDestroy) {
+          EXPECT_FALSE(s->Shutdown());
+        }
+      };
+      for (const int32_t work : kWorkMs) {
+        round(work);
+        manager.DestroyAllSessions();
+      }
     }
   }
 }
