@@ -442,9 +442,9 @@ class Kel_Event_Queue {
              int32_t pollInterval);
   // Appends a copy. False when stopped, when the posting thread is null or
   // stopping (neither unless `force`: a close that must not be lost, which
-  // the session's own shut-down drains), for a DataReceived event when the data's
-  // part of the queue is full, for a ConnectionAccepted event when the
-  // connections' part is, and for either when its source holds its share;
+  // the session's own shut-down drains), for a DataReceived event when the
+  // data's part of the queue is full, for a ConnectionAccepted event when
+  // the connections' part is, and for either when its source holds its share;
   // the caller keeps the packet then. Every event with a source counts in
   // that source's share, and every accept and close in the connections'
   // part, and so does the close to come of each connection announced: an

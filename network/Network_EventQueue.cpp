@@ -335,8 +335,9 @@ void Kel_Event_Queue::WorkerExit(PAL::Thread* thread) {
 }
 
 void Kel_Event_Queue::Stop() {
-  // Stopped, the queue takes no event and DispatchEvents hands none over:
-  // what is left goes through Drain, in the order its session keeps.
+  // Stopped, the queue takes no event but a forced close, and no dispatcher
+  // takes one out (PopOldest): what is left goes through Drain, in the order
+  // its session keeps.
   if (!stopped_ && queueMutex_) {
     ThreadManager::Lock(queueMutex_);
     stopped_ = true;
