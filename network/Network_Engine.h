@@ -139,8 +139,12 @@
 //      alone. Ending the count is the last thing an OpenSocket does to its
 //      session, so a session shut down and destroyed at once is never
 //      touched again. In the same hold of the lock as the look, the records
-//      go and their closes are posted; Shutdown then drains the queue,
-//      hands SessionShutDown over and returns.
+//      go and their closes are posted, and the close, connect and send
+//      requests go with them: a holder may have asked for a close until it
+//      let go (a send that failed), and a run started again must not carry
+//      out a request of this one. Nothing asks for one afterwards: no call
+//      finds a record and the thread has ended. Shutdown then drains the
+//      queue, hands SessionShutDown over and returns.
 //   4. None in Init or a second Shutdown: each is refused while a Shutdown
 //      runs.
 //   5. A close waited for (CloseSocket or CloseAcceptedConnection with
@@ -149,7 +153,8 @@
 //      waits for any handler (2). Its done flag lives on the caller's
 //      stack: the thread and Shutdown set it under the session lock, and
 //      the session stops running only after every flag due is set, so
-//      nothing writes it once it is let go.
+//      nothing writes it once it is let go (Shutdown takes the flag out of
+//      the request as it sets it; the request itself goes at 3).
 //   6. A blocking Receive or Connect, until its bytes, its connect's answer
 //      or its time-out, or until a close of its key or Shutdown tells it to
 //      give up through its wake handle. A second blocking Connect on a key
@@ -609,6 +614,9 @@ class Kel_Session : public Core::Object {
   uint64_t GetNetworkCycleCount() const { return cycles_.load(); }
   // Accepted connections that are not being closed.
   int32_t GetAcceptedConnectionCount();
+  // Close, connect and send requests not carried out yet (for tests: a
+  // session shut down leaves none to the next run).
+  size_t GetRequestCount();
 
   // ---- Frames ----
   bool Send(int32_t key, int32_t type, const void* data, int32_t length, const Kel_Address& endpoint,
@@ -659,6 +667,9 @@ class Kel_Session : public Core::Object {
   Kel_Event MakeEvent(int32_t kind, int32_t key, Kel_Socket* socket, const Kel_Address& endpoint, uint8_t* packet,
                       bool flag) const;
   void RemoveRecordLocked(std::list<Kel_Socket>& table, std::list<Kel_Socket>::iterator it);
+  // Forgets every close, connect and send request, freeing the sends'
+  // packets (session lock held for writing, or the session going).
+  void DropRequestsLocked();
 
   // Stream sending through the outgoing queue (record held by use count).
   enum class QueueResult { kQueued, kFailed, kOverflow };

@@ -153,10 +153,7 @@ Kel_Session::Kel_Session() = default;
 
 Kel_Session::~Kel_Session() {
   Shutdown();
-  for (Kel_Event_List* list : {&closeRequests_, &connectRequests_, &sendRequests_}) {
-    for (Kel_Event& e : *list) FreePacket(e.packet);
-    list->clear();
-  }
+  DropRequestsLocked();
   accepted_.clear();
   sockets_.clear();
   PAL::ThreadManager& threads = queue_.GetThreadManager();
@@ -280,12 +277,15 @@ bool Kel_Session::Shutdown() {
   {
     // Every wait of the session's own ends here, before Shutdown waits for
     // any handler (the design note's waits): a close waited for is done,
-    // and the session stops running. Only then may a waiter stop looking,
-    // since its flag lives on its stack; no close request comes after this.
+    // and the session stops running. Only then may a waiter stop looking.
+    // Its flag lives on its stack, so the request forgets it here; the
+    // request itself goes with the records. No close asked for from now on
+    // is waited for: no caller finds a record.
     WriteGuard lock(sessionLock_);
-    for (Kel_Event& e : closeRequests_)
+    for (Kel_Event& e : closeRequests_) {
       if (e.done) e.done->store(true);
-    closeRequests_.clear();
+      e.done = nullptr;
+    }
     networkRunning_ = false;
     // A SocketOpened handler on this thread that shuts its session down has
     // had its event: its opening is done, and its OpenSocket does not touch
@@ -308,7 +308,10 @@ bool Kel_Session::Shutdown() {
   // SocketOpened. Callers let go within moments (told to give up, or
   // working without blocking), a handler once it returns; neither can take
   // a new record or open a socket. The look and the removal are one hold of
-  // the lock.
+  // the lock. The requests go with the records: a holder may still have
+  // asked for one (a failed send's close), and a run started again must
+  // not carry out a close, connect or send of this one. Nothing asks for
+  // one afterwards: no call finds a record, and the thread has ended.
   for (;; ThreadManager::Sleep(1, nullptr)) {
     WriteGuard lock(sessionLock_);
     if (AnyRecordHeldLocked() || announcing_.load() > 0) continue;
@@ -323,6 +326,7 @@ bool Kel_Session::Shutdown() {
                     nullptr, true);
       }
     }
+    DropRequestsLocked();
     break;
   }
   Kel_Event down = MakeEvent(SessionShutDown, -1, nullptr, Kel_Address(), nullptr, false);
@@ -351,6 +355,18 @@ bool Kel_Session::EndAnnouncement(bool counted) {
   // session may be destroyed.
   announcing_.fetch_sub(1);
   return running;
+}
+
+void Kel_Session::DropRequestsLocked() {
+  for (Kel_Event_List* list : {&closeRequests_, &connectRequests_, &sendRequests_}) {
+    for (Kel_Event& e : *list) FreePacket(e.packet);
+    list->clear();
+  }
+}
+
+size_t Kel_Session::GetRequestCount() {
+  ReadGuard lock(sessionLock_);
+  return lock.Held() ? closeRequests_.size() + connectRequests_.size() + sendRequests_.size() : 0;
 }
 
 void Kel_Session::RemoveRecordLocked(std::list<Kel_Socket>& table, std::list<Kel_Socket>::iterator it) {

@@ -235,6 +235,14 @@ class RawSocket {
   PAL::SocketHandle handle_;
 };
 
+// Closes a connection with a reset, as a peer that drops it does: the
+// other end's next send fails.
+inline void CloseWithReset(PAL::SocketHandle handle) {
+  const linger abort{1, 0};
+  setsockopt(handle, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  PAL::SocketClose(handle);
+}
+
 // A free loopback UDP port for this test's discovery traffic.
 inline int32_t FreeUdpPort() {
   RawSocket s(PAL::kSocketDatagram);

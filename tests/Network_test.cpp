@@ -24,6 +24,7 @@
 namespace {
 
 using namespace Network;
+using ZvNet::CloseWithReset;
 using ZvNet::Collector;
 using ZvNet::CollectorFor;
 using ZvNet::Frame;
@@ -561,6 +562,42 @@ TEST_F(NetworkTest, ThreadedDispatchDeliversOnItsOwnThreads) {
 
 // ---- Shut-down ----
 
+// Whether the session's network thread settles in its poll: no cycle for
+// `stillMs`, within the deadline. A thread merely slow to finish its cycle
+// may pass for settled; that only makes a check of a wake weaker.
+bool Settles(Kel_Session* s, double stillMs = 50, double deadlineMs = 3000) {
+  const double start = Core::GetTime();
+  double stillSince = start;
+  for (uint64_t last = s->GetNetworkCycleCount(); Core::GetTime() - start < deadlineMs;) {
+    PAL::ThreadManager::Sleep(1, nullptr);
+    const uint64_t now = s->GetNetworkCycleCount();
+    if (now != last) stillSince = Core::GetTime();
+    else if (Core::GetTime() - stillSince >= stillMs) return true;
+    last = now;
+  }
+  return false;
+}
+
+// A listener whose queue of connections not yet accepted is full: the
+// system drops a further connect's request, so that connect waits for its
+// retries (minutes in all). Connects are made until one does not go
+// through; false when none stops.
+bool FillAcceptQueue(RawSocket& listener, Kel_Address& at, std::vector<std::unique_ptr<RawSocket>>& clients) {
+  if (!PAL::SocketBind(listener.Handle(), Loopback(0).address) || !PAL::SocketListen(listener.Handle(), 0)) return false;
+  PAL::SocketGetLocalAddress(listener.Handle(), at.address);
+  for (int i = 0; i < 16; ++i) {
+    clients.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
+    const PAL::SocketHandle h = clients.back()->Handle();
+    PAL::SocketSetNonBlocking(h, true);
+    PAL::SocketConnect(h, at.address);
+    PAL::PollEntry e;
+    e.handle = h;
+    e.wantWrite = true;
+    if (PAL::SocketPoll(&e, 1, 300) == 0) return true;
+  }
+  return false;
+}
+
 TEST_F(NetworkTest, ShutdownClosesEverythingInOrderAndEndsWithSessionShutDown) {
   Kel_Address address;
   Kel_Session* host = CreateHost(address);
@@ -999,6 +1036,156 @@ TEST_F(NetworkTest, ShutdownWaitsForAnotherThreadsSocketOpenedHandlerAndHandsEve
         manager.DestroyAllSessions();
       }
     }
+  }
+}
+
+// Takes and closes every connection waiting in a listener's queue, without
+// waiting; the peers' addresses.
+std::vector<Kel_Address> TakeConnections(RawSocket& listener) {
+  std::vector<Kel_Address> from;
+  PAL::SocketSetNonBlocking(listener.Handle(), true);
+  for (Kel_Address peer;;) {
+    const PAL::SocketHandle h = PAL::SocketAccept(listener.Handle(), peer.address);
+    if (h == PAL::kNoSocket) break;
+    PAL::SocketClose(h);
+    from.push_back(peer);
+  }
+  return from;
+}
+
+TEST_F(NetworkTest, ASessionStartedAgainCarriesOutNoCloseConnectOrSendOfItsLastRun) {
+  // Shutdown leaves none of its run's requests behind: a connect under way
+  // towards a listener whose queue is full, a queued send waiting behind it,
+  // or the close that a send on another thread asks for when it fails (its
+  // peer reset the connection) while Shutdown waits for it to let go of its
+  // record. The session is then started again and opens the same key: the
+  // new run hears nothing of the old requests, and the old peer gets no
+  // connection from it. A new connect on another key shows that the new
+  // run's thread has gone past anything left.
+  constexpr double kInTimeMs = 10000;
+  constexpr int32_t kKey = 10;
+  constexpr int32_t kOtherKey = 11;
+  enum class Left { kConnect, kQueuedSend, kFailedSendsClose };
+  const struct {
+    const char* name;
+    Left left;
+  } cases[] = {
+      {"a connect under way", Left::kConnect},
+      {"a queued send waiting for its connect", Left::kQueuedSend},
+      {"the close of a send that failed while Shutdown waited for it", Left::kFailedSendsClose},
+  };
+  const auto payload = Pattern(21, 5);  // a 29-byte frame
+  Kel_Session* s = nullptr;
+  // A few more of the network thread's cycles, its events dispatched.
+  const auto passCycles = [&s] {
+    const uint64_t from = s->GetNetworkCycleCount();
+    return PumpUntil(s, [&] { return s->GetNetworkCycleCount() > from + 3; });
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CollectorFor(0).Clear();
+    CollectorFor(1).Clear();
+    s = Create(&Handler<0>);
+    ASSERT_NE(s, nullptr);
+    RawSocket oldPeer(PAL::kSocketStream);
+    std::vector<std::unique_ptr<RawSocket>> queued;
+    Kel_Address at;
+    if (c.left == Left::kFailedSendsClose) {
+      // Another thread's send holds the key's record while Shutdown begins:
+      // it is held up on the record's send mutex, which the test holds, and
+      // so is a send on a second key whose close a third thread waits for.
+      // That close is let go once Shutdown has ended every close waited for
+      // and waits for the records; the peer then resets the connection and
+      // the first send goes on, fails, and asks for its close.
+      ASSERT_TRUE(PAL::SocketBind(oldPeer.Handle(), Loopback(0).address));
+      ASSERT_TRUE(PAL::SocketListen(oldPeer.Handle(), 4));
+      PAL::SocketGetLocalAddress(oldPeer.Handle(), at.address);
+      Kel_Socket* stream = s->OpenSocket(kKey, SOCKET_STREAM, Kel_Address(), 0, 0);
+      Kel_Socket* other = s->OpenSocket(kOtherKey, SOCKET_DATAGRAM, Loopback(0), 0, 0);
+      ASSERT_TRUE(stream && other);
+      ASSERT_TRUE(s->Connect(kKey, at));
+      Kel_Address from;
+      const PAL::SocketHandle accepted = PAL::SocketAccept(oldPeer.Handle(), from.address);
+      ASSERT_NE(accepted, PAL::kNoSocket);
+      ASSERT_TRUE(PAL::ThreadManager::Lock(stream->sendMutex));
+      ASSERT_TRUE(PAL::ThreadManager::Lock(other->sendMutex));
+      std::atomic<bool> sent{true}, closeReturned{false};
+      bool shutDown = false;
+      std::thread sender([&] { sent = s->Send(kKey, 1, payload.data(), 21, at); });
+      std::thread otherSender([&] { s->Send(kOtherKey, 1, payload.data(), 21, at); });
+      EXPECT_TRUE(PumpUntil(nullptr, [&] { return stream->useCount.load() > 0 && other->useCount.load() > 0; }));
+      std::thread closer([&] {
+        s->CloseSocket(kOtherKey, true);
+        closeReturned = true;
+      });
+      EXPECT_TRUE(PumpUntil(nullptr, [&] { return s->GetRequestCount() == 1; }))
+          << "the close did not wait for the record";
+      std::thread shutter([&] { shutDown = s->Shutdown(); });
+      EXPECT_TRUE(PumpUntil(nullptr, [&] { return closeReturned.load(); }, kInTimeMs));
+      CloseWithReset(accepted);
+      PAL::PollEntry reset;
+      reset.handle = stream->handle;
+      reset.wantRead = true;
+      EXPECT_EQ(PAL::SocketPoll(&reset, 1, static_cast<int32_t>(kInTimeMs)), 1) << "the reset did not arrive";
+      PAL::ThreadManager::Unlock(stream->sendMutex);
+      sender.join();
+      PAL::ThreadManager::Unlock(other->sendMutex);
+      for (std::thread* t : {&otherSender, &closer, &shutter}) t->join();
+      EXPECT_FALSE(sent.load()) << "the send on a reset connection did not fail";
+      EXPECT_TRUE(shutDown);
+    } else {
+      if (!FillAcceptQueue(oldPeer, at, queued)) GTEST_SKIP() << "no listener's queue fills up here";
+      const bool queuedSend = c.left == Left::kQueuedSend;
+      ASSERT_NE(s->OpenSocket(kKey, SOCKET_STREAM, Kel_Address(), STATE_WATCHED | (queuedSend ? STATE_QUEUED_SEND : 0),
+                              OPT_NONBLOCKING),
+                nullptr);
+      ASSERT_TRUE(s->Connect(kKey, at));
+      if (queuedSend) {
+        ASSERT_TRUE(s->Send(kKey, 1, payload.data(), 21, at));
+      }
+      // The thread has started the connect, and the send waits for it.
+      ASSERT_TRUE(passCycles());
+      ASSERT_EQ(CollectorFor(0).Count(ConnectResult), 0u) << "the full listener took the connect";
+      ASSERT_TRUE(s->Shutdown());
+      // The old peer makes room: what its queue holds is taken and closed.
+      queued.clear();
+      TakeConnections(oldPeer);
+    }
+    EXPECT_EQ(s->GetRequestCount(), 0u) << "Shutdown left requests of its run";
+
+    // The next run opens the same key, and connects another to a second
+    // listener: by its ConnectResult the thread has gone past what was left.
+    ASSERT_TRUE(s->Init("again", "", false, &Handler<1>, 0, false, 0, 0, 1));
+    ASSERT_NE(s->OpenSocket(kKey, SOCKET_STREAM, Kel_Address(), STATE_WATCHED | STATE_QUEUED_SEND, OPT_NONBLOCKING),
+              nullptr);
+    RawSocket otherPeer(PAL::kSocketStream);
+    Kel_Address otherAt;
+    ASSERT_TRUE(PAL::SocketBind(otherPeer.Handle(), Loopback(0).address));
+    ASSERT_TRUE(PAL::SocketListen(otherPeer.Handle(), 4));
+    PAL::SocketGetLocalAddress(otherPeer.Handle(), otherAt.address);
+    ASSERT_NE(s->OpenSocket(kOtherKey, SOCKET_STREAM, Kel_Address(), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
+    ASSERT_TRUE(s->Connect(kOtherKey, otherAt));
+    ASSERT_TRUE(PumpUntil(s, [] {
+      for (const Seen& e : CollectorFor(1).OfKind(ConnectResult))
+        if (e.key == kOtherKey) return true;
+      return false;
+    }));
+    EXPECT_TRUE(passCycles());
+    for (const Seen& e : CollectorFor(1).Snapshot()) {
+      const bool own =
+          e.kind == SessionCreated || e.kind == SocketOpened || (e.kind == ConnectResult && e.key == kOtherKey);
+      EXPECT_TRUE(own) << "the new run saw an event of kind " << e.kind << " on key " << e.key;
+    }
+    // Nothing reached the old peer from the new run's socket (bound by
+    // the system only when it connects).
+    Kel_Address mine;
+    ASSERT_TRUE(s->GetLocalAddress(kKey, mine));
+    for (const Kel_Address& from : TakeConnections(oldPeer))
+      EXPECT_FALSE(from.IsSameEndpoint(mine)) << "the new run's socket connected to the old peer";
+    const auto oldSeen = CollectorFor(0).Snapshot();
+    ASSERT_FALSE(oldSeen.empty());
+    EXPECT_EQ(oldSeen.back().kind, SessionShutDown) << "the old run's handler saw the new run";
+    EXPECT_TRUE(manager.DestroySession(s));
   }
 }
 
@@ -1678,22 +1865,6 @@ TEST_F(NetworkTest, ConnectionsChurnedFromOtherAddressesCannotShutOutJoiningPlay
   }
 }
 
-// Whether the session's network thread settles in its poll: no cycle for
-// `stillMs`, within the deadline. A thread merely slow to finish its cycle
-// may pass for settled; that only makes a check of a wake weaker.
-bool Settles(Kel_Session* s, double stillMs = 50, double deadlineMs = 3000) {
-  const double start = Core::GetTime();
-  double stillSince = start;
-  for (uint64_t last = s->GetNetworkCycleCount(); Core::GetTime() - start < deadlineMs;) {
-    PAL::ThreadManager::Sleep(1, nullptr);
-    const uint64_t now = s->GetNetworkCycleCount();
-    if (now != last) stillSince = Core::GetTime();
-    else if (Core::GetTime() - stillSince >= stillMs) return true;
-    last = now;
-  }
-  return false;
-}
-
 TEST_F(NetworkTest, ClosesComeInTimeWhateverThePollTimeOut) {
   // The session's poll waits up to a minute, and once a connection is in,
   // nothing here wakes it: only the nearest deadline (a pending time-out, a
@@ -1771,26 +1942,6 @@ TEST_F(NetworkTest, ClosesComeInTimeWhateverThePollTimeOut) {
     EXPECT_TRUE(manager.DestroySession(host));
   }
   g_refusalBytes = 0;
-}
-
-// A listener whose queue of connections not yet accepted is full: the
-// system drops a further connect's request, so that connect waits for its
-// retries (minutes in all). Connects are made until one does not go
-// through; false when none stops.
-bool FillAcceptQueue(RawSocket& listener, Kel_Address& at, std::vector<std::unique_ptr<RawSocket>>& clients) {
-  if (!PAL::SocketBind(listener.Handle(), Loopback(0).address) || !PAL::SocketListen(listener.Handle(), 0)) return false;
-  PAL::SocketGetLocalAddress(listener.Handle(), at.address);
-  for (int i = 0; i < 16; ++i) {
-    clients.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
-    const PAL::SocketHandle h = clients.back()->Handle();
-    PAL::SocketSetNonBlocking(h, true);
-    PAL::SocketConnect(h, at.address);
-    PAL::PollEntry e;
-    e.handle = h;
-    e.wantWrite = true;
-    if (PAL::SocketPoll(&e, 1, 300) == 0) return true;
-  }
-  return false;
 }
 
 TEST_F(NetworkTest, ABlockingReceiveOrConnectGivesUpOnACloseOfItsKeyOrTheShutDownAndTheCloseFollows) {
