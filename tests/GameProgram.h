@@ -326,6 +326,15 @@ constexpr Box kPauseQuitEntry{220, 420, 580, 485};
 // and from the running level by tens.
 constexpr Box kPauseHints{100, 500, 700, 535};
 constexpr double kPanelLike = 15.0;
+// The results screen as the in-process screen tests keep it, told by its
+// title (the same on every results screen; tens of units from any other
+// screen). Its entries show once the score has counted up, Next Level lit
+// as in the picture, Main Menu (the last) not.
+inline Picture ResultsPicture() { return PictureFile(ImageFiles::GoldenPath("ScreensGL_results.png")); }
+constexpr Box kResultsTitle{240, 130, 560, 205};
+constexpr Box kResultsNextLevelEntry{215, 457, 585, 500};
+constexpr Box kResultsMainMenuEntry{215, 505, 585, 548};
+constexpr double kResultsLike = 12.0;
 
 // ---- The X server as seen from outside ----
 

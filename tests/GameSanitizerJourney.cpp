@@ -2,11 +2,13 @@
 // leak check runs when the program ends, so the program must end normally,
 // by its own menu, after it has done what a player does. From the splash
 // through the menu and the level select into the first rotating level,
-// played with keys held for 20 s, paused, quit to the menu and ended by its
-// Exit entry: exit code 0 means no leak of ours (system libraries are
-// suppressed by name in lsan.supp, and the OpenGL driver stays loaded in
-// this build so that it can be named). A termination request sent as soon
-// as the window exists ends the program through the same normal quit.
+// played with keys held for 20 s, paused, quit to the menu (or, when the
+// keys won the level, back to it by the results screen's Main Menu entry)
+// and ended by its Exit entry: exit code 0 means no leak of ours (system
+// libraries are suppressed by name in lsan.supp, and the OpenGL driver
+// stays loaded in this build so that it can be named). A termination
+// request sent as soon as the window exists ends the program through the
+// same normal quit.
 //
 // Every step waits on what the screen shows within a bound (the shared
 // helpers of the end-to-end tests); the 20 s of play are the journey's
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/PAL_Files.h"
@@ -85,21 +88,27 @@ TEST_F(GameExitsCleanly, FromTheSplashThroughAPlayedLevelAndOutByTheMenu) {
 
   // 20 s of play, each key held for 2 s in turn: the player moves across
   // the platforms, Space slows time while its power lasts. The level keeps
-  // moving all along and never gives way to the menu.
+  // moving all along and never gives way to the menu; the keys may win it,
+  // and its results screen then ends the play.
   Step("game level, 20 s of keys held");
+  const Picture results = ResultsPicture();
+  ASSERT_FALSE(results.empty());
+  auto isResults = [&](const Picture& p) { return Difference(p, results, kResultsTitle) < kResultsLike; };
+  bool won = false;
   const char* const keys[] = {"Right", "Up", "space", "Left", "Down"};
   const auto playEnd = After(20.0);
   Picture previous = level;
   int changes = 0;
   bool menuSeen = false;
-  for (size_t i = 0; Clock::now() < playEnd && !game_.Exited(); ++i) {
+  for (size_t i = 0; Clock::now() < playEnd && !game_.Exited() && !won; ++i) {
     const char* key = keys[i % (sizeof keys / sizeof keys[0])];
     Hold(key, true);
     const auto release = std::min(After(2.0), playEnd);
-    while (Clock::now() < release && !game_.Exited()) {
+    while (Clock::now() < release && !game_.Exited() && !won) {
       shot = screen.Shot();
       if (Difference(shot, previous) > 0.5) ++changes;
       menuSeen = menuSeen || IsMenu(shot);
+      won = isResults(shot);
       previous = shot;
       Pause(0.2);
     }
@@ -109,25 +118,51 @@ TEST_F(GameExitsCleanly, FromTheSplashThroughAPlayedLevelAndOutByTheMenu) {
   EXPECT_GT(changes, 0) << "the level stood still for 20 s";
   EXPECT_FALSE(menuSeen) << "the level gave way to the menu";
 
-  // Escape pauses; Down, Down reaches Quit; Return on it leaves for the
-  // menu.
-  Step("game level, Escape");
+  // Escape pauses (unless the level has just been won); Down, Down
+  // reaches Quit; Return on it leaves for the menu.
   const Picture panel = PictureFile(PAL::ResourcePath("Animations", "PauseBG.png"), 80, 50);
   ASSERT_FALSE(panel.empty());
   auto isPaused = [&](const Picture& p) { return Difference(p, panel, kPauseHints) < kPanelLike; };
-  ASSERT_TRUE(PressUntil("Escape", isPaused, 10.0, [&](const Picture& p) { return !isPaused(p); }))
-      << "Escape did not pause; " << Seen(screen.Shot());
-  Picture paused;
-  ASSERT_TRUE(screen.WaitForSteady(isPaused, 0.5, 20.0, &paused)) << Seen(paused);
-  Step("pause menu, Down to Quit");
-  auto quitLit = [&](const Picture& p) {
-    return isPaused(p) && Difference(p, paused, kPauseQuitEntry) > kPauseEntryLit;
-  };
-  ASSERT_TRUE(PressToLast(quitLit)) << "Quit is not selected; " << Seen(screen.Shot());
-  Step("pause menu, Return on Quit");
+  if (!won) {
+    Step("game level, Escape");
+    ASSERT_TRUE(PressUntil(
+        "Escape", [&](const Picture& p) { return isPaused(p) || (won = isResults(p)); }, 10.0,
+        [&](const Picture& p) { return !isPaused(p) && !isResults(p); }))
+        << "Escape did not pause; " << Seen(screen.Shot());
+  }
+  // Back to the menu by the last entry of the pause menu (Quit) or, after
+  // a win, of the results (Main Menu): Down to it, then Return on it.
+  std::string where, entry;
+  std::function<bool(const Picture&)> lastLit;
+  if (won) {
+    // The score counts up before the entries show and take keys.
+    Picture choosing;
+    ASSERT_TRUE(screen.WaitForPicture(
+        [&](const Picture& p) {
+          return isResults(p) && Difference(p, results, kResultsNextLevelEntry) < kResultsLike;
+        },
+        60.0, &choosing))
+        << "the results offer no choice; " << Seen(choosing);
+    where = "results";
+    entry = "Main Menu";
+    lastLit = [&, choosing](const Picture& p) {
+      return isResults(p) && Difference(p, choosing, kResultsMainMenuEntry) > kMenuEntryLit;
+    };
+  } else {
+    Picture paused;
+    ASSERT_TRUE(screen.WaitForSteady(isPaused, 0.5, 20.0, &paused)) << Seen(paused);
+    where = "pause menu";
+    entry = "Quit";
+    lastLit = [&, paused](const Picture& p) {
+      return isPaused(p) && Difference(p, paused, kPauseQuitEntry) > kPauseEntryLit;
+    };
+  }
+  Step((where + ", Down to " + entry).c_str());
+  ASSERT_TRUE(PressToLast(lastLit)) << entry << " is not selected; " << Seen(screen.Shot());
+  Step((where + ", Return on " + entry).c_str());
   ASSERT_TRUE(PressUntil(
-      "Return", [&](const Picture& p) { return IsMenu(p); }, 30.0, quitLit))
-      << "Quit did not return to the menu; " << Seen(screen.Shot());
+      "Return", [&](const Picture& p) { return IsMenu(p); }, 30.0, lastLit))
+      << entry << " did not return to the menu; " << Seen(screen.Shot());
 
   // Exit, the menu's last entry, ends the program: the leak check runs.
   Step("main menu, Down to Exit");
