@@ -145,6 +145,11 @@ class RawSocket {
   }
   PAL::SocketHandle Handle() const { return handle_; }
   bool Connect(const Network::Kel_Address& to) { return PAL::SocketConnect(handle_, to.address) == PAL::SocketError::kNone; }
+  // Listens on 127.0.0.1, port chosen by the system; `at` gets the address.
+  bool Listen(int32_t backlog, Network::Kel_Address& at) {
+    return PAL::SocketBind(handle_, Loopback(0).address) && PAL::SocketListen(handle_, backlog) &&
+           PAL::SocketGetLocalAddress(handle_, at.address);
+  }
   // Speaks from this loopback address (127.x.y.z), port chosen by the system.
   bool BindTo(const char* ip) {
     Network::Kel_Address a;

@@ -583,8 +583,7 @@ bool Settles(Kel_Session* s, double stillMs = 50, double deadlineMs = 3000) {
 // retries (minutes in all). Connects are made until one does not go
 // through; false when none stops.
 bool FillAcceptQueue(RawSocket& listener, Kel_Address& at, std::vector<std::unique_ptr<RawSocket>>& clients) {
-  if (!PAL::SocketBind(listener.Handle(), Loopback(0).address) || !PAL::SocketListen(listener.Handle(), 0)) return false;
-  PAL::SocketGetLocalAddress(listener.Handle(), at.address);
+  if (!listener.Listen(0, at)) return false;
   for (int i = 0; i < 16; ++i) {
     clients.push_back(std::make_unique<RawSocket>(PAL::kSocketStream));
     const PAL::SocketHandle h = clients.back()->Handle();
@@ -1097,9 +1096,7 @@ TEST_F(NetworkTest, ASessionStartedAgainCarriesOutNoCloseConnectOrSendOfItsLastR
       // That close is let go once Shutdown has ended every close waited for
       // and waits for the records; the peer then resets the connection and
       // the first send goes on, fails, and asks for its close.
-      ASSERT_TRUE(PAL::SocketBind(oldPeer.Handle(), Loopback(0).address));
-      ASSERT_TRUE(PAL::SocketListen(oldPeer.Handle(), 4));
-      PAL::SocketGetLocalAddress(oldPeer.Handle(), at.address);
+      ASSERT_TRUE(oldPeer.Listen(4, at));
       Kel_Socket* stream = s->OpenSocket(kKey, SOCKET_STREAM, Kel_Address(), 0, 0);
       Kel_Socket* other = s->OpenSocket(kOtherKey, SOCKET_DATAGRAM, Loopback(0), 0, 0);
       ASSERT_TRUE(stream && other);
@@ -1160,9 +1157,7 @@ TEST_F(NetworkTest, ASessionStartedAgainCarriesOutNoCloseConnectOrSendOfItsLastR
               nullptr);
     RawSocket otherPeer(PAL::kSocketStream);
     Kel_Address otherAt;
-    ASSERT_TRUE(PAL::SocketBind(otherPeer.Handle(), Loopback(0).address));
-    ASSERT_TRUE(PAL::SocketListen(otherPeer.Handle(), 4));
-    PAL::SocketGetLocalAddress(otherPeer.Handle(), otherAt.address);
+    ASSERT_TRUE(otherPeer.Listen(4, otherAt));
     ASSERT_NE(s->OpenSocket(kOtherKey, SOCKET_STREAM, Kel_Address(), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
     ASSERT_TRUE(s->Connect(kOtherKey, otherAt));
     ASSERT_TRUE(PumpUntil(s, [] {
@@ -1991,9 +1986,7 @@ TEST_F(NetworkTest, ABlockingReceiveOrConnectGivesUpOnACloseOfItsKeyOrTheShutDow
       if (!FillAcceptQueue(listener, at, queued)) GTEST_SKIP() << "no listener's queue fills up here";
       ASSERT_NE(s->OpenSocket(kKey, SOCKET_STREAM, Kel_Address(), 0, 0), nullptr);
     } else if (c.form == Form::kStream) {
-      ASSERT_TRUE(PAL::SocketBind(listener.Handle(), Loopback(0).address));
-      ASSERT_TRUE(PAL::SocketListen(listener.Handle(), 4));
-      PAL::SocketGetLocalAddress(listener.Handle(), at.address);
+      ASSERT_TRUE(listener.Listen(4, at));
       ASSERT_NE(s->OpenSocket(kKey, SOCKET_STREAM, Kel_Address(), 0, 0), nullptr);
       ASSERT_TRUE(s->Connect(kKey, at));
       accepted = PAL::SocketAccept(listener.Handle(), from.address);
@@ -2243,10 +2236,8 @@ TEST_F(NetworkTest, AStreamThatOutrunsDispatchWaitsInTcpWithoutLossOrSpinning) {
     std::unique_ptr<RawSocket> sender;
     PAL::SocketHandle senderHandle = PAL::kNoSocket;
     if (clientLink) {
-      ASSERT_TRUE(PAL::SocketBind(listener.Handle(), Loopback(0).address));
-      ASSERT_TRUE(PAL::SocketListen(listener.Handle(), 4));
       Kel_Address at;
-      PAL::SocketGetLocalAddress(listener.Handle(), at.address);
+      ASSERT_TRUE(listener.Listen(4, at));
       ASSERT_NE(session->OpenSocket(3, SOCKET_STREAM, Kel_Address(), STATE_WATCHED, OPT_NONBLOCKING), nullptr);
       ASSERT_TRUE(session->Connect(3, at));
       ASSERT_TRUE(PumpUntil(session, [] { return CollectorFor(0).Count(ConnectResult) > 0; }));
