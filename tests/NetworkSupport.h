@@ -156,10 +156,15 @@ class RawSocket {
     Network::MakeAddress(ip, 0, a);
     return PAL::SocketBind(handle_, a.address);
   }
-  uint16_t LocalPort() const {
-    PAL::SocketAddress local;
-    PAL::SocketGetLocalAddress(handle_, local);
-    return PAL::GetAddressPort(local);
+  uint16_t LocalPort() const { return LocalAddress().GetPort(); }
+  // The address and port it speaks from. Sockets bound to different
+  // loopback addresses may be given the same port, so peers from several
+  // addresses are told apart by both.
+  Network::Kel_Address LocalAddress() const {
+    Network::Kel_Address local;
+    PAL::SocketGetLocalAddress(handle_, local.address);
+    local.UpdateText();
+    return local;
   }
   // Whether the peer ends the connection within the deadline; bytes it
   // sends on the way are read and dropped.

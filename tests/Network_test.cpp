@@ -1472,18 +1472,26 @@ class Arrivals {
   bool WaitClosed(size_t count) {
     return PumpUntil(host_, [&] { return CollectorFor(0).Count(AcceptedClosed) == count; });
   }
-  uint16_t LastClosedPort() const {
+  // The last connection closed, by address and port, as Named gives one.
+  std::string LastClosed() const {
     const auto closed = CollectorFor(0).OfKind(AcceptedClosed);
-    return closed.empty() ? 0 : closed.back().endpoint.GetPort();
+    return closed.empty() ? std::string() : Named(closed.back().endpoint);
   }
+  static std::string Named(const RawSocket* r) { return Named(r->LocalAddress()); }
   // The frames handed over from one of them.
   size_t From(const RawSocket* r) const {
     size_t n = 0;
-    for (const Seen& d : CollectorFor(0).OfKind(DataReceived)) n += d.endpoint.GetPort() == r->LocalPort();
+    const Kel_Address at = r->LocalAddress();
+    for (const Seen& d : CollectorFor(0).OfKind(DataReceived)) n += d.endpoint.IsSameEndpoint(at);
     return n;
   }
 
  private:
+  static std::string Named(const Kel_Address& a) {
+    Kel_Address named = a;
+    named.UpdateText();
+    return named.text + ":" + std::to_string(named.GetPort());
+  }
   Kel_Session* host_;
   Kel_Address address_;
   std::vector<std::unique_ptr<RawSocket>> peers_;
@@ -1508,13 +1516,13 @@ TEST_F(NetworkTest, BeforeJoiningAConnectionSendsOnlyJoinRequestsOneAtATimeAndHo
   two.push_back(arrivals.Open("127.0.0.2"));
   ASSERT_NE(two.back(), nullptr);
   ASSERT_TRUE(arrivals.WaitClosed(1));
-  EXPECT_EQ(arrivals.LastClosedPort(), two[1]->LocalPort());
+  EXPECT_EQ(arrivals.LastClosed(), Arrivals::Named(two[1]));
   EXPECT_TRUE(two[1]->ClosedByPeer());
   // Anything but a join request before joining ends the connection, and
   // reaches nobody.
   ASSERT_TRUE(two[2]->SendAll(Frame(kJunkType, Pattern(3, 1))));
   ASSERT_TRUE(arrivals.WaitClosed(2));
-  EXPECT_EQ(arrivals.LastClosedPort(), two[2]->LocalPort());
+  EXPECT_EQ(arrivals.LastClosed(), Arrivals::Named(two[2]));
   EXPECT_EQ(arrivals.From(two[2]), 0u);
   // Join requests go one at a time: the second, sent with the first, waits
   // for the answer to it...
@@ -1532,21 +1540,21 @@ TEST_F(NetworkTest, BeforeJoiningAConnectionSendsOnlyJoinRequestsOneAtATimeAndHo
   EXPECT_EQ(arrivals.From(two[3]), 1u);
   // ...which admits it. Admitted, it no longer counts: its address takes two
   // more before a newcomer takes a place of its own again.
-  ASSERT_TRUE(host->AdmitAcceptedConnection(KEY_LISTENER, Kel_Address("127.0.0.2", two[3]->LocalPort())));
+  ASSERT_TRUE(host->AdmitAcceptedConnection(KEY_LISTENER, two[3]->LocalAddress()));
   ASSERT_TRUE(PumpUntil(host, [&] { return arrivals.From(two[3]) == 2; }));
   for (int i = 0; i < 3; ++i) {
     two.push_back(arrivals.Open("127.0.0.2"));
     ASSERT_NE(two.back(), nullptr);
   }
   ASSERT_TRUE(arrivals.WaitClosed(3));
-  EXPECT_EQ(arrivals.LastClosedPort(), two[4]->LocalPort());
+  EXPECT_EQ(arrivals.LastClosed(), Arrivals::Named(two[4]));
   // Asking buys no place: once every pending connection of the address
   // waits for an answer, its newcomer takes the place of the oldest all the
   // same.
   for (size_t i = 5; i < two.size(); ++i) ASSERT_TRUE(arrivals.Ask(two[i])) << i;
   ASSERT_NE(arrivals.Open("127.0.0.2"), nullptr);
   ASSERT_TRUE(arrivals.WaitClosed(4));
-  EXPECT_EQ(arrivals.LastClosedPort(), two[0]->LocalPort());
+  EXPECT_EQ(arrivals.LastClosed(), Arrivals::Named(two[0]));
 }
 
 TEST_F(NetworkTest, APlayersOnlyConnectionIsNotTakenForNewcomersFromAddressesThatHoldMore) {
@@ -1571,21 +1579,21 @@ TEST_F(NetworkTest, APlayersOnlyConnectionIsNotTakenForNewcomersFromAddressesTha
     }
   }
   ASSERT_TRUE(arrivals.WaitClosed(1));
-  EXPECT_EQ(arrivals.LastClosedPort(), hostile[0][0]->LocalPort());
+  EXPECT_EQ(arrivals.LastClosed(), Arrivals::Named(hostile[0][0]));
   // A second player from the first one's address: again the oldest of
   // those that hold the most.
   RawSocket* second = arrivals.Open("127.0.0.1");
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(arrivals.WaitClosed(2));
-  EXPECT_EQ(arrivals.LastClosedPort(), hostile[1][0]->LocalPort());
+  EXPECT_EQ(arrivals.LastClosed(), Arrivals::Named(hostile[1][0]));
   // A newcomer from an address at its share takes its own oldest; one from
   // a fifth address the oldest of those that hold the most.
   ASSERT_NE(arrivals.Open("127.0.0.5"), nullptr);
   ASSERT_TRUE(arrivals.WaitClosed(3));
-  EXPECT_EQ(arrivals.LastClosedPort(), hostile[3][0]->LocalPort());
+  EXPECT_EQ(arrivals.LastClosed(), Arrivals::Named(hostile[3][0]));
   ASSERT_NE(arrivals.Open("127.0.0.6"), nullptr);
   ASSERT_TRUE(arrivals.WaitClosed(4));
-  EXPECT_EQ(arrivals.LastClosedPort(), hostile[2][0]->LocalPort());
+  EXPECT_EQ(arrivals.LastClosed(), Arrivals::Named(hostile[2][0]));
   // The players' connections stayed through it all, and their requests are
   // read now.
   ASSERT_TRUE(player->SendAll(Frame(kJoinType, {})));
